@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/application.h"
+#include "app/script.h"
+#include "platform/window.h"
+#include "screen/textscreen.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: kestrune-reader [--headless] [--script FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+      script = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (!script.empty() && !headless) {
+    std::fprintf(stderr, "kestrune-reader: --script needs --headless\n");
+    return 2;
+  }
+  if (!script.empty() && !kr::loadScript(script)) return 2;
+
+  kr::screenBackend = headless ? platform::Backend::Headless : platform::Backend::Sdl;
+  if (!script.empty()) kr::startScript();
+  const int status = kr::runApplication();
+  if (!script.empty()) return kr::finishScript();
+  return status;
+}

@@ -1,0 +1,55 @@
+// Keyboard and mouse input: one shared state that every screen loop reads
+// after polling once.
+#pragma once
+
+#include <cstdint>
+
+namespace kr {
+
+enum KeyCode {
+  KeyF1 = 1,
+  KeyF12 = 12,
+  KeyHome = 71,
+  KeyUp = 72,
+  KeyPageUp = 73,
+  KeyLeft = 75,
+  KeyRight = 77,
+  KeyEnd = 79,
+  KeyDown = 80,
+  KeyPageDown = 81,
+  KeyInsert = 82,
+  KeyDelete = 83,
+};
+
+struct InputState {
+  std::int32_t keyChar = 0;  // code page 437 character, 0 when none
+  std::int32_t keyCode = 0;  // special key, 0 when none
+  std::int32_t mouseX = 0, mouseY = 0;
+  std::int32_t mouseButtons = 0;  // bit 0 left, bit 1 right
+  std::int32_t shiftFlag = 0;
+  std::int32_t ctrlFlag = 0;
+  std::int32_t quitRequested = 0;  // -1 once the user asked to close; never reset
+  std::int32_t lastMessage = 0;    // the raw event of the last poll
+  std::int32_t lastParam = 0;
+};
+
+extern InputState input;
+
+// The special keys: virtual-key number and code, walked in this order.
+struct KeyMapRow {
+  int virtualKey;
+  int code;
+};
+extern const int kKeyMapRows;
+extern const KeyMapRow kKeyMap[22];
+
+void pollInput(bool keepKey);
+void delay(int steps);  // steps x 150 + 35 ms, polling all the time
+void waitForRelease();
+// Waits ms milliseconds while letting input arrive (keys are kept).
+void pause(int ms);
+
+// Upper-casing for comparisons: a-z and 224-254 move down by 32.
+int upperCase(int c);
+
+}  // namespace kr

@@ -1,0 +1,66 @@
+// Start-up and release of the text screen.
+#include <algorithm>
+
+#include "platform/program.h"
+#include "platform/window.h"
+#include "screen/font_data.h"
+#include "screen/input.h"
+#include "screen/textscreen.h"
+
+namespace kr {
+
+platform::Backend screenBackend = platform::Backend::Sdl;
+const char* const kProductName = "Kestrune Reader";
+
+bool initScreen() {
+  allocBlock(screen.stripBits, 1280);
+  allocBlock(screen.font, 4096);
+  allocBlock(screen.listBlock, 2296);
+  allocBlock(screen.bitmapHeader, 1024);
+  allocBlock(screen.recordBuilder, 8000);
+  allocBlock(screen.editorText, 41000);
+  allocBlock(screen.editorLines, 2000);
+
+  // The program directory: the executable's path up to its last backslash.
+  std::string path = platform::programPath().substr(0, 150);
+  if (auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+  std::transform(path.begin(), path.end(), path.begin(), [](char c) {
+    return static_cast<char>(upperCase(static_cast<unsigned char>(c)));
+  });
+  if (auto slash = path.rfind('\\'); slash != std::string::npos) path.resize(slash + 1);
+  screen.programDirectory = path;
+
+  for (int i = 0; i < 256; ++i) {
+    for (int row = 0; row < 16; ++row) screen.font.set(i * 16 + row, kFontList[i * 17 + 1 + row]);
+  }
+
+  if (!platform::openWindow(screenBackend, kProductName)) return false;
+
+  for (auto& row : screen.pages) std::fill(std::begin(row), std::end(row), 0);
+  for (auto& row : screen.window) std::fill(std::begin(row), std::end(row), 0);
+  setDrawPage(1);
+
+  allocBlock(screen.palette, 256);
+  fillBytes(screen.palette, 0, 256, 0);
+  writeWord(screen.palette, 0, 0x300);
+  writeWord(screen.palette, 2, 50);
+  loadDefaultPalette();
+  realizePalette();
+
+  // Drain what opening the window produced, without losing a close request.
+  platform::Event event;
+  while (platform::currentBackend() == platform::Backend::Sdl && platform::pollEvent(event)) {
+    if (event.type == platform::EventType::Close) input.quitRequested = -1;
+  }
+  return true;
+}
+
+void shutdownScreen() {
+  for (MemBlock* block : {&screen.stripBits, &screen.font, &screen.listBlock, &screen.bitmapHeader,
+                          &screen.recordBuilder, &screen.editorText, &screen.editorLines, &screen.palette}) {
+    freeBlock(*block);
+  }
+  platform::closeWindow();
+}
+
+}  // namespace kr
