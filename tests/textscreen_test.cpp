@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/window.h"
+#include "screen/font_data.h"
+#include "screen/input.h"
+#include "screen/textscreen.h"
+
+using namespace kr;
+
+namespace {
+
+class TextScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screenBackend = platform::Backend::Headless;
+    ASSERT_TRUE(initScreen());
+    setDrawPage(1);
+  }
+  void TearDown() override { shutdownScreen(); }
+
+  static std::uint8_t px(int page, int x, int y) { return screen.pages[(page - 1) * kPageHeight + y][x]; }
+  static bool ink(int code, int row, int col) { return kFontList[code * 17 + 1 + row] & (0x80 >> col); }
+};
+
+constexpr int kInk3 = paletteIndexOf(35), kPaper3 = paletteIndexOf(36);
+
+}  // namespace
+
+TEST_F(TextScreenTest, OpaqueFieldWidthAndTheEightyCellLimit) {
+  struct Case {
+    int textLength, width, cellsDrawn;
+  } cases[] = {{100, 100, 80}, {100, 10, 10}, {3, 20, 20}, {5, 0, 0}};
+  for (const Case& c : cases) {
+    fillRect(0, 0, 639, 479, 1);
+    drawText(0, 0, Block1, c.width, std::string(static_cast<std::size_t>(c.textLength), 'A'));
+    int cells = 0;
+    for (int cell = 0; cell < 80; ++cell) {
+      if (px(1, cell * 8, 8) != 1) ++cells;  // row 8 of any cell is ink or paper, never untouched
+    }
+    EXPECT_EQ(cells, c.cellsDrawn) << c.textLength << " chars, width " << c.width;
+  }
+}
+
+TEST_F(TextScreenTest, ShortTextFillsTheFieldWithPaper) {
+  clearPage();
+  drawText(16, 32, Block1, 20, "abc");
+  for (int cell = 0; cell < 20; ++cell) {
+    const int code = cell < 3 ? "abc"[cell] : 0;
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        const int want = code && ink(code, row, col) ? kInk3 : kPaper3;
+        ASSERT_EQ(px(1, 16 + cell * 8 + col, 32 + row), want) << "cell " << cell;
+      }
+    }
+  }
+  EXPECT_EQ(px(1, 16 + 160, 40), paletteIndexOf(18));  // the cell after the field is untouched
+}
+
+TEST_F(TextScreenTest, TransparentStylesTouchOnlyInkAndShadow) {
+  clearPage();
+  fillRect(100, 100, 300, 140, 5);
+  drawText(120, 110, Shadow1, 0, "Hi");
+  const int inkColour = paletteIndexOf(41), shadowColour = paletteIndexOf(42);
+  for (int y = 100; y <= 140; ++y) {
+    for (int x = 100; x <= 300; ++x) {
+      const int cx = x - 120, cy = y - 110;  // glyph position of the ink
+      const int sx = x + 1 - 120, sy = y - 2 - 110;  // of the shadow
+      auto inkAt = [&](int gx, int gy) {
+        if (gx < 0 || gx >= 16 || gy < 0 || gy >= 16) return false;
+        return ink("Hi"[gx / 8], gy, gx % 8);
+      };
+      int want = 5;
+      if (inkAt(sx, sy)) want = shadowColour;
+      if (inkAt(cx, cy)) want = inkColour;
+      ASSERT_EQ(px(1, x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(TextScreenTest, HotkeyMarkRecoloursExactlyTheFirstCell) {
+  for (int flag : {0, 1}) {
+    clearPage();
+    drawText(40, 40, UpButtonText, flag, "AA");
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 16; ++col) {
+        if (!ink('A', row, col % 8)) continue;
+        const int want = flag && col < 8 ? paletteIndexOf(26) : paletteIndexOf(24);
+        ASSERT_EQ(px(1, 40 + col, 40 + row), want) << "flag " << flag << " col " << col;
+      }
+    }
+  }
+}
+
+TEST_F(TextScreenTest, StylesOutsideTheTableDrawNothing) {
+  clearPage();
+  drawText(0, 0, 9, 10, "AAAA");
+  drawText(0, 0, -1, 10, "AAAA");
+  for (int x = 0; x < 40; ++x) EXPECT_EQ(px(1, x, 8), paletteIndexOf(18));
+}
+
+TEST_F(TextScreenTest, DrawPageOffsetsAndInvalidPages) {
+  setDrawPage(2);
+  setDrawPage(4);
+  setDrawPage(0);
+  EXPECT_EQ(screen.drawPage, 2);
+  fillRect(0, 0, 9, 9, 7);
+  EXPECT_EQ(px(2, 5, 5), 7);
+  EXPECT_NE(px(1, 5, 5), 7);
+  setDrawPage(1);
+}
+
+TEST_F(TextScreenTest, OverlappingCopiesInsideAPage) {
+  // copyRect copies between the same places of two pages; a copy onto the
+  // same page is a no-op and must not smear.
+  clearPage();
+  for (int x = 0; x < 640; ++x) screen.pages[10][x] = static_cast<std::uint8_t>(x % 50);
+  copyRect(1, 1, 0, 0, 640, 460);
+  for (int x = 0; x < 640; ++x) ASSERT_EQ(px(1, x, 10), x % 50);
+  copyRect(1, 3, 100, 5, 50, 10);
+  EXPECT_EQ(px(3, 120, 10), 120 % 50);
+  EXPECT_NE(px(3, 99, 10), 99 % 50);
+  copyRect(3, 0, 0, 0, 640, 460);
+  EXPECT_EQ(screen.window[10][120], 120 % 50);
+  copyRect(1, 0, -20, 450, 2000, 2000);  // clipped to the window, no overrun
+  EXPECT_EQ(screen.window[459][0], px(1, 0, 459));
+}
+
+TEST_F(TextScreenTest, PaletteStartsWithTheDefaultColours) {
+  auto rgb = [](int index) {
+    return std::array<int, 3>{screen.palette.get(4 + index * 4), screen.palette.get(5 + index * 4),
+                              screen.palette.get(6 + index * 4)};
+  };
+  EXPECT_EQ(readWord(screen.palette, 0), 0x300);
+  EXPECT_EQ(readWord(screen.palette, 2), 50);
+  EXPECT_EQ(rgb(0), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgb(1), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(rgb(paletteIndexOf(7)), (std::array<int, 3>{150, 150, 150}));
+  EXPECT_EQ(rgb(paletteIndexOf(18)), (std::array<int, 3>{100, 0, 100}));
+  EXPECT_EQ(rgb(paletteIndexOf(46)), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgb(paletteIndexOf(45)), (std::array<int, 3>{0, 220, 0}));
+  EXPECT_EQ(rgb(49), (std::array<int, 3>{0, 0, 0}));
+  setPaletteEntry(paletteIndexOf(18), 1, 2, 3);
+  setPaletteEntry(50, 9, 9, 9);  // outside the palette: ignored
+  EXPECT_EQ(rgb(paletteIndexOf(18)), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(screen.palette.get(4 + 50 * 4), 0);
+}
+
+TEST_F(TextScreenTest, PresentedPictureGoesThroughThePalette) {
+  clearPage();
+  copyRect(1, 0, 0, 0, 640, 460);
+  presentWindow();
+  const std::uint8_t* rgb = platform::presentedRgb();
+  EXPECT_EQ(rgb[0], 100);
+  EXPECT_EQ(rgb[1], 0);
+  EXPECT_EQ(rgb[2], 100);
+}
+
+TEST_F(TextScreenTest, TitleGraphicIsCentredWithItsShadow) {
+  clearPage();
+  drawTitleGraphic(70, 85, 570);
+  const int x = 70 + 250 - 445 / 2;  // 98
+  int foreground = 0, shadow = 0, outside = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int px_ = 0; px_ < 640; ++px_) {
+      const int c = px(1, px_, y);
+      if (c == paletteIndexOf(45)) ++foreground;
+      if (c == paletteIndexOf(46)) ++shadow;
+      if ((c == paletteIndexOf(45) || c == paletteIndexOf(46)) &&
+          (px_ < x || px_ >= x + 447 || y < 85 || y >= 85 + 47)) {
+        ++outside;
+      }
+    }
+  }
+  EXPECT_GT(foreground, 1000);
+  EXPECT_GT(shadow, 0);
+  EXPECT_EQ(outside, 0);
+}
