@@ -1,0 +1,791 @@
+#include "platform/dosfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/dosfs_names.h"
+
+namespace platform {
+
+namespace detail {
+
+struct Entry {
+  std::string host;
+  std::string dos;
+  bool aliased = false;
+  bool gone = false;  // removed by this layer since the directory was read
+};
+
+struct Listing {
+  std::vector<Entry> entries;  // in the order the directory gave them
+  std::unordered_map<std::string, std::size_t> byKey;  // upper-cased DOS name
+  bool caseTwins = false;  // two host names differ only in case
+};
+
+}  // namespace detail
+
+namespace {
+
+namespace dn = dosnames;
+using detail::Entry;
+using detail::Listing;
+using detail::Stamp;
+
+constexpr std::size_t BufferSize = 32768;
+constexpr std::size_t MostCachedDirectories = 64;
+
+struct CachedDirectory {
+  Stamp stamp;
+  // The directory's time had moved on when it was read, so any later change
+  // shows as a new time. Listings read within the same clock tick as a change
+  // are read again before they are shown.
+  bool settled = false;
+  std::shared_ptr<Listing> listing;
+};
+
+struct Layer {
+  bool initialized = false;
+  std::array<std::string, DriveCount> roots;
+  std::unordered_map<std::string, CachedDirectory> cache;
+  std::vector<gid_t> groups;
+  unsigned tempCounter = 0;
+};
+
+Layer& layer() {
+  static Layer l;
+  return l;
+}
+
+void ensureDrives() {
+  if (!layer().initialized) initDrives();
+}
+
+Stamp stampOf(const struct stat& st) {
+  return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+               static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool settledAfter(const struct stat& st) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long ms = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000LL +
+                       (static_cast<long long>(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000LL;
+  return ms > 50;
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool statPath(const std::string& path, struct stat& st) {
+  return ::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0;
+}
+
+bool writable(const struct stat& st) {
+  const uid_t uid = geteuid();
+  if (uid == 0 || uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
+  const auto& groups = layer().groups;
+  if (st.st_gid == getegid() || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+    return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+std::uint8_t attributesOf(const struct stat& st, bool hidden) {
+  std::uint8_t a = 0;
+  if (S_ISDIR(st.st_mode))
+    a |= AttrDirectory;
+  else if (S_ISREG(st.st_mode))
+    a |= AttrArchive;
+  else
+    a |= AttrSystem;
+  if (hidden) a |= AttrHidden;
+  if (!writable(st)) a |= AttrReadOnly;
+  return a;
+}
+
+bool admitted(std::uint8_t attributes, int mask) {
+  return (attributes & (AttrHidden | AttrSystem | AttrDirectory) & ~mask) == 0;
+}
+
+void setEntry(FindState& state, const std::string& dosName, const struct stat& st, bool hidden) {
+  state.name = dosName;
+  state.attributes = attributesOf(st, hidden);
+  state.size = S_ISREG(st.st_mode) ? static_cast<std::uint32_t>(std::min<std::int64_t>(st.st_size, UINT32_MAX)) : 0;
+  std::tm t{};
+  const time_t seconds = st.st_mtim.tv_sec;
+  localtime_r(&seconds, &t);
+  if (t.tm_year < 80) {
+    state.date = 1 * 32 + 1;
+    state.time = 0;
+  } else if (t.tm_year > 207) {
+    state.date = 127 * 512 + 12 * 32 + 31;
+    state.time = 23 * 2048 + 59 * 32 + 29;
+  } else {
+    state.date = static_cast<std::uint16_t>((t.tm_year - 80) * 512 + (t.tm_mon + 1) * 32 + t.tm_mday);
+    state.time = static_cast<std::uint16_t>(t.tm_hour * 2048 + t.tm_min * 32 + std::min(t.tm_sec, 59) / 2);
+  }
+}
+
+// --- Directory listings ------------------------------------------------------
+
+std::shared_ptr<Listing> readListing(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return nullptr;
+  std::vector<std::string> names;
+  while (const dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    names.emplace_back(d->d_name);
+  }
+  closedir(dir);
+  auto listing = std::make_shared<Listing>();
+  std::vector<dn::NamedEntry> named = dn::nameEntries(names);
+  listing->entries.reserve(named.size());
+  listing->byKey.reserve(named.size());
+  for (auto& n : named) {
+    if (n.dos.empty()) continue;
+    const std::size_t index = listing->entries.size();
+    auto [it, fresh] = listing->byKey.emplace(dn::upperAscii(n.dos), index);
+    if (!fresh) {
+      listing->caseTwins = true;
+      if (n.host < listing->entries[it->second].host) it->second = index;
+    }
+    listing->entries.push_back(Entry{std::move(n.host), std::move(n.dos), n.aliased, false});
+  }
+  return listing;
+}
+
+// A listing of the directory as it is now. Searches shown to the user want
+// one read after the directory's last change had settled.
+std::shared_ptr<const Listing> listingOf(const std::string& directory, const struct stat& dirStat,
+                                         bool wantSettled) {
+  auto& cache = layer().cache;
+  auto it = cache.find(directory);
+  if (it != cache.end() && it->second.stamp == stampOf(dirStat) && (it->second.settled || !wantSettled))
+    return it->second.listing;
+  auto listing = readListing(directory);
+  if (!listing) {
+    if (it != cache.end()) cache.erase(it);
+    return nullptr;
+  }
+  if (it == cache.end() && cache.size() >= MostCachedDirectories) cache.clear();
+  cache[directory] = CachedDirectory{stampOf(dirStat), settledAfter(dirStat), listing};
+  return listing;
+}
+
+// Brings a kept listing up to date with a change this layer made, when the
+// listing was current just before it; otherwise forgets it. A removal that
+// could change other entries' aliases forgets it too.
+void noteChange(const std::string& directory, const Stamp& before, const std::string& removed,
+                const std::string& added) {
+  auto& cache = layer().cache;
+  auto it = cache.find(directory);
+  if (it == cache.end()) return;
+  CachedDirectory& cached = it->second;
+  auto forget = [&] { cache.erase(it); };
+  if (!(cached.stamp == before)) return forget();
+  if (cached.listing.use_count() > 1) cached.listing = std::make_shared<Listing>(*cached.listing);
+  Listing& listing = *cached.listing;
+  if (!removed.empty()) {
+    std::string dos;
+    if (listing.caseTwins || !dn::dosFormOfHostName(removed, dos) || dos.find('~') != std::string::npos)
+      return forget();
+    const auto found = listing.byKey.find(dn::upperAscii(dos));
+    if (found == listing.byKey.end() || listing.entries[found->second].host != removed) return forget();
+    listing.entries[found->second].gone = true;
+    listing.byKey.erase(found);
+  }
+  if (!added.empty()) {
+    std::string dos;
+    if (!dn::dosFormOfHostName(added, dos)) return forget();
+    if (!listing.byKey.emplace(dn::upperAscii(dos), listing.entries.size()).second) return forget();
+    listing.entries.push_back(Entry{added, dos, false, false});
+  }
+  struct stat st{};
+  if (::stat(directory.c_str(), &st) != 0) return forget();
+  cached.stamp = stampOf(st);
+  cached.settled = false;
+}
+
+// --- Resolution --------------------------------------------------------------
+
+struct Found {
+  std::string host;       // the full host path
+  std::string directory;  // host directory holding it; empty for a root
+  std::string name;       // host name within that directory
+  std::string dosName;    // as shown
+  bool exists = false;
+  bool root = false;
+  struct stat st{};  // of the entry, when it exists
+  bool haveDirectoryStat = false;
+  struct stat directoryStat{};
+};
+
+std::string spelling(const std::string& dosName, int variant) {
+  const std::string name = variant == 0 ? dosName : variant == 1 ? dn::upperAscii(dosName) : dn::lowerAscii(dosName);
+  return dn::hostFormOfDosName(name);
+}
+
+void setFound(Found& f, const std::string& host) {
+  f.exists = true;
+  f.host = host;
+  const std::size_t slash = host.rfind('/');
+  f.directory = host.substr(0, slash == 0 ? 1 : slash);
+  f.name = host.substr(slash + 1);
+  if (!dn::dosFormOfHostName(f.name, f.dosName)) f.dosName.clear();
+}
+
+// Resolves the first count components of a parsed path. False when the path
+// cannot name anything: the drive is not mapped or a directory on the way is
+// missing. Otherwise f tells whether the entry exists, and where it would be
+// created with the program's spelling.
+bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count, Found& f) {
+  const std::string& root = layer().roots[static_cast<std::size_t>(drive)];
+  f = Found();
+  if (root.empty()) return false;
+  if (count == 0) {
+    f.host = root;
+    f.root = true;
+    f.exists = ::stat(root.c_str(), &f.st) == 0 && S_ISDIR(f.st.st_mode);
+    return true;
+  }
+  // As spelled, in upper case, in lower case: the whole path at once.
+  std::vector<std::string> tried;
+  for (int variant = 0; variant < 3; ++variant) {
+    std::string host = root;
+    for (std::size_t i = 0; i < count; ++i) host = join(host, spelling(parts[i], variant));
+    if (std::find(tried.begin(), tried.end(), host) != tried.end()) continue;
+    if (::stat(host.c_str(), &f.st) == 0) {
+      setFound(f, host);
+      if (f.dosName.empty()) f.dosName = parts[count - 1];
+      return true;
+    }
+    tried.push_back(std::move(host));
+  }
+  // Otherwise one component at a time.
+  Found parent;
+  if (!resolve(drive, parts, count - 1, parent) || !parent.exists || !S_ISDIR(parent.st.st_mode)) return false;
+  const std::string& part = parts[count - 1];
+  f.haveDirectoryStat = true;
+  f.directoryStat = parent.st;
+  for (int variant = 0; variant < 3; ++variant) {
+    std::string host = join(parent.host, spelling(part, variant));
+    if (std::find(tried.begin(), tried.end(), host) != tried.end()) continue;
+    tried.push_back(host);
+    if (statPath(host, f.st)) {
+      setFound(f, host);
+      if (f.dosName.empty()) f.dosName = part;
+      return true;
+    }
+  }
+  if (auto listing = listingOf(parent.host, parent.st, false)) {
+    const auto it = listing->byKey.find(dn::upperAscii(part));
+    if (it != listing->byKey.end()) {
+      const Entry& e = listing->entries[it->second];
+      const std::string host = join(parent.host, e.host);
+      if (statPath(host, f.st)) {
+        setFound(f, host);
+        f.dosName = e.dos;
+        return true;
+      }
+    }
+  }
+  f.exists = false;
+  f.directory = parent.host;
+  f.name = spelling(part, 0);
+  f.host = join(parent.host, f.name);
+  f.dosName = part;
+  return true;
+}
+
+bool resolvePath(const std::string& dosPath, Found& f, dn::DosPath* parsed = nullptr) {
+  ensureDrives();
+  dn::DosPath p;
+  if (!dn::parseDosPath(dosPath, false, p)) return false;
+  if (!resolve(p.drive, p.parts, p.parts.size(), f)) return false;
+  if (parsed) *parsed = std::move(p);
+  return true;
+}
+
+// A file (not a directory, not a drive) that the path names.
+bool resolveFile(const std::string& dosPath, Found& f) {
+  dn::DosPath p;
+  return resolvePath(dosPath, f, &p) && !p.parts.empty() && !p.trailingSeparator;
+}
+
+Stamp directoryStamp(const Found& f) {
+  if (f.haveDirectoryStat) return stampOf(f.directoryStat);
+  struct stat st{};
+  if (::stat(f.directory.c_str(), &st) != 0) return Stamp{};
+  return stampOf(st);
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  struct stat st{};
+  if (::lstat(to.c_str(), &st) == 0) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string absoluteHostDirectory(std::string path) {
+  if (path.empty()) return {};
+  if (path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return {};
+    path = join(cwd, path);
+  }
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+void makeHostDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    ::mkdir(path.substr(0, slash).c_str(), 0777);
+    if (slash == std::string::npos) break;
+  }
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool writeAll(int fd, const char* data, std::size_t count, std::int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, data, count, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- Drives ------------------------------------------------------------------
+
+void initDrives() {
+  Layer& l = layer();
+  l.initialized = true;
+  l.cache.clear();
+  l.roots.fill({});
+  const int groupCount = getgroups(0, nullptr);
+  l.groups.assign(groupCount > 0 ? static_cast<std::size_t>(groupCount) : 0, 0);
+  if (groupCount > 0) getgroups(groupCount, l.groups.data());
+
+  std::string home = environment("HOME");
+  if (home.empty())
+    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+  std::string reader = environment("KESTRUNE_HOME");
+  if (reader.empty()) {
+    std::string data = environment("XDG_DATA_HOME");
+    if (data.empty() || data.front() != '/') data = home.empty() ? "" : join(home, ".local/share");
+    if (!data.empty()) reader = join(data, "kestrune-reader");
+  }
+  if (!reader.empty()) {
+    reader = absoluteHostDirectory(reader);
+    makeHostDirectories(reader);
+    l.roots[2] = absoluteHostDirectory(reader);
+  }
+  if (!home.empty()) l.roots[3] = absoluteHostDirectory(home);
+  l.roots[4] = "/";
+
+  const std::string drives = environment("KESTRUNE_DRIVES");
+  for (std::size_t start = 0; start <= drives.size();) {
+    std::size_t end = drives.find(';', start);
+    if (end == std::string::npos) end = drives.size();
+    const std::string item = drives.substr(start, end - start);
+    start = end + 1;
+    if (item.empty() || (item.size() > 1 && item[1] != '=')) continue;
+    const char letter = dn::upperAscii(item.substr(0, 1))[0];
+    if (letter < 'A' || letter > 'P') continue;
+    l.roots[static_cast<std::size_t>(letter - 'A')] = item.size() > 2 ? absoluteHostDirectory(item.substr(2)) : "";
+  }
+}
+
+DriveType driveType(int letterIndex) {
+  ensureDrives();
+  if (letterIndex < 0 || letterIndex >= DriveCount) return DriveType::NoDrive;
+  return layer().roots[static_cast<std::size_t>(letterIndex)].empty() ? DriveType::NoDrive : DriveType::Fixed;
+}
+
+std::string hostPathOf(const std::string& dosPath) {
+  ensureDrives();
+  dn::DosPath p;
+  if (!dn::parseDosPath(dosPath, true, p)) return {};
+  Found f;
+  if (!p.parts.empty() && dn::hasWildcards(p.parts.back())) {
+    if (!resolve(p.drive, p.parts, p.parts.size() - 1, f) || !f.exists || !S_ISDIR(f.st.st_mode)) return {};
+    return join(f.host, dn::hostFormOfDosName(p.parts.back()));
+  }
+  if (!resolve(p.drive, p.parts, p.parts.size(), f)) return {};
+  if (p.parts.empty() || p.trailingSeparator) {
+    if (!f.exists || !S_ISDIR(f.st.st_mode)) return {};
+    return f.host.back() == '/' ? f.host : f.host + "/";
+  }
+  return f.host;
+}
+
+// --- Searches ----------------------------------------------------------------
+
+bool findFirst(const std::string& pattern, int attributeMask, FindState& state) {
+  ensureDrives();
+  state = FindState();
+  state.attributeMask = attributeMask;
+  dn::DosPath p;
+  if (!dn::parseDosPath(pattern, true, p) || p.parts.empty() || p.trailingSeparator) return false;
+  const std::string& mask = p.parts.back();
+  Found f;
+  if (!dn::hasWildcards(mask)) {
+    if (!resolve(p.drive, p.parts, p.parts.size(), f) || !f.exists) return false;
+    setEntry(state, f.dosName, f.st, f.name.front() == '.');
+    return admitted(state.attributes, attributeMask);
+  }
+  if (!resolve(p.drive, p.parts, p.parts.size() - 1, f) || !f.exists || !S_ISDIR(f.st.st_mode)) return false;
+  state.pattern = dn::maskPattern(mask);
+  state.listing = listingOf(f.host, f.st, true);
+  if (state.pattern.empty() || !state.listing) return false;
+  state.hostDirectory = f.host;
+  state.dotEntries = p.parts.size() > 1;
+  return findNext(state);
+}
+
+bool findNext(FindState& state) {
+  if (!state.listing) return false;
+  const auto& entries = state.listing->entries;
+  const std::size_t dots = state.dotEntries ? 2 : 0;
+  while (state.next < dots + entries.size()) {
+    const std::size_t i = state.next++;
+    const Entry* e = i < dots ? nullptr : &entries[i - dots];
+    if (e && e->gone) continue;
+    const std::string dosName = e ? e->dos : i == 0 ? "." : "..";
+    if (!dn::maskMatches(state.pattern, dosName)) continue;
+    struct stat st{};
+    const std::string host = e ? join(state.hostDirectory, e->host) : i == 0 ? state.hostDirectory
+                                                                             : join(state.hostDirectory, "..");
+    if (!statPath(host, st)) continue;
+    setEntry(state, dosName, st, e && e->host.front() == '.');
+    if (admitted(state.attributes, state.attributeMask)) return true;
+  }
+  state.listing.reset();
+  return false;
+}
+
+// --- Channels ----------------------------------------------------------------
+
+FileChannel::~FileChannel() {
+  if (mode_ == Mode::Output)
+    discard();
+  else
+    close();
+}
+
+FileChannel::FileChannel(FileChannel&& other) noexcept { *this = std::move(other); }
+
+FileChannel& FileChannel::operator=(FileChannel&& other) noexcept {
+  if (this != &other) {
+    if (mode_ == Mode::Output)
+      discard();
+    else
+      close();
+    fd_ = std::exchange(other.fd_, -1);
+    mode_ = other.mode_;
+    failed_ = other.failed_;
+    position_ = other.position_;
+    buffer_ = std::move(other.buffer_);
+    bufferStart_ = other.bufferStart_;
+    bufferFill_ = std::exchange(other.bufferFill_, 0);
+    bufferDirty_ = std::exchange(other.bufferDirty_, false);
+    tempPath_ = std::move(other.tempPath_);
+    targetPath_ = std::move(other.targetPath_);
+    targetDirectory_ = std::move(other.targetDirectory_);
+    targetName_ = std::move(other.targetName_);
+    targetDirectoryStamp_ = other.targetDirectoryStamp_;
+    replacing_ = other.replacing_;
+  }
+  return *this;
+}
+
+bool FileChannel::openInput(const std::string& dosPath) { return open(dosPath, Mode::Input); }
+bool FileChannel::openOutput(const std::string& dosPath) { return open(dosPath, Mode::Output); }
+bool FileChannel::openAppend(const std::string& dosPath) { return open(dosPath, Mode::Append); }
+bool FileChannel::openUpdate(const std::string& dosPath) { return open(dosPath, Mode::Update); }
+
+bool FileChannel::open(const std::string& dosPath, Mode mode) {
+  if (mode_ == Mode::Output)
+    discard();
+  else
+    close();
+  Found f;
+  if (!resolveFile(dosPath, f)) return false;
+  if (f.exists && !S_ISREG(f.st.st_mode)) return false;
+  if (f.exists && mode != Mode::Input && !writable(f.st)) return false;
+  int fd = -1;
+  std::int64_t start = 0;
+  switch (mode) {
+    case Mode::Input:
+      if (f.exists) fd = ::open(f.host.c_str(), O_RDONLY | O_CLOEXEC);
+      break;
+    case Mode::Update:
+      if (f.exists) fd = ::open(f.host.c_str(), O_RDWR | O_CLOEXEC);
+      break;
+    case Mode::Append:
+      if (f.exists) {
+        fd = ::open(f.host.c_str(), O_WRONLY | O_CLOEXEC);
+        start = f.st.st_size;
+      } else {
+        const Stamp before = directoryStamp(f);
+        fd = ::open(f.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) noteChange(f.directory, before, "", f.name);
+      }
+      break;
+    case Mode::Output: {
+      // A link is followed, so the link itself stays.
+      targetPath_ = f.host;
+      struct stat link{};
+      if (f.exists && ::lstat(f.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(f.host.c_str(), nullptr)) {
+          targetPath_ = real;
+          std::free(real);
+        }
+      }
+      const std::size_t slash = targetPath_.rfind('/');
+      targetDirectory_ = targetPath_.substr(0, slash == 0 ? 1 : slash);
+      targetName_ = targetPath_.substr(slash + 1);
+      replacing_ = f.exists;
+      targetDirectoryStamp_ = targetPath_ == f.host ? directoryStamp(f) : Stamp{};
+      const std::string prefix = "." + targetName_ + ".kr" + std::to_string(getpid()) + "-";
+      for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath_ = join(targetDirectory_, prefix + std::to_string(++layer().tempCounter));
+        fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+      if (fd >= 0 && f.exists) fchmod(fd, f.st.st_mode & 07777);
+      break;
+    }
+  }
+  if (fd < 0) {
+    tempPath_.clear();
+    return false;
+  }
+  fd_ = fd;
+  mode_ = mode;
+  failed_ = false;
+  position_ = start;
+  bufferFill_ = 0;
+  bufferDirty_ = false;
+  return true;
+}
+
+bool FileChannel::flush() {
+  if (!bufferDirty_) return true;
+  bufferDirty_ = false;
+  const bool ok = writeAll(fd_, buffer_.data(), bufferFill_, bufferStart_);
+  bufferFill_ = 0;
+  if (!ok) failed_ = true;
+  return ok;
+}
+
+std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
+  if (fd_ < 0 || count <= 0 || !buffer || mode_ == Mode::Output || mode_ == Mode::Append) return 0;
+  if (!flush()) return 0;
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  const auto wanted = static_cast<std::size_t>(count);
+  while (done < wanted) {
+    if (bufferFill_ > 0 && position_ >= bufferStart_ &&
+        position_ < bufferStart_ + static_cast<std::int64_t>(bufferFill_)) {
+      const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+      const std::size_t n = std::min(bufferFill_ - offset, wanted - done);
+      std::memcpy(out + done, buffer_.data() + offset, n);
+      done += n;
+      position_ += static_cast<std::int64_t>(n);
+      continue;
+    }
+    const bool direct = wanted - done >= BufferSize;
+    if (!direct) buffer_.resize(BufferSize);
+    char* target = direct ? out + done : buffer_.data();
+    const std::size_t ask = direct ? wanted - done : BufferSize;
+    ssize_t n;
+    do n = ::pread(fd_, target, ask, position_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) break;
+    if (direct) {
+      done += static_cast<std::size_t>(n);
+      position_ += n;
+    } else {
+      bufferStart_ = position_;
+      bufferFill_ = static_cast<std::size_t>(n);
+    }
+  }
+  return static_cast<std::int32_t>(done);
+}
+
+bool FileChannel::write(const void* data, std::int32_t count) {
+  if (fd_ < 0 || mode_ == Mode::Input || count < 0 || (!data && count > 0)) return false;
+  if (count == 0) return true;
+  const auto n = static_cast<std::size_t>(count);
+  const bool follows = bufferDirty_ && bufferStart_ + static_cast<std::int64_t>(bufferFill_) == position_;
+  if (!follows || bufferFill_ + n > BufferSize) {
+    if (!flush()) return false;
+    bufferFill_ = 0;
+    bufferStart_ = position_;
+  }
+  if (n >= BufferSize) {
+    if (!writeAll(fd_, static_cast<const char*>(data), n, position_)) {
+      failed_ = true;
+      return false;
+    }
+  } else {
+    buffer_.resize(BufferSize);
+    std::memcpy(buffer_.data() + bufferFill_, data, n);
+    bufferFill_ += n;
+    bufferDirty_ = true;
+  }
+  position_ += static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool FileChannel::seek(std::int64_t position) {
+  if (fd_ < 0 || position < 0) return false;
+  if (bufferDirty_ && position != bufferStart_ + static_cast<std::int64_t>(bufferFill_) && !flush()) return false;
+  position_ = position;
+  return true;
+}
+
+std::int64_t FileChannel::length() {
+  if (fd_ < 0) return -1;
+  flush();
+  struct stat st{};
+  return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+bool FileChannel::close() {
+  if (fd_ < 0) return false;
+  bool ok = flush() && !failed_;
+  if (mode_ == Mode::Output) {
+    // A replaced file's old contents are gone once the rename lands, so the
+    // new ones must be on the disk first.
+    if (ok && replacing_) ok = ::fsync(fd_) == 0;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    if (ok) ok = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+    if (ok)
+      noteChange(targetDirectory_, targetDirectoryStamp_, "", replacing_ ? "" : targetName_);
+    else
+      ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+  } else {
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+  }
+  bufferFill_ = 0;
+  bufferDirty_ = false;
+  position_ = 0;
+  return ok;
+}
+
+void FileChannel::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (mode_ == Mode::Output && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+  bufferFill_ = 0;
+  bufferDirty_ = false;
+  position_ = 0;
+}
+
+// --- Directory entries -------------------------------------------------------
+
+bool makeDirectory(const std::string& dosPath) {
+  Found f;
+  dn::DosPath p;
+  if (!resolvePath(dosPath, f, &p) || p.parts.empty() || f.exists) return false;
+  const Stamp before = directoryStamp(f);
+  if (::mkdir(f.host.c_str(), 0777) != 0) return false;
+  noteChange(f.directory, before, "", f.name);
+  return true;
+}
+
+bool removeDirectory(const std::string& dosPath) {
+  Found f;
+  if (!resolvePath(dosPath, f) || f.root || !f.exists || !S_ISDIR(f.st.st_mode)) return false;
+  const Stamp before = directoryStamp(f);
+  if (::rmdir(f.host.c_str()) != 0) return false;
+  layer().cache.erase(f.host);
+  noteChange(f.directory, before, f.name, "");
+  return true;
+}
+
+bool removeFile(const std::string& dosPath) {
+  Found f;
+  if (!resolveFile(dosPath, f) || !f.exists || S_ISDIR(f.st.st_mode)) return false;
+  if (S_ISREG(f.st.st_mode) && !writable(f.st)) return false;
+  const Stamp before = directoryStamp(f);
+  if (::unlink(f.host.c_str()) != 0) return false;
+  noteChange(f.directory, before, f.name, "");
+  return true;
+}
+
+bool renameFile(const std::string& fromPath, const std::string& toPath) {
+  Found from, to;
+  dn::DosPath pf, pt;
+  if (!resolvePath(fromPath, from, &pf) || !from.exists || from.root) return false;
+  if (!resolvePath(toPath, to, &pt) || pt.parts.empty() || pf.drive != pt.drive) return false;
+  std::string target = to.host, targetName = to.name;
+  if (to.exists) {
+    // Only a new spelling of the same entry.
+    if (to.host != from.host) return false;
+    targetName = spelling(pt.parts.back(), 0);
+    if (targetName == from.name) return true;
+    target = join(from.directory, targetName);
+  }
+  const bool sameDirectory = to.directory == from.directory;
+  const Stamp fromBefore = directoryStamp(from);
+  const Stamp toBefore = sameDirectory ? fromBefore : directoryStamp(to);
+  if (!renameNoReplace(from.host, target)) return false;
+  if (sameDirectory) {
+    noteChange(from.directory, fromBefore, from.name, targetName);
+  } else {
+    noteChange(from.directory, fromBefore, from.name, "");
+    noteChange(to.directory, toBefore, "", targetName);
+  }
+  return true;
+}
+
+std::int64_t fileLength(const std::string& dosPath) {
+  Found f;
+  if (!resolveFile(dosPath, f) || !f.exists || !S_ISREG(f.st.st_mode)) return -1;
+  return static_cast<std::int64_t>(f.st.st_size);
+}
+
+bool isDirectory(const std::string& dosPath) {
+  Found f;
+  return resolvePath(dosPath, f) && f.exists && S_ISDIR(f.st.st_mode);
+}
+
+}  // namespace platform
