@@ -124,4 +124,16 @@ void pollMenuBar(int& menuId) {
 
 void setScreenTitle(const std::string& suffix) { platform::setWindowTitle(std::string(kProductName) + suffix); }
 
+bool leavesScreen(int next, int ownMenuId) {
+  return input.quitRequested != 0 || (next != MenuNone && next != ownMenuId);
+}
+
+void drawEmptyMainScreen(const std::string& suffix) {
+  setDrawPage(1);
+  clearPage();
+  drawMenuBar();
+  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  setScreenTitle(suffix);
+}
+
 }  // namespace kr

@@ -49,4 +49,10 @@ void drawMenuBar();
 void pollMenuBar(int& menuId);
 void setScreenTitle(const std::string& suffix);
 
+// A main screen ends when the menu bar chose another screen or the program
+// is closing; choosing the screen itself keeps it.
+bool leavesScreen(int next, int ownMenuId);
+// The frame of a main screen with nothing on it but the menu bar.
+void drawEmptyMainScreen(const std::string& suffix);
+
 }  // namespace kr

@@ -1,0 +1,256 @@
+#include "screen/promptbox.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/buttons.h"
+#include "screen/input.h"
+#include "screen/textscreen.h"
+
+namespace kr {
+
+int segmentCount(const std::string& text) {
+  if (text.empty()) return 0;
+  return static_cast<int>(std::count(text.begin(), text.end(), '|')) + 1;
+}
+
+int segmentWidth(const std::string& text) {
+  int widest = 0, current = 0;
+  for (char c : text) {
+    if (c == '|') {
+      widest = std::max(widest, current);
+      current = 0;
+      widest = std::max(widest, 1);
+    } else {
+      ++current;
+    }
+  }
+  return std::max(widest, current);
+}
+
+std::string segmentAt(const std::string& text, int index) {
+  std::size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    const std::size_t bar = text.find('|', start);
+    if (bar == std::string::npos) return {};
+    start = bar + 1;
+  }
+  const std::size_t end = text.find('|', start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+namespace {
+
+// A slot holds a length byte and at most 81 characters; a field is drawn in
+// at most 80 cells.
+constexpr int kMaxFieldWidth = 80;
+
+struct PromptLayout {
+  int lines, fields, count, width, labelWidth;
+  int fw, fx, ix, bw, bh, bx, by, fy, btx, bty;
+};
+
+PromptLayout layoutOf(const std::string& text, const std::string& fieldLabels, const std::string& buttons,
+                      int width) {
+  PromptLayout l{};
+  l.width = std::clamp(width, 0, kMaxFieldWidth);
+  l.lines = segmentCount(text);
+  const int labels = segmentCount(fieldLabels);
+  // Without a width there is nothing to edit, whatever the labels say.
+  l.fields = l.width == 0 ? 0 : std::min(labels > 0 ? labels : 1, kPromptClearedSlots);
+  l.count = segmentCount(buttons);
+  l.labelWidth = segmentWidth(fieldLabels);
+  const int textWidth = segmentWidth(text);
+  l.fw = (l.width + l.labelWidth) * 8 + 4;
+  l.fx = 320 - l.fw / 2;
+  l.ix = l.fx + l.labelWidth * 8 + 4;
+  l.bw = std::max({l.count * 100, l.fw, textWidth * 8}) + 20;
+  l.bh = (l.fields + l.lines) * 20 + 80;
+  l.bx = 320 - l.bw / 2;
+  l.by = 230 - l.bh / 2;
+  l.fy = l.lines * 20 + l.by + 10;
+  l.btx = 320 - l.count * 50;
+  l.bty = l.fields * 20 + l.fy + 20;
+  return l;
+}
+
+std::string fieldValue(int field) { return getString(screen.listBlock, kListSlotSize * field); }
+
+void setFieldValue(int field, const std::string& value) {
+  putString(screen.listBlock, kListSlotSize * field, value.substr(0, kListSlotSize - 1));
+}
+
+int cursorFor(const PromptLayout& l, int field) {
+  return std::min(l.width - 1, static_cast<int>(fieldValue(field).size()));
+}
+
+void drawFields(const PromptLayout& l, int current, int cursor) {
+  for (int i = 0; i < l.fields; ++i) {
+    const std::string value = fieldValue(i);
+    const int y = 20 * i + l.fy + 10;
+    drawText(l.ix, y, Block1, l.width, value);
+    if (i == current) {
+      const std::string under(1, cursor < static_cast<int>(value.size()) ? value[static_cast<std::size_t>(cursor)] : ' ');
+      drawText(l.ix + 8 * cursor, y, Block2Inverse, 1, under);
+    }
+  }
+}
+
+int floorDiv(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+
+// Applies one key to the current field; true when Enter finished the box.
+bool editField(const PromptLayout& l, int& current, int& cursor) {
+  std::string value = fieldValue(current);
+  const int length = static_cast<int>(value.size());
+  const auto at = static_cast<std::size_t>(cursor);
+  switch (input.keyCode) {
+    case KeyUp:
+      current = std::max(0, current - 1);
+      cursor = cursorFor(l, current);
+      return false;
+    case KeyDown:
+      current = std::min(l.fields - 1, current + 1);
+      cursor = cursorFor(l, current);
+      return false;
+    case KeyLeft:
+      if (cursor >= 1) --cursor;
+      return false;
+    case KeyRight:
+      if (length > cursor && cursor < l.width - 1) ++cursor;
+      return false;
+    case KeyDelete:
+      if (length > cursor) setFieldValue(current, value.erase(at, 1));
+      return false;
+    default:
+      break;
+  }
+  switch (input.keyChar) {
+    case 0:
+      return false;  // a special key without a meaning here
+    case 8:
+      if (cursor >= 1) {
+        setFieldValue(current, value.erase(at - 1, 1));
+        --cursor;
+      }
+      return false;
+    case 27:
+      setFieldValue(current, "");
+      cursor = 0;
+      return false;
+    case 13:
+      if (current == l.fields - 1) return true;
+      current = std::min(l.fields - 1, current + 1);
+      cursor = cursorFor(l, current);
+      return false;
+    default:
+      if (l.width > length) {
+        value.insert(at, 1, static_cast<char>(input.keyChar));
+        setFieldValue(current, value);
+        if (cursor < l.width - 1) ++cursor;
+      }
+      return false;
+  }
+}
+
+// Page 2 is where the box is drawn; a box opened over page 2 itself keeps
+// what was there so that closing can put it back.
+std::uint8_t savedPage2[kPageHeight][kPageWidth];
+
+std::uint8_t* pageRow(int page, int y) { return screen.pages[(page - 1) * kPageHeight + y]; }
+
+}  // namespace
+
+void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
+               int width, int& result) {
+  const bool keepValues = width >= kPromptKeepValues;
+  if (keepValues) {
+    width -= kPromptKeepValues;
+  } else {
+    for (int i = 0; i < kPromptClearedSlots; ++i) setFieldValue(i, "");
+  }
+  const PromptLayout l = layoutOf(text, fieldLabels, buttons, width);
+
+  const int page = screen.drawPage;
+  if (page == 2) {
+    for (int y = 0; y < kPageHeight; ++y) std::memcpy(savedPage2[y], pageRow(2, y), kPageWidth);
+  }
+  copyRect(page, 2, 0, 0, 639, 479);
+  setDrawPage(2);
+  drawButton(l.bx, l.by, l.bx + l.bw, l.by + l.bh, "", false, false, false);
+  for (int i = 0; i < l.lines; ++i) {
+    const std::string line = segmentAt(text, i);
+    drawText(320 - 4 * static_cast<int>(line.size()), 18 * i + l.by + 10, Shadow1, 0, line);
+  }
+  int current = 0;
+  int cursor = l.fields > 0 ? cursorFor(l, 0) : 0;
+  if (l.fields > 0) {
+    for (int i = 0; i < l.fields; ++i) {
+      const std::string label = segmentAt(fieldLabels, i);
+      const int pad = std::max(0, l.labelWidth - static_cast<int>(label.size()));
+      drawText(l.fx + 8 * pad, 20 * i + l.fy + 10, Shadow2, 0, label);
+    }
+    drawFields(l, current, cursor);
+  }
+  const bool hotkeys = l.fields == 0;
+  auto buttonLeft = [&](int i) { return l.btx + 100 * i; };
+  for (int i = 0; i < l.count; ++i) {
+    drawButton(buttonLeft(i), l.bty, buttonLeft(i) + 100, l.bty + 40, segmentAt(buttons, i), false, false, hotkeys);
+  }
+  copyRect(2, 0, 0, 0, 639, 479);
+  waitForRelease();
+  input.mouseButtons = 0;
+  input.keyChar = 0;
+  input.keyCode = 0;
+
+  bool done = false;
+  int chosen = 0;
+  while (!done && !input.quitRequested) {
+    pollInput(false);
+    bool fieldsChanged = false;
+    for (int i = 0; i < l.fields; ++i) {
+      if (!mouseIn(l.fx, 20 * i + l.fy + 8, l.fx + l.fw, 20 * i + l.fy + 28)) continue;
+      current = i;
+      cursor = cursorFor(l, i);
+      const int column = floorDiv(input.mouseX - l.ix, 8);
+      if (column >= 0 && column <= cursor) cursor = column;
+      fieldsChanged = true;
+    }
+    if (l.fields > 0 && (input.keyChar != 0 || input.keyCode != 0)) {
+      if (editField(l, current, cursor)) {
+        chosen = enterResult;
+        done = true;
+      }
+      fieldsChanged = true;
+    } else {
+      for (int i = 0; i < l.count && !done; ++i) {
+        const std::string caption = segmentAt(buttons, i);
+        const int x1 = buttonLeft(i), x2 = x1 + 100, y1 = l.bty, y2 = l.bty + 40;
+        if (hotkeys && enterResult == i + 1 && input.keyChar == 13) {
+          drawButton(x1, y1, x2, y2, caption, true, false, hotkeys);
+          copyRect(2, 0, 0, 0, 639, 479);
+          pause(110);
+          drawButton(x1, y1, x2, y2, caption, false, false, hotkeys);
+          copyRect(2, 0, 0, 0, 639, 479);
+          done = true;
+        } else if (buttonActivated(x1, y1, x2, y2, caption, hotkeys)) {
+          done = true;
+        }
+        if (done) chosen = i + 1;
+      }
+    }
+    if (fieldsChanged) {
+      drawFields(l, current, cursor);
+      copyRect(2, 0, l.ix, l.fy + 10, l.width * 8, l.fields * 20);
+    }
+  }
+
+  waitForRelease();
+  if (page == 2) {
+    for (int y = 0; y < kPageHeight; ++y) std::memcpy(pageRow(2, y), savedPage2[y], kPageWidth);
+  }
+  setDrawPage(page);
+  copyRect(page, 0, 0, 0, 639, 479);
+  if (done) result = chosen;
+}
+
+}  // namespace kr

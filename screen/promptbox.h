@@ -1,0 +1,28 @@
+// The one modal dialog: centred text lines, optional labelled one-line input
+// fields and a row of buttons, all given as "|"-separated strings.
+#pragma once
+
+#include <string>
+
+namespace kr {
+
+// Input field i edits slot i of the shared list block (82 bytes a slot).
+constexpr int kListSlotSize = 82;
+constexpr int kPromptClearedSlots = 21;  // slots emptied when a box opens
+// Adding this to width keeps the values already in the slots.
+constexpr int kPromptKeepValues = 100;
+
+// Segments of a "|"-separated string: none for "", else one more than "|"s.
+int segmentCount(const std::string& text);
+// The length of the longest segment (at least 1 when there is a "|").
+int segmentWidth(const std::string& text);
+// Segment i (0-based), or "" past the end.
+std::string segmentAt(const std::string& text, int index);
+
+// result receives the 1-based number of the chosen button (or enterResult
+// when Enter is pressed in the last field); it keeps its value when the box
+// ends because the program is closing.
+void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
+               int width, int& result);
+
+}  // namespace kr
