@@ -1,5 +1,8 @@
 # The archiver stand-ins: one standalone program (std and POSIX only, not the
 # reader's library) that the reader's C:\TOOLS\ links point at.
+# It has no fuzz target: it reads no archive bytes itself, and what hostile
+# archives, names and failing tools do to it is covered by
+# tests/archivers_test.cpp.
 file(GLOB KESTRUNE_ARCHIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(kestrune-archiver ${KESTRUNE_ARCHIVER_SOURCES})
 set_target_properties(kestrune-archiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
