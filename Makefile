@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++ pkg-config libsdl2-dev libgtest-dev googletest libbenchmark-dev \
-           xvfb x11-apps unzip zip lhasa jlha-utils python3 clang libclang-rt-14-dev
+           xvfb x11-apps libx11-dev libxtst6 unzip zip lhasa jlha-utils python3 clang libclang-rt-14-dev
 
 .PHONY: deps build run test clean
 

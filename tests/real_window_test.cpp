@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -39,9 +41,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// Screens add their names after the product name ("Kestrune Reader - ...").
 constexpr const char* kTitle = "Kestrune Reader";
 constexpr int kWidth = platform::kWindowWidth;
 constexpr int kHeight = platform::kWindowHeight;
+constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
 
 // ---- small host helpers ----
 
@@ -81,7 +85,9 @@ class TempDir {
 };
 
 // The current environment with some names removed or replaced.
-std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
   std::vector<std::string> result;
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string text = *entry;
@@ -289,37 +295,57 @@ bool headlessPicture(const char* exe, Picture& picture, std::string& error) {
 // (Xlib's function-like macros such as DefaultRootWindow read the Display
 // directly and need no loading.)
 
+// Opened for the rest of the run: unloading X libraries is not safe.
+void* loadLibrary(const char* file, const char* package, std::string& error) {
+  void* handle = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) error = std::string("cannot load ") + file + " (Debian package " + package + ")";
+  return handle;
+}
+
+#define KESTRUNE_XLIB_FUNCTIONS(F)                                                                          \
+  F(OpenDisplay) F(CloseDisplay) F(QueryTree) F(Free) F(FetchName) F(GetWindowAttributes) F(GetImage)       \
+  F(InternAtom) F(SendEvent) F(Flush) F(Sync) F(GetWindowProperty) F(GetWMProtocols) F(SetErrorHandler)     \
+  F(CreateSimpleWindow) F(ChangeWindowAttributes) F(MapRaised) F(UnmapWindow) F(DestroyWindow)              \
+  F(KeysymToKeycode) F(DisplayKeycodes) F(GetKeyboardMapping) F(ChangeKeyboardMapping) F(GetWMNormalHints)
+
 struct Xlib {
-#define KESTRUNE_XLIB_FUNCTIONS(F)                                                                            \
-  F(OpenDisplay) F(CloseDisplay) F(QueryTree) F(Free) F(FetchName) F(GetWindowAttributes) \
-  F(GetImage) F(InternAtom) F(SendEvent) F(Flush) F(Sync) F(GetWindowProperty) F(GetWMProtocols)               \
-  F(SetErrorHandler) F(CreateSimpleWindow) F(ChangeWindowAttributes) F(MapRaised) F(UnmapWindow)               \
-  F(DestroyWindow)
 #define KESTRUNE_XLIB_MEMBER(name) decltype(&::X##name) name = nullptr;
   KESTRUNE_XLIB_FUNCTIONS(KESTRUNE_XLIB_MEMBER)
 #undef KESTRUNE_XLIB_MEMBER
   std::string error;
 
-  // Loaded once and kept for the whole run: unloading Xlib is not safe.
+  // The X test extension makes key and button events as a keyboard and a
+  // mouse do; only the in-process backend tests need it.
+  using FakeKey = int (*)(Display*, unsigned int keycode, int press, unsigned long delay);
+  using FakeButton = int (*)(Display*, unsigned int button, int press, unsigned long delay);
+  using FakeMotion = int (*)(Display*, int screen, int x, int y, unsigned long delay);
+  FakeKey fakeKey = nullptr;
+  FakeButton fakeButton = nullptr;
+  FakeMotion fakeMotion = nullptr;
+  std::string testExtensionError;
+
   static const Xlib& get() {
     static const Xlib lib = [] {
       Xlib l;
-      void* handle = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-      if (!handle) {
-        l.error = "cannot load libX11.so.6 (Debian package libx11-6)";
-        return l;
-      }
-#define KESTRUNE_XLIB_LOAD(name)                                                      \
-  l.name = reinterpret_cast<decltype(l.name)>(::dlsym(handle, "X" #name));           \
+      void* handle = loadLibrary("libX11.so.6", "libx11-6", l.error);
+      if (!handle) return l;
+#define KESTRUNE_XLIB_LOAD(name)                                            \
+  l.name = reinterpret_cast<decltype(l.name)>(::dlsym(handle, "X" #name)); \
   if (!l.name && l.error.empty()) l.error = "libX11 lacks X" #name;
       KESTRUNE_XLIB_FUNCTIONS(KESTRUNE_XLIB_LOAD)
 #undef KESTRUNE_XLIB_LOAD
+      if (void* test = loadLibrary("libXtst.so.6", "libxtst6", l.testExtensionError)) {
+        l.fakeKey = reinterpret_cast<FakeKey>(::dlsym(test, "XTestFakeKeyEvent"));
+        l.fakeButton = reinterpret_cast<FakeButton>(::dlsym(test, "XTestFakeButtonEvent"));
+        l.fakeMotion = reinterpret_cast<FakeMotion>(::dlsym(test, "XTestFakeMotionEvent"));
+        if (!l.fakeKey || !l.fakeButton || !l.fakeMotion) l.testExtensionError = "libXtst lacks XTestFake*";
+      }
       return l;
     }();
     return lib;
   }
-#undef KESTRUNE_XLIB_FUNCTIONS
 };
+#undef KESTRUNE_XLIB_FUNCTIONS
 
 // A window that vanishes while it is looked at must not end the test process.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
@@ -347,7 +373,8 @@ class XServer {
     // The server writes its display number to the pipe once it accepts
     // connections, so there is neither a guessed number nor a race.
     const bool started =
-        server_.start(xvfb, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1600x1200x24"},
+        server_.start(xvfb, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                       std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"},
                       environmentWith({}), workDir / "xvfb.txt");
     ::close(fds[1]);
     std::string number;
@@ -411,7 +438,8 @@ long windowPid(Display* display, Window window) {
   return *reinterpret_cast<long*>(data);
 }
 
-// The viewable top-level window of process pid with the program's title.
+// The viewable top-level window of process pid whose title starts with the
+// product name.
 Window findProgramWindow(Display* display, pid_t pid) {
   const Xlib& x = XServer::x();
   Window root = 0, parent = 0, *children = nullptr;
@@ -423,7 +451,7 @@ Window findProgramWindow(Display* display, pid_t pid) {
     if (!x.FetchName(display, children[i], &name) || !name) continue;
     XFreeGuard nameGuard(name);
     XWindowAttributes attributes;
-    if (std::strcmp(name, kTitle) == 0 && windowPid(display, children[i]) == pid &&
+    if (std::strncmp(name, kTitle, std::strlen(kTitle)) == 0 && windowPid(display, children[i]) == pid &&
         x.GetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
       return children[i];
     }
@@ -520,7 +548,7 @@ class RealWindow : public ::testing::Test {
       window_ = findProgramWindow(server_.display(), program_.pid());
       if (!window_) std::this_thread::sleep_for(milliseconds(50));
     }
-    ASSERT_NE(window_, 0u) << "no viewable window titled \"" << kTitle << "\" appeared"
+    ASSERT_NE(window_, 0u) << "no viewable window with a title starting \"" << kTitle << "\" appeared"
                            << (program_.running() ? "" : " (the program ended)") << "; program output:\n"
                            << programOutput();
   }
@@ -543,17 +571,32 @@ class RealWindow : public ::testing::Test {
     const fs::path saved = fs::path(KESTRUNE_BINARY_DIR) / "real-window";
     std::error_code ignored;
     fs::create_directories(saved, ignored);
-    if (!shown.rgb.empty()) platform::writePng((saved / "capture.png").string(), shown.rgb.data(), shown.width, shown.height);
+    if (!shown.rgb.empty()) {
+      platform::writePng((saved / "capture.png").string(), shown.rgb.data(), shown.width, shown.height);
+    }
     platform::writePng((saved / "headless.png").string(), reference_.rgb.data(), reference_.width, reference_.height);
     ADD_FAILURE() << when << ": the window does not show the headless picture: " << difference << " (saved in "
-                  << saved.string() << ")";
+                  << saved.string() << ")" << (program_.running() ? "" : "; the program has ended, output:\n")
+                  << (program_.running() ? "" : programOutput());
   }
 
+  // Also centred on the screen and of a fixed size.
   void expectClientArea(int width, int height) {
+    const Xlib& x = XServer::x();
     XWindowAttributes attributes;
-    ASSERT_TRUE(XServer::x().GetWindowAttributes(server_.display(), window_, &attributes));
+    ASSERT_TRUE(x.GetWindowAttributes(server_.display(), window_, &attributes));
     EXPECT_EQ(attributes.width, width);
     EXPECT_EQ(attributes.height, height);
+    EXPECT_EQ(attributes.x, (kScreenWidth - width) / 2);
+    EXPECT_EQ(attributes.y, (kScreenHeight - height) / 2);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(x.GetWMNormalHints(server_.display(), window_, &hints, &supplied));
+    ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "the window manager may resize it";
+    EXPECT_EQ(hints.min_width, width);
+    EXPECT_EQ(hints.max_width, width);
+    EXPECT_EQ(hints.min_height, height);
+    EXPECT_EQ(hints.max_height, height);
   }
 
   // Closes the window as the user does and expects a clean end.
@@ -625,6 +668,335 @@ TEST_F(RealWindow, UnusableScaleFallsBackToOne) {
   ASSERT_NO_FATAL_FAILURE(startProgram(std::string("9")));
   ASSERT_NO_FATAL_FAILURE(expectClientArea(kWidth, kHeight));
   ASSERT_NO_FATAL_FAILURE(closeAndExpectExit());
+}
+
+// ---- the backend itself, in this process, fed by the server's input faking ----
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+std::string describe(const std::vector<platform::Event>& events) {
+  using platform::EventType;
+  std::string text;
+  for (const auto& e : events) {
+    if (!text.empty()) text += ", ";
+    switch (e.type) {
+      case EventType::KeyDown: text += "down " + std::to_string(e.key); break;
+      case EventType::KeyUp: text += "up " + std::to_string(e.key); break;
+      case EventType::Char: text += "char " + std::to_string(e.ch); break;
+      case EventType::MouseMove: text += "move " + std::to_string(e.x) + " " + std::to_string(e.y); break;
+      case EventType::MouseDown:
+      case EventType::MouseUp:
+        text += (e.type == EventType::MouseDown ? "press " : "release ") + std::to_string(e.button) + " at " +
+                std::to_string(e.x) + " " + std::to_string(e.y);
+        break;
+      case EventType::Close: text += "close"; break;
+      case EventType::Paint: text += "paint"; break;
+      default: text += "none"; break;
+    }
+  }
+  return text;
+}
+
+bool isKeyEvent(const platform::Event& e) {
+  using platform::EventType;
+  return e.type == EventType::KeyDown || e.type == EventType::KeyUp || e.type == EventType::Char;
+}
+
+class SdlBackend : public ::testing::Test {
+ protected:
+  using Event = platform::Event;
+  using EventType = platform::EventType;
+
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty()) << "no temporary directory";
+    std::string error;
+    ASSERT_TRUE(server_.start(dir_.path(), error)) << error;
+    ASSERT_TRUE(XServer::x().testExtensionError.empty()) << XServer::x().testExtensionError;
+  }
+
+  void TearDown() override {
+    if (opened_) platform::closeWindow();
+  }
+
+  void open(int scale) {
+    environment_.push_back(std::make_unique<ScopedEnv>("DISPLAY", server_.name()));
+    environment_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", std::nullopt));
+    environment_.push_back(std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "x11"));
+    environment_.push_back(std::make_unique<ScopedEnv>("KESTRUNE_SCALE", std::to_string(scale)));
+    ASSERT_TRUE(platform::openWindow(platform::Backend::Sdl, kTitle));
+    opened_ = true;
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 2);
+    std::uint8_t palette[platform::kPaletteEntries * 3] = {0, 0, 0, 255, 255, 255, 10, 20, 30};
+    platform::present(pixels.data(), palette);
+    const auto deadline = Clock::now() + milliseconds(10000);
+    while (!window_ && Clock::now() < deadline) {
+      Event ignored;
+      while (platform::pollEvent(ignored)) {
+      }
+      window_ = findProgramWindow(server_.display(), ::getpid());
+    }
+    ASSERT_NE(window_, 0u) << "the window did not appear";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XServer::x().GetWindowAttributes(server_.display(), window_, &attributes));
+    left_ = attributes.x;
+    top_ = attributes.y;
+    // Keys go to the window under the pointer on a server without a window manager.
+    movePointer(20, 20);
+    collect([](const std::vector<Event>&) { return false; }, milliseconds(300), [](const Event&) { return true; });
+  }
+
+  void movePointer(int x, int y) {
+    XServer::x().fakeMotion(server_.display(), DefaultScreen(server_.display()), left_ + x, top_ + y, 0);
+    XServer::x().Flush(server_.display());
+  }
+
+  unsigned int keycode(KeySym sym) {
+    const unsigned int code = XServer::x().KeysymToKeycode(server_.display(), sym);
+    EXPECT_NE(code, 0u) << "no key for keysym " << sym;
+    return code;
+  }
+
+  void key(KeySym sym, bool press) {
+    XServer::x().fakeKey(server_.display(), keycode(sym), press, 0);
+    XServer::x().Flush(server_.display());
+  }
+
+  void tap(KeySym sym) {
+    key(sym, true);
+    key(sym, false);
+  }
+
+  void button(unsigned int which, bool press) {
+    XServer::x().fakeButton(server_.display(), which, press, 0);
+    XServer::x().Flush(server_.display());
+  }
+
+  // Polls until done(kept events) or the time is up; keeps what keep() wants.
+  template <typename Done, typename Keep>
+  std::vector<Event> collect(Done done, milliseconds timeout, Keep keep) {
+    std::vector<Event> events;
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      Event event;
+      if (platform::pollEvent(event)) {
+        if (keep(event)) events.push_back(event);
+        if (done(events)) break;
+      } else {
+        platform::idle();
+      }
+    }
+    return events;
+  }
+
+  // Key events until the key-up of virtualKey.
+  std::vector<Event> keyEventsUntilUp(int virtualKey) {
+    return collect(
+        [virtualKey](const std::vector<Event>& events) {
+          return !events.empty() && events.back().type == EventType::KeyUp && events.back().key == virtualKey;
+        },
+        milliseconds(3000), isKeyEvent);
+  }
+
+  std::vector<Event> keyEventsUntil(EventType type, int virtualKey) {
+    return collect(
+        [type, virtualKey](const std::vector<Event>& events) {
+          return !events.empty() && events.back().type == type && events.back().key == virtualKey;
+        },
+        milliseconds(3000), isKeyEvent);
+  }
+
+  // A key code without symbols, given the one wanted.
+  unsigned int spareKeycode(KeySym sym) {
+    const Xlib& x = XServer::x();
+    int first = 0, last = 0, perCode = 0;
+    x.DisplayKeycodes(server_.display(), &first, &last);
+    KeySym* map = x.GetKeyboardMapping(server_.display(), static_cast<KeyCode>(first), last - first + 1, &perCode);
+    XFreeGuard guard(map);
+    for (int code = last; code >= first && map; --code) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty = empty && map[(code - first) * perCode + i] == NoSymbol;
+      if (empty) {
+        KeySym wanted = sym;
+        x.ChangeKeyboardMapping(server_.display(), code, 1, &wanted, 1);
+        x.Sync(server_.display(), False);
+        return static_cast<unsigned int>(code);
+      }
+    }
+    return 0;
+  }
+
+  TempDir dir_;
+  XServer server_;
+  std::vector<std::unique_ptr<ScopedEnv>> environment_;
+  bool opened_ = false;
+  Window window_ = 0;
+  int left_ = 0, top_ = 0;
+};
+
+TEST_F(SdlBackend, LetterGivesKeyDownThenItsCharacterThenKeyUp) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  key(XK_a, true);
+  EXPECT_EQ(describe(keyEventsUntil(EventType::KeyDown, 'A')), "down 65");
+  EXPECT_TRUE(platform::keyIsDown('A'));
+  EXPECT_FALSE(platform::keyIsDown('B'));
+  key(XK_a, false);
+  EXPECT_EQ(describe(keyEventsUntilUp('A')), "char 97, up 65");
+  EXPECT_FALSE(platform::keyIsDown('A'));
+
+  key(XK_Shift_L, true);
+  tap(XK_a);
+  EXPECT_EQ(describe(keyEventsUntilUp('A')), "down 16, down 65, char 65, up 65");
+  EXPECT_TRUE(platform::keyIsDown(platform::vk::Shift));
+  key(XK_Shift_L, false);
+  EXPECT_EQ(describe(keyEventsUntilUp(platform::vk::Shift)), "up 16");
+  EXPECT_FALSE(platform::keyIsDown(platform::vk::Shift));
+
+  tap(XK_7);
+  EXPECT_EQ(describe(keyEventsUntilUp('7')), "down 55, char 55, up 55");
+}
+
+TEST_F(SdlBackend, ControlKeysMakeTheirCharactersFromTheKeyDown) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  // The key's virtual key and its character are the same number here.
+  const std::pair<KeySym, int> keys[] = {{XK_Return, 13}, {XK_KP_Enter, 13}, {XK_Escape, 27},
+                                         {XK_Tab, 9},     {XK_BackSpace, 8}, {XK_space, 32}};
+  for (const auto& [sym, code] : keys) {
+    tap(sym);
+    const std::string n = std::to_string(code);
+    EXPECT_EQ(describe(keyEventsUntilUp(code)), "down " + n + ", char " + n + ", up " + n);
+  }
+
+  key(XK_Control_L, true);
+  tap(XK_b);
+  EXPECT_EQ(describe(keyEventsUntilUp('B')), "down 17, down 66, char 2, up 66");
+  EXPECT_TRUE(platform::keyIsDown(platform::vk::Control));
+  tap(XK_1);  // text that Ctrl would otherwise let through is not typing
+  EXPECT_EQ(describe(keyEventsUntilUp('1')), "down 49, up 49");
+  key(XK_Control_L, false);
+  EXPECT_EQ(describe(keyEventsUntilUp(platform::vk::Control)), "up 17");
+
+  key(XK_Alt_L, true);
+  tap(XK_x);
+  EXPECT_EQ(describe(keyEventsUntilUp('X')), "down 18, down 88, up 88");
+  key(XK_Alt_L, false);
+  EXPECT_EQ(describe(keyEventsUntilUp(platform::vk::Alt)), "up 18");
+}
+
+TEST_F(SdlBackend, SpecialKeysHaveVirtualKeysAndNoCharacter) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  const std::pair<KeySym, int> keys[] = {
+      {XK_F1, 112},     {XK_F12, 123},   {XK_Left, 37},   {XK_Up, 38},        {XK_Right, 39},
+      {XK_Down, 40},    {XK_Home, 36},   {XK_End, 35},    {XK_Prior, 33},     {XK_Next, 34},
+      {XK_Insert, 45},  {XK_Delete, 46}, {XK_Caps_Lock, 20}, {XK_KP_Up, 38} /* Num Lock off */,
+  };
+  for (const auto& [sym, virtualKey] : keys) {
+    key(sym, true);
+    EXPECT_EQ(describe(keyEventsUntil(EventType::KeyDown, virtualKey)), "down " + std::to_string(virtualKey));
+    EXPECT_TRUE(platform::keyIsDown(virtualKey)) << virtualKey;
+    key(sym, false);
+    EXPECT_EQ(describe(keyEventsUntilUp(virtualKey)), "up " + std::to_string(virtualKey));
+    EXPECT_FALSE(platform::keyIsDown(virtualKey)) << virtualKey;
+  }
+  // Caps Lock was pressed once above.
+  EXPECT_TRUE(platform::capsLockOn());
+  tap(XK_Caps_Lock);
+  keyEventsUntilUp(platform::vk::CapsLock);
+  EXPECT_FALSE(platform::capsLockOn());
+}
+
+TEST_F(SdlBackend, TypedTextArrivesInCodePage437) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  const unsigned int spare = spareKeycode(XK_eacute);
+  ASSERT_NE(spare, 0u) << "no free key code to put e-acute on";
+  std::this_thread::sleep_for(milliseconds(100));
+  XServer::x().fakeKey(server_.display(), spare, True, 0);
+  XServer::x().fakeKey(server_.display(), spare, False, 0);
+  tap(XK_x);  // ends the sequence
+  EXPECT_EQ(describe(keyEventsUntilUp('X')), "char 130, down 88, char 120, up 88");
+
+  KeySym euro = XK_EuroSign;  // code page 437 has no euro sign: dropped
+  XServer::x().ChangeKeyboardMapping(server_.display(), static_cast<int>(spare), 1, &euro, 1);
+  XServer::x().Sync(server_.display(), False);
+  std::this_thread::sleep_for(milliseconds(100));
+  XServer::x().fakeKey(server_.display(), spare, True, 0);
+  XServer::x().fakeKey(server_.display(), spare, False, 0);
+  tap(XK_x);
+  EXPECT_EQ(describe(keyEventsUntilUp('X')), "down 88, char 120, up 88");
+}
+
+TEST_F(SdlBackend, MousePositionsAreUnscaled) {
+  ASSERT_NO_FATAL_FAILURE(open(2));
+  auto isButton = [](const Event& e) { return e.type == EventType::MouseDown || e.type == EventType::MouseUp; };
+  auto isMouse = [&](const Event& e) { return e.type == EventType::MouseMove || isButton(e); };
+  movePointer(101, 61);
+  const auto moves = collect(
+      [](const std::vector<Event>& e) { return !e.empty() && e.back().x == 50 && e.back().y == 30; },
+      milliseconds(3000), isMouse);
+  EXPECT_EQ(describe({moves.empty() ? Event{} : moves.back()}), "move 50 30");
+  button(1, true);
+  button(1, false);
+  button(3, true);
+  button(3, false);
+  auto rightReleased = [](const std::vector<Event>& events) {
+    return !events.empty() && events.back().type == EventType::MouseUp && events.back().button == 2;
+  };
+  const auto clicks = collect(rightReleased, milliseconds(3000), isButton);
+  EXPECT_EQ(describe(clicks), "press 1 at 50 30, release 1 at 50 30, press 2 at 50 30, release 2 at 50 30");
+}
+
+TEST_F(SdlBackend, BeepReturnsAtOnceWithOrWithoutASoundDevice) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  const auto start = Clock::now();
+  platform::beep();
+  platform::beep();
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+}
+
+TEST_F(SdlBackend, CloseRequestAndExposeBecomeEvents) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  const Xlib& x = XServer::x();
+  Display* display = server_.display();
+  const Window cover = x.CreateSimpleWindow(display, DefaultRootWindow(display), left_ + 10, top_ + 10, 100, 100, 0,
+                                            0, BlackPixel(display, DefaultScreen(display)));
+  XSetWindowAttributes noManager{};
+  noManager.override_redirect = True;
+  x.ChangeWindowAttributes(display, cover, CWOverrideRedirect, &noManager);
+  x.MapRaised(display, cover);
+  x.Sync(display, False);
+  x.DestroyWindow(display, cover);
+  x.Sync(display, False);
+  const auto paints = collect([](const std::vector<Event>& events) { return !events.empty(); }, milliseconds(3000),
+                              [](const Event& e) { return e.type == EventType::Paint; });
+  EXPECT_EQ(describe(paints), "paint");
+
+  std::string error;
+  ASSERT_TRUE(sendDeleteWindow(display, window_, error)) << error;
+  const auto closes = collect([](const std::vector<Event>& events) { return !events.empty(); }, milliseconds(3000),
+                              [](const Event& e) { return e.type == EventType::Close; });
+  EXPECT_EQ(describe(closes), "close");
 }
 
 }  // namespace
