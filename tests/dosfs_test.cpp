@@ -1,0 +1,904 @@
+#include "platform/dosfs.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/dosfs_names.h"
+#include "platform/program.h"
+#include "screen/memblock_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace dn = platform::dosnames;
+using platform::FileChannel;
+using platform::FindState;
+using platform::AttrDirectory;
+using platform::AttrHidden;
+using platform::AttrReadOnly;
+using platform::AttrSystem;
+using platform::AttrArchive;
+using platform::AttrVolume;
+constexpr int All = 0x3F;
+// What the file selector and the start-up searches ask for.
+constexpr int Listed = AttrReadOnly | AttrHidden | AttrSystem | AttrDirectory;
+
+// --- Names, aliases, masks and paths, without the file system -------------
+
+TEST(DosNames, HostNamesShowAsSpelledOrNeedAnAlias) {
+  struct Case {
+    std::string host;
+    std::optional<std::string> shown;  // nullopt: gets an alias
+  };
+  const Case cases[] = {
+      {"README.TXT", "README.TXT"},
+      {"b.txt", "b.txt"},
+      {"ReadMe.Txt", "ReadMe.Txt"},
+      {"A", "A"},
+      {"12345678.123", "12345678.123"},
+      {"$DATA(1).~~~", "$DATA(1).~~~"},
+      {"caf\xC3\xA9.txt", "caf\x82.txt"},  // code page 437 spelling of the UTF-8 name
+      {"123456789", std::nullopt},
+      {"NAME.HTML", std::nullopt},
+      {"my file.txt", std::nullopt},
+      {"a.b.c", std::nullopt},
+      {".profile", std::nullopt},
+      {"FOO.", std::nullopt},
+      {"a+b.txt", std::nullopt},
+      {"a;b", std::nullopt},
+      {"\xFF\xFE.txt", std::nullopt},         // not UTF-8
+      {"snow\xE2\x98\x83", std::nullopt},     // a snowman: not in code page 437
+      {"smile\xE2\x98\xBA", std::nullopt},    // code page 437 has it, but as a control code
+      {"\xC3\xA9t\xC3\xA9\xC2\xA0", std::nullopt},  // ends in a no-break space
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    const bool valid = dn::dosFormOfHostName(c.host, shown);
+    EXPECT_EQ(valid, c.shown.has_value()) << c.host;
+    if (c.shown && valid) {
+      EXPECT_EQ(shown, *c.shown) << c.host;
+    }
+  }
+}
+
+TEST(DosNames, AliasesFollowTheDocumentedShape) {
+  struct Case {
+    std::string host;
+    std::string pattern;
+  };
+  const Case cases[] = {
+      {"Documents", "DOCU[0-9A-F]{2}~1"},
+      {"my file.txt", "MYFI[0-9A-F]{2}~1\\.TXT"},
+      {".bashrc", "BASH[0-9A-F]{2}~1"},
+      {"archive.tar.gz", "ARCH[0-9A-F]{2}~1\\.GZ"},
+      {"x.html", "X[0-9A-F]{5}~1\\.HTM"},
+      {"\xFF\xFE.txt", "[0-9A-F]{6}~1\\.TXT"},
+      {"a b;rm -rf $(x) `y` & z.zip", "ABRM[0-9A-F]{2}~1\\.ZIP"},
+      {"snow\xE2\x98\x83.q w k", "SNOW[0-9A-F]{2}~1\\.QWK"},
+      {"...", "[0-9A-F]{6}~1"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<dn::NamedEntry> named = dn::nameEntries({c.host});
+    ASSERT_EQ(named.size(), 1u);
+    const std::string& alias = named[0].dos;
+    EXPECT_TRUE(named[0].aliased) << c.host;
+    EXPECT_TRUE(std::regex_match(alias, std::regex(c.pattern))) << c.host << " -> " << alias;
+    EXPECT_TRUE(dn::validDosName(alias, false)) << alias;
+    EXPECT_EQ(alias.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-~."), std::string::npos) << alias;
+  }
+}
+
+TEST(DosNames, AliasesDependOnTheNameNotOnItsNeighbours) {
+  const std::vector<std::string> alone = {"Long Report.txt", "Other things.doc"};
+  const std::vector<std::string> crowded = {"zzz extra file", "Other things.doc", "A.TXT",
+                                            "aaa first of all", "Long Report.txt"};
+  std::map<std::string, std::string> first, second;
+  for (const auto& e : dn::nameEntries(alone)) first[e.host] = e.dos;
+  for (const auto& e : dn::nameEntries(crowded)) second[e.host] = e.dos;
+  for (const auto& [host, alias] : first) EXPECT_EQ(second[host], alias) << host;
+}
+
+TEST(DosNames, AliasCollisionsCountUpWithoutTouchingRealNames) {
+  // Two long names whose stems meet, found by trying.
+  std::map<std::string, std::string> byStem;
+  std::string a, b;
+  for (int i = 0; i < 10000 && a.empty(); ++i) {
+    const std::string name = "Report number " + std::to_string(i) + ".txt";
+    auto [it, fresh] = byStem.emplace(dn::aliasStem(name).stem, name);
+    if (!fresh) a = it->second, b = name;
+  }
+  ASSERT_FALSE(a.empty());
+  const std::string first = dn::aliasCandidate(dn::aliasStem(a), 1);
+  const auto lowHost = std::min(a, b), highHost = std::max(a, b);
+
+  // A real file already holds the first candidate, in another case.
+  const std::string real = dn::lowerAscii(first);
+  std::map<std::string, std::string> shown;
+  for (const auto& e : dn::nameEntries({highHost, real, lowHost})) shown[e.host] = e.dos;
+  EXPECT_EQ(shown[real], real);
+  EXPECT_EQ(shown[lowHost], dn::aliasCandidate(dn::aliasStem(lowHost), 2));
+  EXPECT_EQ(shown[highHost], dn::aliasCandidate(dn::aliasStem(lowHost), 3));
+}
+
+TEST(DosNames, LongCountsShortenTheStem) {
+  const dn::AliasStem stem{"DOCU3F", "TXT"};
+  EXPECT_EQ(dn::aliasCandidate(stem, 1), "DOCU3F~1.TXT");
+  EXPECT_EQ(dn::aliasCandidate(stem, 10), "DOCU3~10.TXT");
+  EXPECT_EQ(dn::aliasCandidate(stem, 123456), "D~123456.TXT");
+  EXPECT_EQ(dn::aliasCandidate(dn::AliasStem{"ABCDEF", ""}, 2), "ABCDEF~2");
+}
+
+TEST(DosNames, WildcardsWorkPerField) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.*", "README.TXT", true},  {"*.*", "README", true},     {"*.*", ".", true},
+      {"*.*", "..", true},          {"*", "README", true},       {"*", "README.TXT", false},
+      {"*.", "README", true},       {"*.", "README.TXT", false}, {"*.MSG", "0001.MSG", true},
+      {"*.MSG", "0001.msg", true},  {"*.msg", "0001.MSG", true}, {"*.MSG", "0001.MS", false},
+      {"*.MSG", "0001.MSGX", false}, {"BLT-*.*", "BLT-0.1", true}, {"BLT-*.*", "blt-12.123", true},
+      {"BLT-*.*", "BULLETIN", false}, {"?.TXT", "A.TXT", true},   {"?.TXT", "AB.TXT", false},
+      {"A??", "AC", true},          {"A?C", "AC", false},        {"*X.TXT", "ABC.TXT", true},
+      {"README.*", "README", true}, {"README.*", "READ.ME", false}, {"R*.T?T", "RUN.TXT", true},
+      {"????????.???", "ABCDEFGH.IJK", true}, {"DOC*", "DOCU3F~1", true}, {"*.*", "DOCU3F~1.TXT", true},
+  };
+  for (const Case& c : cases) {
+    const std::string pattern = dn::maskPattern(c.mask);
+    ASSERT_EQ(pattern.size(), 11u) << c.mask;
+    EXPECT_EQ(dn::maskMatches(pattern, c.name), c.matches) << c.mask << " vs " << c.name;
+  }
+  for (const char* bad : {"", "a.b.c", "TOOLONGNAME.*", "*.ABCD", "A B.*", "A|B", ".*"})
+    EXPECT_TRUE(dn::maskPattern(bad).empty()) << bad;
+}
+
+TEST(DosNames, PathsParseTheDosWay) {
+  struct Case {
+    std::string path;
+    bool ok;
+    int drive;
+    std::string parts;  // joined with "\"
+  };
+  const Case cases[] = {
+      {"C:\\WORK\\SYSTEMS\\OPTIONS.DAT", true, 2, "WORK\\SYSTEMS\\OPTIONS.DAT"},
+      {"c:/work/x.dat", true, 2, "work\\x.dat"},
+      {"WORK\\X", true, 2, "WORK\\X"},
+      {"\\X", true, 2, "X"},
+      {"F:", true, 5, ""},
+      {"p:\\", true, 15, ""},
+      {"C:\\..\\..\\X", true, 2, "X"},
+      {"C:\\A\\..\\B", true, 2, "B"},
+      {"C:\\A\\.\\B", true, 2, "A\\B"},
+      {"C:\\NAME.", true, 2, "NAME"},
+      {"Q:\\X", false, 0, ""},
+      {"1:\\X", false, 0, ""},
+      {"", false, 0, ""},
+      {"C:\\\\X", false, 0, ""},
+      {"C:\\A*\\X", false, 0, ""},
+      {"C:\\A\\B*", false, 0, ""},
+      {"C:\\LONGFILENAME.TXT", false, 0, ""},
+      {"C:\\README.TEXT", false, 0, ""},
+      {"C:\\A B", false, 0, ""},
+      {"C:\\A|B", false, 0, ""},
+      {"C:\\A:B", false, 0, ""},
+      {"C:\\...", false, 0, ""},
+      {"C:\\.HIDDEN", false, 0, ""},
+      {std::string("C:\\A\0B", 6), false, 0, ""},
+      {"C:\\A\x01" "B", false, 0, ""},
+      {"C:\\" + std::string(300, 'A'), false, 0, ""},
+      {"C:" + [] {
+         std::string s;
+         for (int i = 0; i < 29; ++i) s += "\\ABCDEFGH";
+         return s;
+       }(),
+       false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    dn::DosPath p;
+    const bool ok = dn::parseDosPath(c.path, false, p);
+    EXPECT_EQ(ok, c.ok) << c.path;
+    if (!ok || !c.ok) continue;
+    std::string joined;
+    for (const auto& part : p.parts) joined += (joined.empty() ? "" : "\\") + part;
+    EXPECT_EQ(p.drive, c.drive) << c.path;
+    EXPECT_EQ(joined, c.parts) << c.path;
+  }
+  dn::DosPath p;
+  EXPECT_TRUE(dn::parseDosPath("C:\\WORK\\*.*", true, p));
+  EXPECT_FALSE(dn::parseDosPath("C:\\W*\\*.*", true, p));
+}
+
+// --- On the file system ---------------------------------------------------
+
+// Each test gets a directory of its own: C: in "c", D: in "home", F: in "f",
+// and "outside", which no drive reaches.
+class DosSandbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kestrune-dosfs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    for (const char* d : {"home", "f", "outside"}) fs::create_directories(root / d);
+    hostWrite(root / "outside" / "KEEP.TXT", "keep");
+    for (const char* name : {"KESTRUNE_HOME", "KESTRUNE_DRIVES", "HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("KESTRUNE_HOME", (root / "c").c_str(), 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("KESTRUNE_DRIVES", ("F=" + (root / "f").string()).c_str(), 1);
+    platform::initDrives();
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    platform::initDrives();
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+  }
+
+  static void hostWrite(const fs::path& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+  }
+  static std::string hostRead(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::optional<std::string> dosRead(const std::string& path) {
+    FileChannel ch;
+    if (!ch.openInput(path)) return std::nullopt;
+    std::string out(static_cast<std::size_t>(ch.length()), '\0');
+    out.resize(static_cast<std::size_t>(ch.read(out.data(), static_cast<std::int32_t>(out.size()))));
+    return out;
+  }
+  static bool dosWrite(const std::string& path, const std::string& contents) {
+    FileChannel ch;
+    return ch.openOutput(path) && ch.write(contents.data(), static_cast<std::int32_t>(contents.size())) &&
+           ch.close();
+  }
+  static std::vector<std::string> list(const std::string& pattern, int mask) {
+    std::vector<std::string> names;
+    FindState s;
+    for (bool ok = platform::findFirst(pattern, mask, s); ok; ok = platform::findNext(s)) names.push_back(s.name);
+    return names;
+  }
+  static std::map<std::string, int> listAttributes(const std::string& pattern, int mask) {
+    std::map<std::string, int> found;
+    FindState s;
+    for (bool ok = platform::findFirst(pattern, mask, s); ok; ok = platform::findNext(s))
+      found[s.name] = s.attributes;
+    return found;
+  }
+  // Host names directly in a directory.
+  static std::set<std::string> hostNames(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  }
+  fs::path c() const { return root / "c"; }
+
+  fs::path root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+class DosDrives : public DosSandbox {};
+class DosPaths : public DosSandbox {};
+class DosFind : public DosSandbox {};
+class DosChannels : public DosSandbox {};
+class DosEntries : public DosSandbox {};
+class DosBlockTransfer : public DosSandbox {};
+
+TEST_F(DosDrives, MapComesFromTheEnvironment) {
+  const fs::path home = root / "deep" / "reader";
+  setenv("KESTRUNE_HOME", home.c_str(), 1);
+  setenv("KESTRUNE_DRIVES", ("F=" + (root / "f").string() + ";g=" + (root / "outside").string() +
+                             ";E=;Z=/tmp;H;K=relative-dir-that-does-not-exist")
+                                .c_str(),
+         1);
+  platform::initDrives();
+  EXPECT_TRUE(fs::is_directory(home));  // C: made when missing
+  EXPECT_EQ(platform::hostPathOf("C:\\"), home.string() + "/");
+  EXPECT_EQ(platform::hostPathOf("D:\\"), (root / "home").string() + "/");
+  EXPECT_EQ(platform::hostPathOf("G:\\KEEP.TXT"), (root / "outside" / "KEEP.TXT").string());
+  const std::map<char, platform::DriveType> expected = {
+      {'A', platform::DriveType::NoDrive}, {'B', platform::DriveType::NoDrive}, {'C', platform::DriveType::Fixed},
+      {'D', platform::DriveType::Fixed},   {'E', platform::DriveType::NoDrive}, {'F', platform::DriveType::Fixed},
+      {'G', platform::DriveType::Fixed},   {'H', platform::DriveType::NoDrive}, {'K', platform::DriveType::Fixed},
+      {'P', platform::DriveType::NoDrive}};
+  for (const auto& [letter, type] : expected) EXPECT_EQ(platform::driveType(letter - 'A'), type) << letter;
+  EXPECT_EQ(platform::driveType(-1), platform::DriveType::NoDrive);
+  EXPECT_EQ(platform::driveType(16), platform::DriveType::NoDrive);
+
+  // An unmapped or missing drive fails and creates nothing.
+  FileChannel ch;
+  EXPECT_FALSE(ch.openOutput("E:\\TMP\\X.TXT"));
+  EXPECT_FALSE(ch.openOutput("A:\\X.TXT"));
+  EXPECT_FALSE(ch.openOutput("K:\\X.TXT"));
+  EXPECT_FALSE(platform::makeDirectory("H:\\NEW"));
+  EXPECT_TRUE(list("A:\\*.*", 0x37).empty());
+  EXPECT_EQ(platform::hostPathOf("B:\\X"), "");
+}
+
+TEST_F(DosDrives, DefaultsAreTheUsersHomeAndTheRoot) {
+  unsetenv("KESTRUNE_HOME");
+  unsetenv("KESTRUNE_DRIVES");
+  setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+  platform::initDrives();
+  EXPECT_EQ(platform::hostPathOf("C:\\"), (root / "xdg" / "kestrune-reader").string() + "/");
+  EXPECT_TRUE(fs::is_directory(root / "xdg" / "kestrune-reader"));
+  EXPECT_EQ(platform::hostPathOf("E:\\"), "/");
+  EXPECT_EQ(platform::driveType(5), platform::DriveType::NoDrive);
+
+  unsetenv("XDG_DATA_HOME");
+  platform::initDrives();
+  EXPECT_EQ(platform::hostPathOf("C:\\"), (root / "home" / ".local" / "share" / "kestrune-reader").string() + "/");
+  EXPECT_EQ(platform::hostPathOf("D:\\"), (root / "home").string() + "/");
+}
+
+TEST_F(DosDrives, ProgramDirectoryIsTheRootOfC) {
+  const std::string program = platform::programPath();
+  EXPECT_EQ(program, "C:\\KREADER.EXE");
+  const std::string directory = program.substr(0, program.rfind('\\') + 1);
+  ASSERT_TRUE(dosWrite(directory + "k_reader.txt", "help"));
+  EXPECT_EQ(hostRead(c() / "k_reader.txt"), "help");
+}
+
+TEST_F(DosPaths, LookupsIgnoreCase) {
+  fs::create_directories(c() / "Work" / "systems");
+  hostWrite(c() / "README.TXT", "upper");
+  hostWrite(c() / "notes.txt", "lower");
+  hostWrite(c() / "MiXed.Txt", "mixed");
+  hostWrite(c() / "Work" / "systems" / "Options.dat", "deep");
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\README.TXT", "upper"},   {"C:\\readme.txt", "upper"},  {"c:\\ReadMe.Txt", "upper"},
+      {"C:\\NOTES.TXT", "lower"},    {"C:\\Notes.Txt", "lower"},   {"C:\\MIXED.TXT", "mixed"},
+      {"C:\\mixed.txt", "mixed"},    {"C:\\MiXed.Txt", "mixed"},   {"C:\\WORK\\SYSTEMS\\OPTIONS.DAT", "deep"},
+      {"C:/work/Systems/options.DAT", "deep"},
+  };
+  for (const auto& [path, contents] : cases) EXPECT_EQ(dosRead(path), contents) << path;
+  const auto shown = list("C:\\*.*", All);
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()),
+            (std::set<std::string>{"README.TXT", "notes.txt", "MiXed.Txt", "Work"}));
+}
+
+TEST_F(DosPaths, AliasesAreShownAndOpenTheirFiles) {
+  const std::string names[] = {"Long File Name.text", "\xFF\xFE.dat", "a b;rm -rf ~.zip", ".hidden file"};
+  for (const auto& n : names) hostWrite(c() / n, "contents of " + n);
+  FindState s;
+  std::map<std::string, std::string> aliasOf;  // host name by alias
+  for (bool ok = platform::findFirst("C:\\*.*", All, s); ok; ok = platform::findNext(s)) {
+    const std::string host = platform::hostPathOf("C:\\" + s.name);
+    aliasOf[s.name] = fs::path(host).filename().string();
+  }
+  ASSERT_EQ(aliasOf.size(), std::size(names));
+  for (const auto& [alias, host] : aliasOf) {
+    EXPECT_NE(alias.find('~'), std::string::npos) << alias;
+    EXPECT_EQ(alias.find_first_of(" ;$&|`'\"()*?<>"), std::string::npos) << alias;
+    EXPECT_EQ(dosRead("C:\\" + alias), "contents of " + host) << alias;
+    EXPECT_EQ(dosRead("C:\\" + dn::lowerAscii(alias)), "contents of " + host) << alias;
+  }
+}
+
+TEST_F(DosPaths, AliasesStayAcrossListingsRunsAndNeighbours) {
+  hostWrite(c() / "Monthly Report.txt", "m");
+  hostWrite(c() / "Quarterly Report.txt", "q");
+  const auto before = list("C:\\*.*", All);
+  platform::initDrives();  // a new run: nothing kept
+  EXPECT_EQ(list("C:\\*.*", All), before);
+  for (int i = 0; i < 20; ++i) hostWrite(c() / ("Another long name " + std::to_string(i) + ".txt"), "x");
+  hostWrite(c() / "SHORT.TXT", "s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const auto after = list("C:\\*.*", All);
+  for (const auto& name : before)
+    EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+  EXPECT_EQ(after.size(), before.size() + 21);
+}
+
+TEST_F(DosPaths, AliasGivesWayToARealName) {
+  hostWrite(c() / "long name.txt", "long");
+  const auto first = list("C:\\*.*", All);
+  ASSERT_EQ(first.size(), 1u);
+  const std::string alias = first[0];
+  hostWrite(c() / alias, "real");
+  const auto both = list("C:\\*.*", All);
+  const std::string moved = alias.substr(0, alias.find('~')) + "~2.TXT";
+  EXPECT_EQ(std::set<std::string>(both.begin(), both.end()), (std::set<std::string>{alias, moved}));
+  EXPECT_EQ(dosRead("C:\\" + alias), "real");
+  EXPECT_EQ(dosRead("C:\\" + moved), "long");
+}
+
+TEST_F(DosPaths, NewFilesKeepTheProgramsSpelling) {
+  hostWrite(c() / "README.TXT", "old");
+  fs::create_directories(c() / "work");
+  ASSERT_TRUE(dosWrite("C:\\k_reader.txt", "help"));
+  ASSERT_TRUE(dosWrite("C:\\WORK\\OPTIONS.DAT", "opts"));
+  ASSERT_TRUE(dosWrite("C:\\readme.txt", "new"));  // the existing file, in another case
+  ASSERT_TRUE(platform::makeDirectory("C:\\WORK\\Systems"));
+  ASSERT_TRUE(dosWrite("C:\\caf\x82.txt", "accent"));
+  EXPECT_EQ(hostNames(c()), (std::set<std::string>{"README.TXT", "k_reader.txt", "work", "caf\xC3\xA9.txt"}));
+  EXPECT_EQ(hostNames(c() / "work"), (std::set<std::string>{"OPTIONS.DAT", "Systems"}));
+  EXPECT_EQ(hostRead(c() / "README.TXT"), "new");
+  EXPECT_EQ(list("C:\\CAF*.*", 0), (std::vector<std::string>{"caf\x82.txt"}));
+}
+
+TEST_F(DosPaths, NothingOutsideTheDrivesCanBeReached) {
+  fs::create_directories(c() / "WORK");
+  const fs::path outside = root / "outside";
+  const auto outsideBefore = hostNames(outside);
+  const auto rootBefore = hostNames(root);
+  const std::string longPath = "C:\\" + std::string(300, 'A');
+  const char* escapes[] = {
+      "C:\\..\\outside\\ESCAPE.TXT",   "C:\\WORK\\..\\..\\..\\outside\\ESCAPE.TXT",
+      "C:/../outside/ESCAPE.TXT",      "C:\\..\\/outside/ESCAPE.TXT",
+      "Q:\\ESCAPE.TXT",                "C:\\E*.TXT",
+      "C:\\outside\\KEEP.TXT",         "C:\\..\\outside\\KEEP.TXT",
+      "C:\\A\x01.TXT",                 "C:\\WORK\\\\ESCAPE.TXT",
+      "C:\\with space.txt",            "C:\\a\"b.txt",
+  };
+  std::vector<std::string> paths(std::begin(escapes), std::end(escapes));
+  paths.push_back(longPath);
+  for (const auto& path : paths) {
+    FileChannel ch;
+    EXPECT_FALSE(ch.openOutput(path)) << path;
+    EXPECT_FALSE(ch.openAppend(path)) << path;
+    EXPECT_FALSE(ch.openInput(path)) << path;
+    EXPECT_FALSE(platform::makeDirectory(path)) << path;
+    EXPECT_FALSE(platform::removeFile(path)) << path;
+    EXPECT_FALSE(platform::renameFile("C:\\WORK", path)) << path;
+    EXPECT_EQ(platform::fileLength(path), -1) << path;
+    EXPECT_EQ(platform::hostPathOf(path).find(outside.string()), std::string::npos) << path;
+  }
+  EXPECT_EQ(hostNames(outside), outsideBefore);
+  EXPECT_EQ(hostNames(root), rootBefore);
+  EXPECT_EQ(hostRead(outside / "KEEP.TXT"), "keep");
+
+  // ".." stops at the root: what it names is inside C:.
+  ASSERT_TRUE(dosWrite("C:\\..\\..\\UP.TXT", "up"));
+  EXPECT_EQ(hostRead(c() / "UP.TXT"), "up");
+  EXPECT_EQ(platform::hostPathOf("C:\\WORK\\..\\..\\UP.TXT"), (c() / "UP.TXT").string());
+  const auto top = list("C:\\..\\..\\*.*", All);
+  EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"WORK", "UP.TXT"}));
+}
+
+TEST_F(DosPaths, HostPathsForOtherPrograms) {
+  fs::create_directories(c() / "WORK" / "TEMP");
+  hostWrite(c() / "Long Packet Name.zip", "z");
+  const std::string alias = list("C:\\*.ZIP", 0).at(0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\WORK\\TEMP\\", (c() / "WORK" / "TEMP").string() + "/"},
+      {"c:\\work\\temp\\*.*", (c() / "WORK" / "TEMP" / "*.*").string()},
+      {"C:\\" + alias, (c() / "Long Packet Name.zip").string()},
+      {"C:\\WORK\\NEW.REP", (c() / "WORK" / "NEW.REP").string()},
+      {"C:\\MISSING\\", ""},
+      {"C:\\MISSING\\NEW.REP", ""},
+      {"C:\\MISSING\\*.*", ""},
+  };
+  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::hostPathOf(dos), host) << dos;
+}
+
+TEST_F(DosFind, AttributesDecideWhatIsListed) {
+  fs::create_directories(c() / "D" / "SUBDIR");
+  hostWrite(c() / "D" / "FILE.TXT", "12345");
+  hostWrite(c() / "D" / "RO.TXT", "r");
+  fs::permissions(c() / "D" / "RO.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  hostWrite(c() / "D" / ".hidden", "h");
+  ASSERT_EQ(mkfifo((c() / "D" / "PIPE").c_str(), 0666), 0);
+  const std::string hidden = dn::nameEntries({".hidden"})[0].dos;
+
+  const std::map<std::string, int> everything = {
+      {".", AttrDirectory}, {"..", AttrDirectory}, {"SUBDIR", AttrDirectory}, {"FILE.TXT", AttrArchive},
+      {"RO.TXT", AttrArchive | AttrReadOnly}, {hidden, AttrArchive | AttrHidden}, {"PIPE", AttrSystem}};
+  auto only = [&](std::set<std::string> names) {
+    std::map<std::string, int> m;
+    for (const auto& n : names) m[n] = everything.at(n);
+    return m;
+  };
+  struct Case {
+    int mask;
+    std::map<std::string, int> expected;
+  };
+  const Case cases[] = {
+      {0, only({"FILE.TXT", "RO.TXT"})},
+      {AttrReadOnly, only({"FILE.TXT", "RO.TXT"})},
+      {AttrArchive, only({"FILE.TXT", "RO.TXT"})},
+      {AttrVolume, only({"FILE.TXT", "RO.TXT"})},
+      {AttrHidden, only({"FILE.TXT", "RO.TXT", hidden})},
+      {AttrSystem, only({"FILE.TXT", "RO.TXT", "PIPE"})},
+      {AttrDirectory, only({".", "..", "SUBDIR", "FILE.TXT", "RO.TXT"})},
+      {AttrReadOnly | AttrHidden | AttrSystem | AttrVolume | AttrArchive, only({"FILE.TXT", "RO.TXT", hidden, "PIPE"})},
+      {All, everything},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listAttributes("C:\\D\\*.*", c.mask), c.expected) << c.mask;
+
+  // A name without wildcards: how start-up asks whether a directory exists.
+  EXPECT_TRUE(list("C:\\D\\SUBDIR", 0).empty());
+  EXPECT_EQ(listAttributes("C:\\d\\subdir", Listed), (std::map<std::string, int>{{"SUBDIR", AttrDirectory}}));
+  EXPECT_EQ(listAttributes("C:\\D\\RO.TXT", All), only({"RO.TXT"}));
+  EXPECT_TRUE(list("C:\\D\\NOPE.TXT", All).empty());
+  // The root of a drive has no "." and "..".
+  EXPECT_EQ(list("C:\\*.*", All), (std::vector<std::string>{"D"}));
+}
+
+TEST_F(DosFind, EntriesCarrySizeDateAndTime) {
+  hostWrite(c() / "SIZED.DAT", std::string(70000, 'x'));
+  struct Case {
+    int year, month, day, hour, minute, second;
+    std::uint16_t date, time;
+  };
+  const Case cases[] = {
+      {1995, 7, 14, 13, 45, 31, (1995 - 1980) * 512 + 7 * 32 + 14, 13 * 2048 + 45 * 32 + 15},
+      {1980, 1, 1, 0, 0, 0, 1 * 32 + 1, 0},
+      {2024, 12, 31, 23, 59, 58, (2024 - 1980) * 512 + 12 * 32 + 31, 23 * 2048 + 59 * 32 + 29},
+      {1975, 6, 1, 12, 0, 0, 1 * 32 + 1, 0},  // before DOS's dates begin
+  };
+  for (const Case& k : cases) {
+    std::tm t{};
+    t.tm_year = k.year - 1900, t.tm_mon = k.month - 1, t.tm_mday = k.day;
+    t.tm_hour = k.hour, t.tm_min = k.minute, t.tm_sec = k.second, t.tm_isdst = -1;
+    const timespec when[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c() / "SIZED.DAT").c_str(), when, 0), 0);
+    FindState s;
+    ASSERT_TRUE(platform::findFirst("C:\\SIZED.DAT", 0, s));
+    EXPECT_EQ(s.size, 70000u);
+    EXPECT_EQ(s.date, k.date) << k.year;
+    EXPECT_EQ(s.time, k.time) << k.year;
+  }
+}
+
+TEST_F(DosFind, SearchesRunIndependently) {
+  fs::create_directories(c() / "A");
+  fs::create_directories(c() / "B");
+  for (int i = 0; i < 30; ++i) hostWrite(c() / "A" / ("F" + std::to_string(i) + ".TXT"), "");
+  for (int i = 0; i < 5; ++i) hostWrite(c() / "B" / ("BLT-" + std::to_string(i) + ".1"), "");
+  const auto all = list("C:\\A\\*.*", 0);
+  ASSERT_EQ(all.size(), 30u);
+
+  // Twenty states, each one step further than the last, all on one directory.
+  std::vector<FindState> states(20);
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    ASSERT_TRUE(platform::findFirst("C:\\A\\*.*", 0, states[k]));
+    for (std::size_t step = 0; step < k; ++step) ASSERT_TRUE(platform::findNext(states[k]));
+  }
+  // A listing of another directory runs in between, and a copy goes its own way.
+  FindState bulletins;
+  std::vector<std::string> seen;
+  for (bool ok = platform::findFirst("C:\\B\\BLT-*.*", 0, bulletins); ok; ok = platform::findNext(bulletins)) {
+    seen.push_back(bulletins.name);
+    FindState copy = states[3];
+    ASSERT_TRUE(platform::findNext(copy));
+    EXPECT_EQ(copy.name, all[4]);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    EXPECT_EQ(states[k].name, all[k]);
+    ASSERT_TRUE(platform::findNext(states[k]));
+    EXPECT_EQ(states[k].name, all[k + 1]);
+  }
+}
+
+TEST_F(DosFind, DeletingWhileSearchingEmptiesTheDirectory) {
+  fs::create_directories(c() / "TEMP" / "KEEPDIR");
+  for (int i = 0; i < 50; ++i) hostWrite(c() / "TEMP" / ("X" + std::to_string(i) + ".DAT"), "d");
+  hostWrite(c() / "TEMP" / "odd name.txt", "o");
+  hostWrite(c() / "TEMP" / ".dotfile", "h");
+  // Delete every file, the way the temporary directory is emptied.
+  FindState s;
+  int deleted = 0;
+  const int mask = AttrReadOnly | AttrHidden | AttrSystem | AttrVolume | AttrArchive;
+  for (bool ok = platform::findFirst("C:\\TEMP\\*.*", mask, s); ok; ok = platform::findNext(s))
+    deleted += platform::removeFile("C:\\TEMP\\" + s.name);
+  EXPECT_EQ(deleted, 52);
+  EXPECT_EQ(hostNames(c() / "TEMP"), (std::set<std::string>{"KEEPDIR"}));
+  EXPECT_EQ(list("C:\\TEMP\\*.*", Listed), (std::vector<std::string>{".", "..", "KEEPDIR"}));
+}
+
+TEST_F(DosFind, ChangesByOtherProgramsAreSeen) {
+  fs::create_directories(c() / "IN");
+  hostWrite(c() / "IN" / "FIRST.TXT", "1");
+  EXPECT_EQ(list("C:\\IN\\*.*", 0).size(), 1u);
+  EXPECT_FALSE(dosRead("C:\\IN\\LATER.TXT"));
+  // Another program writes into the directory a moment later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  hostWrite(c() / "IN" / "Later.Txt", "2");
+  hostWrite(c() / "IN" / "a long later name.txt", "3");
+  EXPECT_EQ(dosRead("C:\\IN\\LATER.TXT"), "2");
+  EXPECT_EQ(list("C:\\IN\\*.*", 0).size(), 3u);
+  fs::remove(c() / "IN" / "FIRST.TXT");
+  EXPECT_EQ(list("C:\\IN\\*.*", 0).size(), 2u);
+  EXPECT_FALSE(dosRead("C:\\IN\\first.txt"));
+}
+
+TEST_F(DosChannels, ModesBehaveLikeDosHandles) {
+  enum Mode { Input, Output, Append, Update };
+  struct Case {
+    Mode mode;
+    bool exists;
+    bool opens;
+    std::string readAtOnce;  // what reading 3 bytes gives right after opening
+    bool writes;             // whether writing "NEW" works
+    std::string after;       // file contents after close; "-" for no file
+  };
+  const Case cases[] = {
+      {Input, false, false, "", false, "-"},    {Input, true, true, "OLD", false, "OLD"},
+      {Output, false, true, "", true, "NEW"},   {Output, true, true, "", true, "NEW"},
+      {Append, false, true, "", true, "NEW"},   {Append, true, true, "", true, "OLDNEW"},
+      {Update, false, false, "", false, "-"},   {Update, true, true, "OLD", true, "OLDNEW"},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string name = "CASE" + std::to_string(n++) + ".DAT";
+    if (k.exists) hostWrite(c() / name, "OLD");
+    FileChannel ch;
+    const std::string path = "C:\\" + name;
+    const bool opened = k.mode == Input    ? ch.openInput(path)
+                        : k.mode == Output ? ch.openOutput(path)
+                        : k.mode == Append ? ch.openAppend(path)
+                                           : ch.openUpdate(path);
+    EXPECT_EQ(opened, k.opens) << name;
+    char buffer[3] = {};
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(ch.read(buffer, 3))), k.readAtOnce) << name;
+    EXPECT_EQ(ch.write("NEW", 3), k.writes) << name;
+    EXPECT_EQ(ch.close(), k.opens) << name;
+    EXPECT_EQ(fs::exists(c() / name) ? hostRead(c() / name) : "-", k.after) << name;
+  }
+  EXPECT_EQ(hostNames(c()).size(), 6u);  // no leftovers beside the files
+}
+
+TEST_F(DosChannels, PositionLengthAndLargeTransfers) {
+  std::string big(100000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  ASSERT_TRUE(dosWrite("C:\\BIG.DAT", big));
+  FileChannel ch;
+  ASSERT_TRUE(ch.openUpdate("C:\\BIG.DAT"));
+  EXPECT_EQ(ch.length(), 100000);
+  EXPECT_EQ(ch.position(), 0);
+  // Small reads across the read-ahead's edges.
+  std::string got;
+  char piece[1000];
+  for (std::int32_t n; (n = ch.read(piece, sizeof piece)) > 0;) got.append(piece, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(ch.position(), 100000);
+  // Writes are seen by later reads of the same channel.
+  ASSERT_TRUE(ch.seek(32760));
+  ASSERT_TRUE(ch.write("ABCDEFGHIJKLMNOP", 16));
+  EXPECT_EQ(ch.position(), 32776);
+  ASSERT_TRUE(ch.seek(32758));
+  char back[20];
+  ASSERT_EQ(ch.read(back, 20), 20);
+  EXPECT_EQ(std::string(back + 2, 16), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(back[0], big[32758]);
+  // Writing past the end fills the gap with zeros.
+  ASSERT_TRUE(ch.seek(100010));
+  ASSERT_TRUE(ch.write("Z", 1));
+  EXPECT_EQ(ch.length(), 100011);
+  EXPECT_FALSE(ch.seek(-1));
+  ASSERT_TRUE(ch.close());
+  const std::string after = hostRead(c() / "BIG.DAT");
+  EXPECT_EQ(after.substr(100000), std::string(10, '\0') + "Z");
+  EXPECT_EQ(after.substr(32760, 16), "ABCDEFGHIJKLMNOP");
+  // A closed channel does nothing.
+  EXPECT_FALSE(ch.write("X", 1));
+  EXPECT_EQ(ch.read(back, 1), 0);
+  EXPECT_EQ(ch.length(), -1);
+  EXPECT_FALSE(ch.close());
+}
+
+TEST_F(DosChannels, OutputReplacesTheOldFileOnlyWhenItsWritesSucceeded) {
+  hostWrite(c() / "OPTIONS.DAT", "old options");
+  fs::permissions(c() / "OPTIONS.DAT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto before = hostNames(c());
+  {  // Cut short: never closed.
+    FileChannel ch;
+    ASSERT_TRUE(ch.openOutput("C:\\OPTIONS.DAT"));
+    ASSERT_TRUE(ch.write("half", 4));
+    EXPECT_EQ(hostRead(c() / "OPTIONS.DAT"), "old options");
+  }
+  EXPECT_EQ(hostRead(c() / "OPTIONS.DAT"), "old options");
+  EXPECT_EQ(hostNames(c()), before);
+  {  // The disk fills up: files may not grow past 4096 bytes.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileChannel ch;
+    const bool opened = ch.openOutput("C:\\OPTIONS.DAT");
+    const std::string data(10000, 'n');
+    bool written = true;
+    for (int i = 0; i < 4; ++i) written = ch.write(data.data(), static_cast<std::int32_t>(data.size())) && written;
+    const bool closed = ch.close();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(closed);
+  }
+  EXPECT_EQ(hostRead(c() / "OPTIONS.DAT"), "old options");
+  EXPECT_EQ(hostNames(c()), before);
+  // A save that succeeds replaces it and keeps its permissions.
+  ASSERT_TRUE(dosWrite("C:\\OPTIONS.DAT", "new options"));
+  EXPECT_EQ(hostRead(c() / "OPTIONS.DAT"), "new options");
+  EXPECT_EQ(fs::status(c() / "OPTIONS.DAT").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(hostNames(c()), before);
+}
+
+TEST_F(DosChannels, OutputThroughALinkChangesTheTarget) {
+  hostWrite(root / "f" / "REAL.DAT", "old");
+  fs::create_symlink(root / "f" / "REAL.DAT", c() / "LINK.DAT");
+  ASSERT_TRUE(dosWrite("C:\\LINK.DAT", "new"));
+  EXPECT_TRUE(fs::is_symlink(c() / "LINK.DAT"));
+  EXPECT_EQ(hostRead(root / "f" / "REAL.DAT"), "new");
+}
+
+TEST_F(DosChannels, ReadOnlyFilesCanOnlyBeRead) {
+  hostWrite(c() / "RO.DAT", "fixed");
+  fs::permissions(c() / "RO.DAT", fs::perms::owner_read);
+  FileChannel ch;
+  EXPECT_FALSE(ch.openOutput("C:\\RO.DAT"));
+  EXPECT_FALSE(ch.openAppend("C:\\RO.DAT"));
+  EXPECT_FALSE(ch.openUpdate("C:\\RO.DAT"));
+  EXPECT_FALSE(platform::removeFile("C:\\RO.DAT"));
+  EXPECT_EQ(dosRead("C:\\RO.DAT"), "fixed");
+  // Directories are not files.
+  fs::create_directories(c() / "DIR");
+  EXPECT_FALSE(ch.openInput("C:\\DIR"));
+  EXPECT_FALSE(ch.openOutput("C:\\DIR"));
+  EXPECT_FALSE(ch.openInput("C:\\"));
+  EXPECT_TRUE(fs::is_directory(c() / "DIR"));
+}
+
+TEST_F(DosEntries, DirectoriesAndRenames) {
+  fs::create_directories(c() / "WORK");
+  hostWrite(c() / "A.TXT", "a");
+  hostWrite(c() / "B.TXT", "b");
+  hostWrite(c() / "long name.txt", "l");
+  hostWrite(root / "f" / "OTHER.TXT", "o");
+  const std::string alias = list("C:\\LONG*.*", 0).at(0);
+  struct Case {
+    const char* what;
+    bool (*op)(const std::string&);
+    std::string arg;
+    bool ok;
+  };
+  const Case dirs[] = {
+      {"new", platform::makeDirectory, "C:\\WORK\\SYSTEMS", true},
+      {"again in another case", platform::makeDirectory, "C:\\work\\systems", false},
+      {"over a file", platform::makeDirectory, "C:\\a.txt", false},
+      {"over an alias", platform::makeDirectory, "C:\\" + alias, false},
+      {"missing parent", platform::makeDirectory, "C:\\NOPE\\SUB", false},
+      {"the root", platform::makeDirectory, "C:\\", false},
+      {"remove non-empty", platform::removeDirectory, "C:\\WORK", false},
+      {"remove a file", platform::removeDirectory, "C:\\A.TXT", false},
+      {"remove the root", platform::removeDirectory, "C:\\", false},
+      {"remove empty", platform::removeDirectory, "C:\\WORK\\SYSTEMS\\", true},
+      {"remove missing", platform::removeDirectory, "C:\\WORK\\SYSTEMS", false},
+      {"is dir", platform::isDirectory, "c:\\work", true},
+      {"root is dir", platform::isDirectory, "F:\\", true},
+      {"file is not", platform::isDirectory, "C:\\A.TXT", false},
+  };
+  for (const Case& k : dirs) EXPECT_EQ(k.op(k.arg), k.ok) << k.what;
+
+  struct Rename {
+    const char* from;
+    std::string to;
+    bool ok;
+  };
+  const Rename renames[] = {
+      {"C:\\A.TXT", "C:\\C.TXT", true},
+      {"C:\\C.TXT", "C:\\B.TXT", false},           // exists
+      {"C:\\C.TXT", "C:\\b.txt", false},           // exists in another case
+      {"C:\\C.TXT", "C:\\" + alias, false},        // exists under an alias
+      {"C:\\C.TXT", "F:\\C.TXT", false},           // another drive
+      {"C:\\NONE.TXT", "C:\\D.TXT", false},
+      {"C:\\C.TXT", "C:\\WORK\\C.TXT", true},      // into a directory of the same drive
+      {"C:\\WORK\\C.TXT", "C:\\WORK\\c.txt", true},  // a new spelling of the same name
+      {"C:\\WORK", "C:\\WORK2", true},
+      {"C:\\", "C:\\ROOT", false},
+  };
+  for (const Rename& r : renames) EXPECT_EQ(platform::renameFile(r.from, r.to), r.ok) << r.from << " -> " << r.to;
+  EXPECT_EQ(hostNames(c()), (std::set<std::string>{"B.TXT", "long name.txt", "WORK2"}));
+  EXPECT_EQ(hostNames(c() / "WORK2"), (std::set<std::string>{"c.txt"}));
+  EXPECT_EQ(dosRead("C:\\WORK2\\C.TXT"), "a");
+  EXPECT_EQ(hostRead(root / "f" / "OTHER.TXT"), "o");
+
+  const std::pair<std::string, std::int64_t> lengths[] = {
+      {"C:\\B.TXT", 1}, {"C:\\" + alias, 1}, {"C:\\WORK2", -1}, {"C:\\NONE.TXT", -1}, {"C:\\", -1}};
+  for (const auto& [path, length] : lengths) EXPECT_EQ(platform::fileLength(path), length) << path;
+}
+
+TEST_F(DosEntries, LayerKeepsUpWithItsOwnChanges) {
+  // A kept listing of a directory must follow what this layer does to it.
+  fs::create_directories(c() / "W");
+  hostWrite(c() / "W" / "Mixed.Dat", "m");
+  EXPECT_EQ(dosRead("C:\\W\\MIXED.DAT"), "m");  // reads and keeps the listing
+  ASSERT_TRUE(dosWrite("C:\\W\\NEW.DAT", "n"));
+  ASSERT_TRUE(platform::renameFile("C:\\W\\MIXED.DAT", "C:\\W\\Other.Dat"));
+  EXPECT_EQ(dosRead("C:\\W\\other.dat"), "m");
+  EXPECT_FALSE(dosRead("C:\\W\\MIXED.DAT"));
+  ASSERT_TRUE(platform::removeFile("C:\\W\\OTHER.DAT"));
+  EXPECT_FALSE(dosRead("C:\\W\\Other.Dat"));
+  EXPECT_EQ(list("C:\\W\\*.*", 0), (std::vector<std::string>{"NEW.DAT"}));
+}
+
+TEST_F(DosBlockTransfer, FileIntoBlockAndBack) {
+  std::string data(100000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  ASSERT_TRUE(dosWrite("C:\\DATA.BIN", data));
+
+  kr::MemBlock block;
+  kr::allocBlock(block, 100020);
+  FileChannel in;
+  ASSERT_TRUE(in.openInput("C:\\DATA.BIN"));
+  EXPECT_EQ(kr::readFileIntoBlock(in, block, 10, 0), 0);
+  EXPECT_EQ(kr::readFileIntoBlock(in, block, 10, -5), 0);
+  EXPECT_EQ(in.position(), 0);
+  EXPECT_EQ(kr::readFileIntoBlock(in, block, 10, 100000), 100000);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.span(10, 100000)), 100000), data);
+  EXPECT_EQ(kr::readFileIntoBlock(in, block, 0, 100), 0);  // at the end of the file
+  ASSERT_TRUE(in.seek(99990));
+  EXPECT_EQ(kr::readFileIntoBlock(in, block, 100015, 20), 5);  // the block ends first
+  EXPECT_EQ(kr::readFileIntoBlock(in, block, 200000, 20), 0);
+  ASSERT_TRUE(in.close());
+
+  FileChannel out;
+  ASSERT_TRUE(out.openOutput("C:\\COPY.BIN"));
+  EXPECT_FALSE(kr::writeBlockToFile(out, block, 100000, 100));  // not all inside
+  EXPECT_TRUE(kr::writeBlockToFile(out, block, 10, 0));
+  EXPECT_TRUE(kr::writeBlockToFile(out, block, 10, 100000));
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(hostRead(c() / "COPY.BIN"), data);
+
+  kr::MemBlock empty;
+  FileChannel again;
+  ASSERT_TRUE(again.openInput("C:\\COPY.BIN"));
+  EXPECT_EQ(kr::readFileIntoBlock(again, empty, 0, 10), 0);
+  EXPECT_FALSE(kr::writeBlockToFile(again, block, 0, 10));  // an input channel
+}
+
+// Only the platform layer may reach the host's files: the program's own
+// code speaks DOS paths.
+TEST(DosLayering, OnlyThePlatformLayerUsesHostFileCalls) {
+  const char* forbidden[] = {"<sys/stat.h>", "<dirent.h>", "<fcntl.h>", "<unistd.h>", "<filesystem>",
+                             "std::filesystem", "fopen", "fstream", "opendir", "::open("};
+  int scanned = 0;
+  for (const char* dir : {"app", "screen", "config", "packets", "reading", "replies", "taglines"}) {
+    const fs::path base = fs::path(KESTRUNE_SOURCE_DIR) / dir;
+    if (!fs::exists(base)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(base)) {
+      const auto ext = entry.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      ++scanned;
+      for (const char* word : forbidden)
+        EXPECT_EQ(text.find(word), std::string::npos) << entry.path() << " uses " << word;
+    }
+  }
+  EXPECT_GT(scanned, 0);
+}
+
+}  // namespace
