@@ -44,11 +44,35 @@ struct ScriptRun {
   bool failed = false;
   bool closed = false;
   int heldButtons = 0;
+  bool gaveInput = false;       // the last command handed the program events
+  std::uint32_t settleUntil = 0;
 };
 
 ScriptRun run;
 
 constexpr auto kExpectPatience = std::chrono::seconds(10);
+// Input comes at a person's pace: the next input command waits until the
+// program has taken the last events and then polled this long without any,
+// so a key is not swallowed by the press of the button the previous one
+// chose (a button stays pressed for 110 ms and takes the keys of that time).
+constexpr std::uint32_t kSettleMs = 250;
+
+bool isInput(Op op) {
+  switch (op) {
+    case Op::Key:
+    case Op::Type:
+    case Op::Click:
+    case Op::RClick:
+    case Op::Press:
+    case Op::Move:
+    case Op::Release:
+    case Op::Hold:
+    case Op::Close:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool parseInt(const std::string& word, int& value) {
   if (word.empty()) return false;
@@ -343,8 +367,17 @@ void feed() {
       return;
     }
   }
+  if (run.gaveInput) {
+    // Called with an empty queue: the program has taken every event.
+    run.gaveInput = false;
+    run.settleUntil = platform::ticks() + kSettleMs;
+  }
   while (run.next < run.commands.size()) {
     const Command& c = run.commands[run.next];
+    if (isInput(c.op)) {
+      if (platform::ticks() < run.settleUntil) return;
+      run.gaveInput = true;
+    }
     switch (c.op) {
       case Op::Expect:
       case Op::ExpectTitle: {
@@ -429,6 +462,7 @@ void feed() {
     }
   }
   // The script is done: end the program as the title-bar close would.
+  if (platform::ticks() < run.settleUntil) return;
   closeProgram();
 }
 

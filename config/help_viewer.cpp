@@ -1,0 +1,8 @@
+#include "config/help_viewer.h"
+
+namespace kr {
+
+// There is no help text to show yet; F1 is ignored.
+void helpHook(const std::string& topic) {}
+
+}  // namespace kr

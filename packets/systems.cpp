@@ -1,0 +1,9 @@
+#include "packets/systems.h"
+
+namespace kr {
+
+SystemRecord systemRecord;
+
+void clearSystemRecord() { systemRecord = SystemRecord{}; }
+
+}  // namespace kr

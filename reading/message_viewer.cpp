@@ -1,0 +1,16 @@
+#include "reading/message_viewer.h"
+
+#include "config/help_viewer.h"
+#include "screen/buttons.h"
+
+namespace kr {
+
+void messageViewer(int& menuId) {
+  drawEmptyMainScreen(" - Message Viewer");
+  do {
+    pollMenuBar(menuId);
+    helpHook("- Message Viewer");
+  } while (!leavesScreen(menuId, MenuMessage));
+}
+
+}  // namespace kr

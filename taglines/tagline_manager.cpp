@@ -1,0 +1,16 @@
+#include "taglines/tagline_manager.h"
+
+#include "config/help_viewer.h"
+#include "screen/buttons.h"
+
+namespace kr {
+
+void taglineManager(int& menuId) {
+  drawEmptyMainScreen(" - Tagline Manager");
+  do {
+    pollMenuBar(menuId);
+    helpHook("- Tagline Menu");
+  } while (!leavesScreen(menuId, MenuTagline));
+}
+
+}  // namespace kr
