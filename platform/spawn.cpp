@@ -1,0 +1,135 @@
+#include "platform/spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dosfs.h"
+#include "platform/program.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool isDosPath(const std::string& word) {
+  const char d = word.size() >= 3 ? word[0] : 0;
+  return ((d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z')) && word[1] == ':' && word[2] == '\\';
+}
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  bool ready = false;
+
+  SpawnSetup() {
+    if (posix_spawn_file_actions_init(&actions) != 0) return;
+    if (posix_spawnattr_init(&attributes) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return;
+    }
+    ready = true;
+    bool ok = true;
+    for (int fd = 0; fd <= 2; ++fd)
+      ok = ok && posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors opened by libraries without close-on-exec stay ours.
+    ok = ok && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+#endif
+    // The child starts with default signal handling and nothing blocked,
+    // whatever the window library set up for this process.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    ok = ok && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+    ok = ok && posix_spawnattr_setsigmask(&attributes, &none) == 0;
+    ok = ok && posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+    ready = ok;
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+const char* const kArchiverNames[] = {"PKUNZIP.EXE", "PKZIP.EXE", "WINZIP.EXE", "LHA.EXE"};
+
+}  // namespace
+
+bool commandArguments(const std::string& commandLine, std::vector<std::string>& arguments) {
+  arguments.clear();
+  std::size_t at = 0;
+  while (at < commandLine.size()) {
+    const std::size_t start = commandLine.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    std::size_t end = commandLine.find(' ', start);
+    if (end == std::string::npos) end = commandLine.size();
+    std::string word = commandLine.substr(start, end - start);
+    if (arguments.empty() || isDosPath(word)) {
+      word = hostPathOf(word);
+      if (word.empty()) return false;
+    }
+    arguments.push_back(std::move(word));
+    at = end;
+  }
+  return !arguments.empty();
+}
+
+int startProgram(const std::string& commandLine) {
+  std::vector<std::string> arguments;
+  if (!commandArguments(commandLine, arguments)) return 0;
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  SpawnSetup setup;
+  if (!setup.ready) return 0;
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0) return 0;
+  return child > 0 ? static_cast<int>(child) : 0;
+}
+
+bool programRunning(int handle) {
+  if (handle <= 0) return false;
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(static_cast<pid_t>(handle), &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done != 0) return false;  // ended, or not ours to wait for
+  const timespec pause{0, 1000000};
+  ::nanosleep(&pause, nullptr);
+  return true;
+}
+
+void installArchiverLinks() {
+  const std::string directory = installDirectory();
+  if (!directory.empty()) installArchiverLinks(directory + "kestrune-archiver");
+}
+
+void installArchiverLinks(const std::string& standInHostPath) {
+  struct stat st;
+  if (standInHostPath.empty() || standInHostPath[0] != '/' || ::stat(standInHostPath.c_str(), &st) != 0 ||
+      !S_ISREG(st.st_mode))
+    return;
+  if (!isDirectory("C:\\TOOLS")) makeDirectory("C:\\TOOLS");
+  for (const char* name : kArchiverNames) {
+    const std::string host = hostPathOf(std::string("C:\\TOOLS\\") + name);
+    if (host.empty() || ::stat(host.c_str(), &st) == 0) continue;
+    if (::lstat(host.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) continue;
+      ::unlink(host.c_str());
+    }
+    ::symlink(standInHostPath.c_str(), host.c_str());
+  }
+}
+
+}  // namespace platform

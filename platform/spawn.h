@@ -1,0 +1,36 @@
+// Starting another program hidden and watching for its end, and the
+// archiver stand-ins the reader starts.
+//
+// A command line is split at blanks (the program's own paths hold none:
+// aliases have no blanks). The first word is the DOS path of the program;
+// every later word that is a DOS path ("X:\...", a last component with
+// wildcards kept as it is) becomes its host path. The program gets these
+// words as its argument vector, without a shell, with its standard streams
+// on /dev/null, so nothing in a file name can change what runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The argument vector of a command line, host paths in place of DOS paths.
+// False when the line is empty or a DOS path names nothing reachable.
+bool commandArguments(const std::string& commandLine, std::vector<std::string>& arguments);
+
+// Starts the command line; the handle of the running program, or 0 when it
+// could not be started.
+int startProgram(const std::string& commandLine);
+// True while the program of the handle runs (pausing the caller briefly, so
+// that a waiting loop does not spin); false once it has ended, or for 0.
+bool programRunning(int handle);
+
+// Makes C:\TOOLS\ and links PKUNZIP.EXE, PKZIP.EXE, WINZIP.EXE and LHA.EXE
+// in it to the stand-in beside the installed executable, each only when it
+// is missing (a link whose target is gone counts as missing; a file of the
+// user's is never replaced).
+void installArchiverLinks();
+// The same with the stand-in's host path given.
+void installArchiverLinks(const std::string& standInHostPath);
+
+}  // namespace platform
