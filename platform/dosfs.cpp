@@ -249,6 +249,29 @@ void setFound(Found& f, const std::string& host) {
   if (!dn::dosFormOfHostName(f.name, f.dosName)) f.dosName.clear();
 }
 
+void notFound(const std::string& directory, const std::string& part, Found& f) {
+  f.exists = false;
+  f.directory = directory;
+  f.name = spelling(part, 0);
+  f.host = join(directory, f.name);
+  f.dosName = part;
+}
+
+// The entry of a directory listing that a DOS name stands for.
+void lookUp(const Listing& listing, const std::string& directory, const std::string& part, Found& f) {
+  const auto it = listing.byKey.find(dn::upperAscii(part));
+  if (it != listing.byKey.end()) {
+    const Entry& e = listing.entries[it->second];
+    const std::string host = join(directory, e.host);
+    if (statPath(host, f.st)) {
+      setFound(f, host);
+      f.dosName = e.dos;
+      return;
+    }
+  }
+  notFound(directory, part, f);
+}
+
 // Resolves the first count components of a parsed path. False when the path
 // cannot name anything: the drive is not mapped or a directory on the way is
 // missing. Otherwise f tells whether the entry exists, and where it would be
@@ -265,21 +288,36 @@ bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count
   }
   // As spelled, in upper case, in lower case: the whole path at once.
   std::vector<std::string> tried;
+  const std::string& part = parts[count - 1];
   for (int variant = 0; variant < 3; ++variant) {
-    std::string host = root;
-    for (std::size_t i = 0; i < count; ++i) host = join(host, spelling(parts[i], variant));
+    std::string directory = root;
+    for (std::size_t i = 0; i + 1 < count; ++i) directory = join(directory, spelling(parts[i], variant));
+    std::string host = join(directory, spelling(part, variant));
     if (std::find(tried.begin(), tried.end(), host) != tried.end()) continue;
     if (::stat(host.c_str(), &f.st) == 0) {
       setFound(f, host);
-      if (f.dosName.empty()) f.dosName = parts[count - 1];
+      if (f.dosName.empty()) f.dosName = part;
       return true;
     }
     tried.push_back(std::move(host));
+    // The directory as spelled, with a listing still current, answers for
+    // the name at once: the usual case when files are being created.
+    if (variant == 0) {
+      const auto it = layer().cache.find(directory);
+      struct stat dirStat{};
+      if (it != layer().cache.end() && ::stat(directory.c_str(), &dirStat) == 0 &&
+          it->second.stamp == stampOf(dirStat)) {
+        const auto listing = it->second.listing;
+        f.haveDirectoryStat = true;
+        f.directoryStat = dirStat;
+        lookUp(*listing, directory, part, f);
+        return true;
+      }
+    }
   }
   // Otherwise one component at a time.
   Found parent;
   if (!resolve(drive, parts, count - 1, parent) || !parent.exists || !S_ISDIR(parent.st.st_mode)) return false;
-  const std::string& part = parts[count - 1];
   f.haveDirectoryStat = true;
   f.directoryStat = parent.st;
   for (int variant = 0; variant < 3; ++variant) {
@@ -293,22 +331,10 @@ bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count
     }
   }
   if (auto listing = listingOf(parent.host, parent.st, false)) {
-    const auto it = listing->byKey.find(dn::upperAscii(part));
-    if (it != listing->byKey.end()) {
-      const Entry& e = listing->entries[it->second];
-      const std::string host = join(parent.host, e.host);
-      if (statPath(host, f.st)) {
-        setFound(f, host);
-        f.dosName = e.dos;
-        return true;
-      }
-    }
+    lookUp(*listing, parent.host, part, f);
+  } else {
+    notFound(parent.host, part, f);
   }
-  f.exists = false;
-  f.directory = parent.host;
-  f.name = spelling(part, 0);
-  f.host = join(parent.host, f.name);
-  f.dosName = part;
   return true;
 }
 
@@ -535,10 +561,7 @@ bool FileChannel::openAppend(const std::string& dosPath) { return open(dosPath, 
 bool FileChannel::openUpdate(const std::string& dosPath) { return open(dosPath, Mode::Update); }
 
 bool FileChannel::open(const std::string& dosPath, Mode mode) {
-  if (mode_ == Mode::Output)
-    discard();
-  else
-    close();
+  close();
   Found f;
   if (!resolveFile(dosPath, f)) return false;
   if (f.exists && !S_ISREG(f.st.st_mode)) return false;
@@ -577,9 +600,13 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
       targetName_ = targetPath_.substr(slash + 1);
       replacing_ = f.exists;
       targetDirectoryStamp_ = targetPath_ == f.host ? directoryStamp(f) : Stamp{};
-      const std::string prefix = "." + targetName_ + ".kr" + std::to_string(getpid()) + "-";
+      // A new file is written unnamed and linked in at the end; an old one
+      // is replaced by renaming a hidden sibling over it.
+      static const bool unnamedFiles = ::access("/proc/self/fd", X_OK) == 0;
+      if (!f.exists && unnamedFiles) fd = ::open(targetDirectory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath_ = join(targetDirectory_, prefix + std::to_string(++layer().tempCounter));
+        tempPath_ = join(targetDirectory_, "." + targetName_ + ".kr" + std::to_string(getpid()) + "-" +
+                                               std::to_string(++layer().tempCounter));
         fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
       }
@@ -690,13 +717,17 @@ bool FileChannel::close() {
     // A replaced file's old contents are gone once the rename lands, so the
     // new ones must be on the disk first.
     if (ok && replacing_) ok = ::fsync(fd_) == 0;
+    if (ok && tempPath_.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
-    if (ok) ok = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
-    if (ok)
-      noteChange(targetDirectory_, targetDirectoryStamp_, "", replacing_ ? "" : targetName_);
-    else
-      ::unlink(tempPath_.c_str());
+    if (!tempPath_.empty()) {
+      if (ok) ok = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+      if (!ok) ::unlink(tempPath_.c_str());
+    }
+    if (ok) noteChange(targetDirectory_, targetDirectoryStamp_, "", replacing_ ? "" : targetName_);
     tempPath_.clear();
   } else {
     if (::close(fd_) != 0) ok = false;

@@ -24,8 +24,10 @@
 // An alias holds only A-Z, 0-9, "_", "-" and "~", never a blank or a shell
 // character. It depends on the host name alone, so it stays the same across
 // listings, runs and the coming and going of other files; only when it meets
-// a real name or another alias does the "~n" count up (aliases are handed out
-// in byte order of the host names). The alias opens the file. A new file is
+// a real name or another alias does it change: the count goes up to ~4, then
+// two letters give way to more hash digits (DO5A0C~1), then all six are hash
+// (aliases are handed out in byte order of the host names, real names first).
+// The alias opens the file. A new file is
 // created with the program's spelling.
 //
 // A name costs one stat when it exists as spelled or in upper or lower case.

@@ -166,20 +166,28 @@ AliasStem aliasStem(std::string_view hostName) {
   const std::size_t dot = name.rfind('.');
   const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  AliasStem result;
-  result.stem = cleanForAlias(base, 4);
-  result.extension = cleanForAlias(ext, 3);
-  const std::size_t digits = 6 - result.stem.size();
-  std::uint32_t h = hashName(hostName);
-  std::string hex(digits, '0');
-  for (std::size_t i = digits; i-- > 0; h >>= 4) hex[i] = "0123456789ABCDEF"[h & 15];
-  result.stem += hex;
-  return result;
+  return AliasStem{cleanForAlias(base, 4), cleanForAlias(ext, 3), hashName(hostName)};
 }
 
 std::string aliasCandidate(const AliasStem& stem, int n) {
-  const std::string suffix = "~" + std::to_string(n);
-  std::string alias = stem.stem.substr(0, 8 - std::min<std::size_t>(suffix.size(), 7)) + suffix;
+  // Four letters and two hash digits first; names that meet there get more
+  // hash digits before the count grows, so crowds of similar names keep
+  // short, stable aliases.
+  std::size_t letters = 4;
+  int count = n;
+  if (n > 13) {
+    letters = 0, count = n - 13;
+  } else if (n > 4) {
+    letters = 2, count = n - 4;
+  }
+  std::string base = stem.prefix.substr(0, letters);
+  const std::size_t digits = 6 - base.size();
+  std::string hex(digits, '0');
+  std::uint32_t h = stem.hash;
+  for (std::size_t i = digits; i-- > 0; h >>= 4) hex[i] = "0123456789ABCDEF"[h & 15];
+  base += hex;
+  const std::string suffix = "~" + std::to_string(count);
+  std::string alias = base.substr(0, 8 - std::min<std::size_t>(suffix.size(), 7)) + suffix;
   if (!stem.extension.empty()) alias += "." + stem.extension;
   return alias;
 }
@@ -201,7 +209,7 @@ std::vector<NamedEntry> nameEntries(const std::vector<std::string>& hostNames) {
             [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
   for (std::size_t i : needAlias) {
     const AliasStem stem = aliasStem(hostNames[i]);
-    for (int n = 1; n <= 999999; ++n) {
+    for (int n = 1; n <= 13 + 999999; ++n) {
       std::string alias = aliasCandidate(stem, n);
       if (taken.insert(alias).second) {
         entries[i].dos = std::move(alias);

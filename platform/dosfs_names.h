@@ -47,14 +47,17 @@ std::string hostFormOfDosName(std::string_view dosName);
 std::string upperAscii(std::string_view text);
 std::string lowerAscii(std::string_view text);
 
-// Aliases. The stem is at most four letters or digits of the name, filled up
-// to six characters with hexadecimal digits of a hash of the host name; the
-// extension is at most three letters or digits after the last dot. Candidate
-// n is stem (shortened to make room) + "~n" + extension; the directory takes
-// the first candidate that no real name and no earlier alias holds.
+// Aliases. A name's stem is at most four letters or digits of it, at most
+// three of its extension (after the last dot) and a hash of the whole host
+// name. Candidate n: for n = 1-4, four letters and two hexadecimal digits of
+// the hash + "~n"; for n = 5-13, two letters and four digits + "~(n-4)"; then
+// six digits + "~(n-13)", the digits cut to make room as the count grows. The
+// directory takes the first candidate that no real name and no earlier alias
+// holds.
 struct AliasStem {
-  std::string stem;  // 2-6 characters
+  std::string prefix;  // up to four characters
   std::string extension;
+  std::uint32_t hash = 0;
 };
 AliasStem aliasStem(std::string_view hostName);
 std::string aliasCandidate(const AliasStem& stem, int n);

@@ -119,7 +119,7 @@ TEST(DosNames, AliasCollisionsCountUpWithoutTouchingRealNames) {
   std::string a, b;
   for (int i = 0; i < 10000 && a.empty(); ++i) {
     const std::string name = "Report number " + std::to_string(i) + ".txt";
-    auto [it, fresh] = byStem.emplace(dn::aliasStem(name).stem, name);
+    auto [it, fresh] = byStem.emplace(dn::aliasCandidate(dn::aliasStem(name), 1), name);
     if (!fresh) a = it->second, b = name;
   }
   ASSERT_FALSE(a.empty());
@@ -135,12 +135,26 @@ TEST(DosNames, AliasCollisionsCountUpWithoutTouchingRealNames) {
   EXPECT_EQ(shown[highHost], dn::aliasCandidate(dn::aliasStem(lowHost), 3));
 }
 
-TEST(DosNames, LongCountsShortenTheStem) {
-  const dn::AliasStem stem{"DOCU3F", "TXT"};
-  EXPECT_EQ(dn::aliasCandidate(stem, 1), "DOCU3F~1.TXT");
-  EXPECT_EQ(dn::aliasCandidate(stem, 10), "DOCU3~10.TXT");
-  EXPECT_EQ(dn::aliasCandidate(stem, 123456), "D~123456.TXT");
-  EXPECT_EQ(dn::aliasCandidate(dn::AliasStem{"ABCDEF", ""}, 2), "ABCDEF~2");
+TEST(DosNames, CrowdedStemsTakeMoreHashDigits) {
+  const dn::AliasStem stem{"DOCU", "TXT", 0x12345678};
+  const std::pair<int, const char*> cases[] = {
+      {1, "DOCU78~1.TXT"},  {4, "DOCU78~4.TXT"},  {5, "DO5678~1.TXT"},       {13, "DO5678~9.TXT"},
+      {14, "345678~1.TXT"}, {22, "345678~9.TXT"}, {23, "34567~10.TXT"},      {13 + 123456, "3~123456.TXT"},
+  };
+  for (const auto& [n, alias] : cases) EXPECT_EQ(dn::aliasCandidate(stem, n), alias) << n;
+  EXPECT_EQ(dn::aliasCandidate(dn::AliasStem{"", "", 0xABCDEF}, 2), "ABCDEF~2");
+  EXPECT_EQ(dn::aliasCandidate(dn::AliasStem{"X", "", 0xABCDEF}, 1), "XBCDEF~1");
+
+  // Ten thousand names alike keep aliases that still start with their letters.
+  std::vector<std::string> names;
+  for (int i = 0; i < 10000; ++i) names.push_back("Screenshot " + std::to_string(i) + ".png");
+  std::set<std::string> aliases;
+  for (const auto& e : dn::nameEntries(names)) {
+    EXPECT_EQ(e.dos.substr(0, 2), "SC") << e.host;
+    EXPECT_TRUE(dn::validDosName(e.dos, false)) << e.dos;
+    aliases.insert(e.dos);
+  }
+  EXPECT_EQ(aliases.size(), names.size());
 }
 
 TEST(DosNames, WildcardsWorkPerField) {
@@ -482,6 +496,51 @@ TEST_F(DosPaths, NothingOutsideTheDrivesCanBeReached) {
   EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"WORK", "UP.TXT"}));
 }
 
+TEST_F(DosPaths, RandomInputNeverCrashesNorLeavesTheDrives) {
+  // Every drive in the sandbox, so nothing else can be touched.
+  setenv("KESTRUNE_DRIVES", ("D=;E=;F=" + (root / "f").string()).c_str(), 1);
+  platform::initDrives();
+  fs::create_directories(c() / "WORK");
+  hostWrite(c() / "WORK" / "A.TXT", "a");
+  const std::string alphabet = std::string("\\/.:*?~ aAzZ09-_$|<>\"+,;=[]\x01\x7F\x80\x82\xE5\xFF", 33) + '\0';
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  const char* heads[] = {"", "C:", "C:\\", "F:\\", "C:\\WORK\\", "Q:\\", "c:/work/", "\\..\\"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string path = heads[next() % std::size(heads)];
+    for (int n = static_cast<int>(next() % 24); n > 0; --n) path += alphabet[next() % alphabet.size()];
+    if (next() % 50 == 0) path += std::string(next() % 400, 'A');
+    FindState s;
+    for (bool ok = platform::findFirst(path, All, s); ok; ok = platform::findNext(s)) {
+    }
+    platform::hostPathOf(path);
+    platform::fileLength(path);
+    platform::isDirectory(path);
+    FileChannel ch;
+    if (ch.openInput(path)) {
+      char b[4];
+      ch.read(b, 4);
+    }
+    switch (next() % 4) {
+      case 0:
+        if (ch.openOutput(path)) ch.write("x", 1);
+        break;
+      case 1:
+        platform::makeDirectory(path);
+        break;
+      case 2:
+        if (platform::renameFile("C:\\WORK\\A.TXT", path)) platform::renameFile(path, "C:\\WORK\\A.TXT");
+        break;
+      default:
+        platform::removeDirectory(path);
+        break;
+    }
+  }
+  EXPECT_EQ(hostNames(root), (std::set<std::string>{"c", "f", "home", "outside"}));
+  EXPECT_EQ(hostNames(root / "outside"), (std::set<std::string>{"KEEP.TXT"}));
+  EXPECT_TRUE(hostNames(root / "home").empty());
+}
+
 TEST_F(DosPaths, HostPathsForOtherPrograms) {
   fs::create_directories(c() / "WORK" / "TEMP");
   hostWrite(c() / "Long Packet Name.zip", "z");
@@ -724,17 +783,19 @@ TEST_F(DosChannels, OutputReplacesTheOldFileOnlyWhenItsWritesSucceeded) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    FileChannel ch;
-    const bool opened = ch.openOutput("C:\\OPTIONS.DAT");
     const std::string data(10000, 'n');
-    bool written = true;
-    for (int i = 0; i < 4; ++i) written = ch.write(data.data(), static_cast<std::int32_t>(data.size())) && written;
-    const bool closed = ch.close();
+    for (const char* path : {"C:\\OPTIONS.DAT", "C:\\NEW.DAT"}) {
+      FileChannel ch;
+      const bool opened = ch.openOutput(path);
+      bool written = true;
+      for (int i = 0; i < 4; ++i) written = ch.write(data.data(), static_cast<std::int32_t>(data.size())) && written;
+      const bool closed = ch.close();
+      EXPECT_TRUE(opened) << path;
+      EXPECT_FALSE(written) << path;
+      EXPECT_FALSE(closed) << path;
+    }
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(opened);
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(closed);
   }
   EXPECT_EQ(hostRead(c() / "OPTIONS.DAT"), "old options");
   EXPECT_EQ(hostNames(c()), before);
