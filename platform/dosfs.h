@@ -40,9 +40,16 @@
 // anything neither a regular file nor a directory, archive on every regular
 // file; there are no volume labels, so the volume bit selects nothing.
 //
-// Output channels write a hidden sibling file and rename it over the target
-// only when closed after every write succeeded: a failed or unfinished save
-// leaves the old file as it was.
+// Output channels put their file in place only when closed after every write
+// succeeded: a new file is written unnamed and linked in whole (or, where the
+// host cannot, under a hidden sibling name); an existing one is replaced by
+// renaming a hidden sibling over it, after its contents reached the disk. A
+// failed, cut short or unfinished save leaves the old file as it was.
+//
+// Kept listings trust the directory's modification time. A change another
+// program makes while this layer is changing the same directory, within the
+// same clock tick, can stay unseen by alias and mixed-case lookups until the
+// directory changes again; searches read such a directory anew.
 #pragma once
 
 #include <cstdint>
