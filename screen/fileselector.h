@@ -1,0 +1,24 @@
+// The program's own file chooser: a modal panel listing the subdirectories
+// and the matching files of one directory, with the drives A: to P:.
+#pragma once
+
+#include <string>
+
+namespace kr {
+
+constexpr int kListingMaxEntries = 2000;
+constexpr int kListingEntrySize = 14;  // marker, name of up to 12, NUL
+constexpr char kFolderMarker = '\x05';
+
+// directory (in/out): a directory ending in a backslash, or a full path
+// pattern such as C:\PACKETS\*.QWK; it comes back as the directory part of
+// the final pattern. fileName (in/out): the file field. result: 1 when the
+// user confirmed, 0 otherwise. The file field is slot 0 of the list block.
+void fileSelector(const std::string& title, std::string& directory, std::string& fileName, int& result);
+
+// The directory part of a path pattern (up to and including the last
+// backslash; empty when there is none) and the mask after it.
+std::string patternDirectory(const std::string& pattern);
+std::string patternMask(const std::string& pattern);
+
+}  // namespace kr
