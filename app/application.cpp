@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/options.h"
 #include "config/options_menu.h"
 #include "platform/dosfs.h"
 #include "packets/system_menu.h"
@@ -86,12 +87,14 @@ int runApplication() {
   workDirectory = defaultWork;
   temporaryDirectory = defaultWork + "TEMP\\";
   systemsDirectory = defaultWork + "SYSTEMS\\";
-  // The options, the systems database and the message base are read here
-  // once they exist; the options may move the work directory and recolour.
+  // The options may move the work directory and recolour.
+  loadOptions();
+  // The systems database and the message base are read here once they exist.
   rebuildPalette();
   setDrawPage(1);
   clearPage();
   runMainLoop();
+  saveOptions();
   shutdownScreen();
   return 0;
 }

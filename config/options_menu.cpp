@@ -1,15 +1,111 @@
 #include "config/options_menu.h"
 
 #include "config/help_viewer.h"
+#include "config/options.h"
 #include "screen/buttons.h"
+#include "screen/input.h"
+#include "screen/memblock.h"
+#include "screen/promptbox.h"
+#include "screen/textscreen.h"
 
 namespace kr {
 
+namespace {
+
+constexpr int kLabelX = 30, kValueX = 180, kValueWidth = 52;
+
+struct OptionRow {
+  int y;
+  int right;  // of the clickable strip
+  const char* label;
+  std::string Options::* value;
+  const char* locateTitle;  // rows that choose a file
+};
+
+const OptionRow kRows[7] = {
+    {130, 610, "Reply Packet Path:", &Options::replyPacketPath, "Locate Path for Reply Packets"},
+    {150, 610, "Default User Name:", &Options::defaultUserName, nullptr},
+    {170, 610, "   ZIP Compressor:", &Options::zipCompressor, "Locate ZIP Compression Utility"},
+    {190, 620, " ZIP Decompressor:", &Options::zipDecompressor, "Locate ZIP Decompression Utility"},
+    {210, 620, "   LHA Compressor:", &Options::lhaCompressor, "Locate LHA Compression Utility"},
+    {230, 620, " LHA Decompressor:", &Options::lhaDecompressor, "Locate LHA Decompression Utility"},
+    {250, 620, "Tagline Selection:", &Options::taglineSelection, nullptr},
+};
+constexpr int kReplyPathRow = 0, kUserNameRow = 1, kTaglineRow = 6;
+
+const char* const kAdjustColors = "Adjust Colors";
+
+void drawOptionsScreen() {
+  setDrawPage(1);
+  clearPage();
+  drawMenuBar();
+  drawButton(20, 100, 620, 350, "Options", false, true, false);
+  for (const OptionRow& row : kRows) {
+    drawText(kLabelX, row.y, Shadow1, 0, row.label);
+    drawText(kValueX, row.y, Block1, kValueWidth, options.*row.value);
+  }
+  drawButton(220, 300, 420, 330, kAdjustColors, false, false, true);
+  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  setScreenTitle(" - Options Menu");
+}
+
+void askDefaultUserName() {
+  putString(screen.listBlock, 0, options.defaultUserName.substr(0, kListSlotSize - 1));
+  int result = 0;
+  promptBox("What user name (E-mail Address) do you want to use|if one is not specified in the packet?", "", 1,
+            "OK|Cancel", 60 + kPromptKeepValues, result);
+  const std::string entered = getString(screen.listBlock, 0);
+  if (result == 1 && !entered.empty()) options.defaultUserName = entered;
+}
+
+void cycleTaglineSelection() {
+  std::string& selection = options.taglineSelection;
+  if (selection == "Random") {
+    selection = "Manual";
+  } else if (selection == "Manual") {
+    selection = "Disabled";
+  } else {
+    selection = "Random";
+  }
+}
+
+// Runs the action of the row or button the input chose; false when none.
+bool runOptionAction() {
+  for (int i = 0; i < 7; ++i) {
+    const OptionRow& row = kRows[i];
+    if (!mouseIn(kLabelX, row.y, row.right, row.y + 16)) continue;
+    if (i == kUserNameRow) {
+      askDefaultUserName();
+    } else if (i == kTaglineRow) {
+      cycleTaglineSelection();
+      waitForRelease();
+    } else {
+      std::string& setting = options.*row.value;
+      locateSetting(row.locateTitle, setting);
+      if (i == kReplyPathRow) {
+        // Reply packets go to a directory: a chosen file only points at it.
+        const std::size_t slash = setting.rfind('\\');
+        setting = slash == std::string::npos ? screen.programDirectory : setting.substr(0, slash + 1);
+      }
+    }
+    return true;
+  }
+  // The colour editor is not part of the program yet: the button only shows
+  // its press.
+  return buttonActivated(220, 300, 420, 330, kAdjustColors, true);
+}
+
+}  // namespace
+
 void optionsScreen(int& menuId) {
-  drawEmptyMainScreen(" - Options Menu");
+  drawOptionsScreen();
   do {
     pollMenuBar(menuId);
     helpHook("- Options Menu");
+    if (runOptionAction()) {
+      saveOptions();
+      drawOptionsScreen();
+    }
   } while (!leavesScreen(menuId, MenuOption));
 }
 

@@ -131,7 +131,7 @@ TEST_F(ApplicationTest, EachMainScreenKeepsItselfAndLeavesForAnother) {
     feed({[&] {
             titleSeen = platform::windowTitle();
             barSeen = windowComponent(0, 413) == -2 && windowComponent(636, 458) == -2 &&
-                      windowComponent(300, 200) == 18;
+                      windowComponent(300, 390) == 18;
           },
           key(c.ownKey, c.ownKey + 32), key(c.ownKey, c.ownKey),  // its own entry, in both cases
           [] { pushClick(91 * 0 + 45, 436); }, [] { pushClick(91 * 6 + 90, 459); },  // System; off the bar

@@ -1,0 +1,146 @@
+#include "config/options.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/dosfs.h"
+#include "platform/window.h"
+#include "screen/fileselector.h"
+#include "screen/identity.h"
+#include "screen/textscreen.h"
+
+namespace kr {
+
+Options options;
+
+namespace {
+
+constexpr std::size_t kMaxFieldLength = 255;  // one length byte
+constexpr std::size_t kMaxFileNamePart = 15;
+
+std::string optionsPath() { return systemsDirectory + kOptionsFileName; }
+
+// Leading blanks, an optional sign, then digits up to the first other
+// character; empty text gives 0. Values beyond 32 bits stop at the limit.
+std::int32_t numberOf(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+  std::int64_t value = 0;
+  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                                      : std::numeric_limits<std::int32_t>::max();
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min(limit, value * 10 + (text[i] - '0'));
+  }
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string paletteField() {
+  std::string bytes(kPaletteFieldSize, '\0');
+  for (int i = 0; i < kPaletteFieldSize; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(screen.palette.get(i));
+  return bytes;
+}
+
+// The string settings by field number (1-based); null for 12, 13 and 14.
+std::string* stringSetting(int field) {
+  switch (field) {
+    case 1: return &workDirectory;
+    case 2: return &options.zipDecompressor;
+    case 3: return &options.lhaDecompressor;
+    case 4: return &options.zipCompressor;
+    case 5: return &options.lhaCompressor;
+    case 6: return &options.packetDirectory;
+    case 7: return &options.replyPacketPath;
+    case 8: return &options.importDirectory;
+    case 9: return &options.exportDirectory;
+    case 10: return &options.defaultUserName;
+    case 11: return &options.taglineSelection;
+    default: return nullptr;
+  }
+}
+
+void storeField(int field, const std::string& value) {
+  if (std::string* setting = stringSetting(field)) {
+    *setting = value;
+  } else if (field == 12) {
+    if (value.size() != kPaletteFieldSize) return;
+    for (int i = 0; i < kPaletteFieldSize; ++i) {
+      screen.palette.set(i, static_cast<std::uint8_t>(value[static_cast<std::size_t>(i)]));
+    }
+  } else if (field == 13) {
+    options.currentAreaPosition = numberOf(value);
+  } else if (field == 14) {
+    options.currentMessagePosition = numberOf(value);
+  }
+}
+
+std::string fieldValue(int field) {
+  if (const std::string* setting = stringSetting(field)) return *setting;
+  if (field == 12) return paletteField();
+  if (field == 13) return std::to_string(options.currentAreaPosition);
+  return std::to_string(options.currentMessagePosition);
+}
+
+}  // namespace
+
+void loadOptions() {
+  const std::string defaultWork = screen.programDirectory + "WORK\\";
+  options = Options{};
+  options.packetDirectory = screen.programDirectory;
+  options.replyPacketPath = screen.programDirectory;
+  options.importDirectory = screen.programDirectory;
+  options.exportDirectory = screen.programDirectory;
+  options.taglineSelection = "Disabled";
+  if (workDirectory.empty()) workDirectory = defaultWork;
+
+  platform::FileChannel file;
+  if (file.openInput(optionsPath())) {
+    const std::int64_t length = file.length();
+    for (int field = 1; field <= kOptionFieldCount; ++field) {
+      std::string value;
+      std::uint8_t n = 0;
+      if (file.position() < length && file.read(&n, 1) == 1 && n >= 1) {
+        value.resize(n);
+        // A field cut off by the end of the file is missing, not a fragment.
+        if (file.read(value.data(), n) != n) value.clear();
+      }
+      storeField(field, value);
+    }
+    file.close();
+  }
+  // Loading a packet empties the work directory: an empty one would be
+  // whatever directory is current.
+  if (workDirectory.empty()) workDirectory = defaultWork;
+}
+
+bool saveOptions() {
+  std::string bytes;
+  for (int field = 1; field <= kOptionFieldCount; ++field) {
+    const std::string value = fieldValue(field);
+    // Longer strings cannot be stored; cutting them keeps the file readable.
+    const std::size_t n = std::min(value.size(), kMaxFieldLength);
+    bytes += static_cast<char>(n);
+    bytes.append(value, 0, n);
+  }
+  platform::FileChannel file;
+  if (!file.openOutput(optionsPath())) return false;
+  const bool written = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return file.close() && written;
+}
+
+void locateSetting(const std::string& title, std::string& setting) {
+  const std::size_t slash = setting.rfind('\\');
+  std::string directory = slash == std::string::npos ? screen.programDirectory : setting.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? std::string() : setting.substr(slash + 1, kMaxFileNamePart);
+  int result = 0;
+  fileSelector(title, directory, name, result);
+  if (result != 1) return;
+  if (directory.size() + name.size() > kMaxFieldLength) {
+    platform::beep();
+    return;
+  }
+  setting = directory + name;
+}
+
+}  // namespace kr

@@ -1,0 +1,116 @@
+// Runs the real program on a script, in a home and with drives of the test's
+// own, and reads back what it left: its exit status, its messages, files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kr::test {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for the length of a test and puts the old
+// values back.
+class EnvironmentOverride {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentOverride() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct ReaderRun {
+  int status = -1;
+  std::string output;
+};
+
+inline fs::path freshTestDirectory(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                                    info->test_suite_name() + "-" + info->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline std::string readHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// drives is the KESTRUNE_DRIVES value ("" for none).
+inline ReaderRun runReader(const fs::path& home, const std::string& drives, const std::string& script) {
+  const fs::path file = home.parent_path() / "run.krs";
+  std::ofstream(file, std::ios::binary) << script;
+  const std::string command = "env -u DISPLAY KESTRUNE_HOME='" + home.string() + "' KESTRUNE_DRIVES='" + drives +
+                              "' '" + KESTRUNE_READER_EXE + "' --headless --script '" + file.string() + "' 2>&1";
+  ReaderRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// The fields of an OPTIONS.DAT image: length byte and bytes each, as many as
+// the image holds.
+inline std::vector<std::string> optionFields(const std::string& image) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  while (at < image.size()) {
+    const std::size_t n = static_cast<unsigned char>(image[at++]);
+    fields.push_back(image.substr(at, n));
+    at += n;
+  }
+  return fields;
+}
+
+// A script text for a field of cells: the text padded with blanks; blanks
+// and bytes outside printable ASCII are written as escapes.
+inline std::string cells(const std::string& text, std::size_t width) {
+  std::string out;
+  for (std::size_t i = 0; i < width; ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (c <= ' ' || c >= 127) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += escape;
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace kr::test
