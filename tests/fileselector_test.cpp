@@ -431,3 +431,42 @@ TEST_F(SelectorTest, APatternOrEmptyDirectoryGivenByTheCallerIsWhereItStarts) {
     EXPECT_EQ(o.directory, std::string(c.pattern).substr(0, 3)) << c.directory;
   }
 }
+
+TEST_F(SelectorTest, ALongDirectoryNameIsEnteredByItsAlias) {
+  fs::create_directories(drive_ / "Letters to the editor");
+  std::ofstream(drive_ / "Letters to the editor" / "draft.txt") << "Sir,";
+  platform::FindState found;
+  ASSERT_TRUE(platform::findFirst("F:\\*.*", platform::AttrDirectory, found));
+  const std::string alias = found.name;
+  bool inside = false;
+  const Outcome o = select("F:\\", {clickAt(230, rowClickY(0)), look([&] {
+                                       inside = shows(213, 80, Block1, 30, "F:\\" + alias + "\\*.*") &&
+                                                rowShows(0, " draft.txt");
+                                     }),
+                                     clickAt(230, rowClickY(0)), clickAt(230, rowClickY(0))});
+  EXPECT_TRUE(inside) << alias;
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.directory, "F:\\" + alias + "\\");
+  platform::FileChannel channel;
+  EXPECT_TRUE(channel.openInput(o.directory + o.fileName));
+}
+
+TEST_F(SelectorTest, APathTooLongForACountedStringIsNotEnteredButBeeps) {
+  // Nineteen levels of twelve-character names: one more would pass 255.
+  std::string pattern = "F:\\";
+  fs::path host = drive_;
+  for (int level = 0; level < 20; ++level) {
+    host /= "ABCDEFGH.IJK";
+    if (level < 19) pattern += "ABCDEFGH.IJK\\";
+  }
+  fs::create_directories(host);
+  pattern += "*.*";
+  ASSERT_LE(pattern.size(), 255u);
+  const int beeps = platform::beepCount();
+  bool stayed = false;
+  const Outcome o = select(pattern, {clickAt(230, rowClickY(0)), look([&] { stayed = rowShows(0, "\x05" "ABCDEFGH.IJK"); }),
+                                     clickAt(kCancelX, kCancelY)});
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(platform::beepCount(), beeps + 1);
+  EXPECT_EQ(o.directory + "*.*", pattern);
+}

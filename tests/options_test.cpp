@@ -245,17 +245,24 @@ TEST_F(OptionsFileTest, DamagedFilesNeverCrashAndStillGiveAUsableWorkDirectory) 
   }
 }
 
-TEST_F(OptionsFileTest, EveryChangeOnTheOptionsScreenIsSavedAtOnce) {
-  options.taglineSelection = "Manual";
-  std::string savedWhileShown;
-  feed({[] { pushClick(300, 258); }, [&] { savedWhileShown = image(); }, [] { pushClick(45, 436); }});
-  int menuId = MenuOption;
-  optionsScreen(menuId);
-  stopFeeding();
-  EXPECT_EQ(menuId, MenuSystem);
-  const std::vector<std::string> fields = optionFields(savedWhileShown);
-  ASSERT_EQ(fields.size(), 14u);
-  EXPECT_EQ(fields[10], "Disabled");
+TEST_F(OptionsFileTest, TheTaglineRowCyclesAndEveryChangeIsSavedAtOnce) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {{"Random", "Manual"}, {"Manual", "Disabled"}, {"Disabled", "Random"}, {"", "Random"}, {"random", "Random"}};
+  for (const Case& c : cases) {
+    options.taglineSelection = c.before;
+    std::string savedWhileShown;
+    feed({[] { pushClick(300, 258); }, [&] { savedWhileShown = image(); }, [] { pushClick(45, 436); }});
+    int menuId = MenuOption;
+    optionsScreen(menuId);
+    stopFeeding();
+    EXPECT_EQ(menuId, MenuSystem);
+    EXPECT_EQ(options.taglineSelection, c.after);
+    const std::vector<std::string> fields = optionFields(savedWhileShown);
+    ASSERT_EQ(fields.size(), 14u);
+    EXPECT_EQ(fields[10], c.after) << c.before;
+  }
 }
 
 // ---------------------------------------------------------------------------
