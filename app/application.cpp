@@ -5,6 +5,7 @@
 #include "config/options.h"
 #include "config/options_menu.h"
 #include "platform/dosfs.h"
+#include "platform/spawn.h"
 #include "packets/system_menu.h"
 #include "reading/find_menu.h"
 #include "reading/message_viewer.h"
@@ -83,6 +84,8 @@ int runApplication() {
     return 1;
   }
   createWorkDirectories();
+  // The archiver stand-ins, where the first packet load's search of C:\ finds them.
+  platform::installArchiverLinks();
   const std::string defaultWork = screen.programDirectory + "WORK\\";
   workDirectory = defaultWork;
   temporaryDirectory = defaultWork + "TEMP\\";

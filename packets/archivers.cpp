@@ -1,0 +1,257 @@
+#include "packets/archivers.h"
+
+#include <vector>
+
+#include "config/options.h"
+#include "packets/systems.h"
+#include "packets/textutil.h"
+#include "platform/dosfs.h"
+#include "platform/spawn.h"
+#include "screen/buttons.h"
+#include "screen/fileselector.h"
+#include "screen/identity.h"
+#include "screen/input.h"
+#include "screen/promptbox.h"
+#include "screen/textscreen.h"
+
+namespace kr {
+
+int toolSearchWalks = 0;
+
+namespace {
+
+using platform::AttrArchive;
+using platform::AttrDirectory;
+using platform::AttrHidden;
+using platform::AttrReadOnly;
+using platform::AttrSystem;
+using platform::AttrVolume;
+
+std::string upperText(std::string text) {
+  for (char& c : text) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "C:\A\B\" becomes "C:\A\"; a root stays as it is.
+std::string parentDirectory(const std::string& directory) {
+  if (directory.size() < 2) return directory;
+  const std::size_t before = directory.rfind('\\', directory.size() - 2);
+  return before == std::string::npos ? directory : directory.substr(0, before + 1);
+}
+
+// Checks the files of one directory for the wanted name (upper case).
+void checkFiles(const std::string& directory, const std::string& wanted, platform::FindState& state,
+                std::string& toolPath) {
+  for (bool found = platform::findFirst(directory + "*.*", AttrReadOnly | AttrHidden | AttrSystem, state);
+       found && toolPath.empty(); found = platform::findNext(state)) {
+    if ((state.attributes & AttrDirectory) == 0 && upperText(state.name) == wanted) toolPath = directory + state.name;
+  }
+}
+
+// One depth-first walk below start (no trailing backslash) for one name:
+// each directory's files are checked when the walk enters it.
+void walkForTool(const std::string& start, const std::string& wanted, std::string& toolPath) {
+  platform::FindState table[kToolSearchStates];
+  std::string current = start;
+  int depth = 0;
+  int previous = 0;
+  do {
+    const int d = depth;
+    bool found;
+    if (d == 0) {
+      found = true;
+    } else if (d >= kToolSearchStates) {
+      found = false;  // no search state left: this level is not listed
+    } else if (d > previous) {
+      found = platform::findFirst(current + "*.*", AttrHidden | AttrSystem | AttrDirectory, table[d]);
+    } else {
+      found = platform::findNext(table[d]);
+    }
+    previous = d;
+    if (!found) {
+      --depth;
+      current = parentDirectory(current);
+      continue;
+    }
+    const std::string name = d == 0 ? std::string() : table[d].name;
+    if (d == 0 || ((table[d].attributes & AttrDirectory) != 0 && name != "." && name != "..")) {
+      ++depth;
+      current += name + "\\";
+      checkFiles(current, wanted, table[0], toolPath);
+    }
+  } while (depth >= 1 && toolPath.empty());
+}
+
+// A name from a packet's own file that may stand for one file of its
+// directory, nothing else.
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:*?") == std::string::npos;
+}
+
+void handleSoupFile(const std::string& directory, const std::string& name, bool deleteFiles) {
+  if (deleteFiles) {
+    platform::removeFile(directory + name);
+  } else {
+    copyFile(directory + name, temporaryDirectory + name);
+  }
+}
+
+}  // namespace
+
+std::string unpackCommandLine(const std::string& tool, const std::string& packetPath, int compression) {
+  if (compression == CompressionZip) {
+    const bool winzip = upperText(tool).find("WINZIP") != std::string::npos;
+    return tool + (winzip ? " -e -j " : " -e -x*.ndx ") + packetPath + " " + temporaryDirectory;
+  }
+  if (compression == CompressionLha) return tool + " e " + packetPath + " " + temporaryDirectory;
+  return {};
+}
+
+std::string packCommandLine(const std::string& tool, const std::string& archivePath, int compression) {
+  if (compression == CompressionZip) return tool + " -a " + archivePath + " " + temporaryDirectory + "*.*";
+  if (compression == CompressionLha) return tool + " a " + archivePath + " " + temporaryDirectory + "*.*";
+  return {};
+}
+
+bool unpackPacket(const std::string& directory, const std::string& fileName, int compression) {
+  if (compression == CompressionNone) {
+    collectSoupDirectory(directory, false);
+    return true;
+  }
+  if (compression != CompressionZip && compression != CompressionLha) return false;
+  const bool zip = compression == CompressionZip;
+  std::string& setting = zip ? options.zipDecompressor : options.lhaDecompressor;
+  if (!fileExists(setting)) {
+    if (zip) {
+      showStatus(44, "ZIP Decompressor Not Configured", "Trying to locate decompression utility...");
+    } else {
+      showStatus(44, "LHA Decompressor Not Configured!", "Trying to find decompression utility...");
+    }
+    locateTool(kToolSearchStart, zip ? kZipUnpackers : kLhaTools, setting);
+  }
+  if (!fileExists(setting)) return false;
+  const std::string commandLine = unpackCommandLine(setting, directory + fileName, compression);
+  showStatus(30, "Decompressing Packet...", fileName);
+  deleteAllFiles(temporaryDirectory);
+  runAndWait(commandLine);
+  return true;
+}
+
+void packReplies(std::string& archivePath) {
+  const int compression = systemRecord.compression;
+  if (compression != CompressionZip && compression != CompressionLha) return;
+  const bool zip = compression == CompressionZip;
+  archivePath = options.replyPacketPath + (zip ? kZipReplyArchive : kLhaReplyArchive);
+  if (fileExists(archivePath)) platform::removeFile(archivePath);
+  std::string& setting = zip ? options.zipCompressor : options.lhaCompressor;
+  if (!fileExists(setting)) {
+    showStatus(44, zip ? "ZIP Compressor Not Configured!" : "LHA Compressor Not Configured!",
+               "Trying to find compression utility...");
+    locateTool(kToolSearchStart, zip ? kZipPackers : kLhaTools, setting);
+  }
+  if (!fileExists(setting)) return;
+  showStatus(30, "Compressing Replies...", "");
+  runAndWait(packCommandLine(setting, archivePath, compression));
+}
+
+void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath) {
+  toolPath.clear();
+  std::string start = upperText(startDirectory);
+  const std::string names = upperText(fileNames);
+  if (!start.empty() && start.back() == '\\') start.pop_back();
+  // Every search has its own state here, so no other search needs restoring.
+  toolSearchWalks = 0;
+  const int count = segmentCount(names);
+  for (int i = 0; i < count && toolPath.empty(); ++i) {
+    ++toolSearchWalks;
+    walkForTool(start, segmentAt(names, i), toolPath);
+  }
+  if (fileExists(toolPath)) return;
+  int answer = 2;  // a closing program leaves it refused
+  promptBox(std::string(kProductName) + " was unable to locate:|" + names + "|Do you want to locate it yourself?", "",
+            0, "Locate|Cancel", 0, answer);
+  if (answer != 1) return;
+  // The selector needs the root with its backslash to list it.
+  std::string directory = start + "\\";
+  std::string fileName;
+  int chosen = 0;
+  fileSelector("Locate " + names, directory, fileName, chosen);
+  if (chosen == 1 && !fileName.empty() && fileName.find_first_of("*?") == std::string::npos &&
+      fileExists(directory + fileName)) {
+    toolPath = directory + fileName;
+  }
+}
+
+void runAndWait(const std::string& commandLine) {
+  const int handle = platform::startProgram(commandLine);
+  for (;;) {
+    const bool running = platform::programRunning(handle);
+    pollInput(false);
+    if (!running || input.quitRequested) break;
+  }
+}
+
+void deleteAllFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  platform::FindState state;
+  const int mask = AttrReadOnly | AttrHidden | AttrSystem | AttrVolume | AttrArchive;
+  for (bool found = platform::findFirst(directory + "*.*", mask, state); found; found = platform::findNext(state)) {
+    if ((state.attributes & AttrDirectory) == 0) names.push_back(state.name);
+  }
+  for (const std::string& name : names) platform::removeFile(directory + name);
+}
+
+bool fileExists(const std::string& path) {
+  if (path.empty()) return false;
+  platform::FindState state;
+  return platform::findFirst(path, 0x3F, state);
+}
+
+void copyFile(const std::string& source, const std::string& destination) {
+  if (!fileExists(source)) return;
+  platform::FileChannel from, to;
+  if (!from.openInput(source) || !to.openOutput(destination)) return;
+  const std::int64_t length = from.length();
+  std::int64_t copied = 0;
+  char block[32768];
+  while (copied < length) {
+    const std::int32_t got = from.read(block, static_cast<std::int32_t>(std::min<std::int64_t>(length - copied, sizeof block)));
+    if (got <= 0 || !to.write(block, got)) return;  // an unfinished copy leaves no file
+    copied += got;
+  }
+  from.close();
+  to.close();
+}
+
+void collectSoupDirectory(const std::string& directory, bool deleteFiles) {
+  const std::string areas = directory + "AREAS";
+  if (!fileExists(areas)) return;
+  showStatus(30, "Copying Files...", "");
+  std::int64_t position = 0;
+  for (;;) {
+    platform::FileChannel channel;
+    if (!channel.openInput(areas) || !channel.seek(position) || position >= channel.length()) break;
+    std::string line;
+    readLine(channel, line, true, true, 255);
+    position = channel.position();
+    channel.close();
+
+    const std::size_t tab1 = line.find('\t');
+    const std::string prefix = line.substr(0, tab1);
+    std::string encoding;
+    const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 != std::string::npos) {
+      const std::size_t tab3 = line.find('\t', tab2 + 1);
+      encoding = tab3 == std::string::npos ? line.substr(tab2 + 1, 2) : line.substr(tab2 + 1, tab3 - tab2 - 1);
+    }
+    if (!plainName(prefix)) continue;
+    if (!encoding.empty() && encoding[0] == 'i' && fileExists(directory + prefix + ".IDX")) {
+      handleSoupFile(directory, prefix + ".IDX", deleteFiles);
+    } else if (fileExists(directory + prefix + ".MSG")) {
+      handleSoupFile(directory, prefix + ".MSG", deleteFiles);
+    }
+  }
+  handleSoupFile(directory, "AREAS", deleteFiles);
+}
+
+}  // namespace kr

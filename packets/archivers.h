@@ -1,0 +1,58 @@
+// The external archivers and the small file utilities the packet formats
+// share. The reader never packs or unpacks by itself: it starts the ZIP or
+// LHA program of the options, hidden, and waits for its end.
+#pragma once
+
+#include <string>
+
+namespace kr {
+
+constexpr const char* kToolSearchStart = "C:\\";
+constexpr const char* kZipUnpackers = "WINZIP32.EXE|WINZIP.EXE|PKUNZIP.EXE";
+constexpr const char* kZipPackers = "WINZIP32.EXE|WINZIP.EXE|PKZIP.EXE";
+constexpr const char* kLhaTools = "LHA.EXE";
+constexpr const char* kZipReplyArchive = "TEMP_REP.ZIP";
+constexpr const char* kLhaReplyArchive = "TEMP_REP.LZH";
+// Directory-search states of the tool search: 0 lists a directory's files,
+// 1-19 the directory levels. Directories more than 19 levels below the
+// start are not searched.
+constexpr int kToolSearchStates = 20;
+
+// Unpacks directory + fileName into the temporary directory (emptied
+// first); an uncompressed SOUP directory is copied instead. False only when
+// no archiver is configured or found; whether it produced the expected files
+// is for the caller to check.
+bool unpackPacket(const std::string& directory, const std::string& fileName, int compression);
+// Packs the files of the temporary directory into TEMP_REP.ZIP or
+// TEMP_REP.LZH in the reply packet path, for the loaded system's
+// compression; archivePath becomes that archive's path (uncompressed: left
+// as it is).
+void packReplies(std::string& archivePath);
+// The first of the "|"-separated fileNames found on the tree below
+// startDirectory, depth first; when none is, the user may choose one. Leaves
+// the path, or "", in toolPath.
+void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath);
+// Walks of the tree the last locateTool made (one per name tried).
+extern int toolSearchWalks;
+// Starts the command line hidden and returns when the program has ended or
+// the program is closing (the archiver is then left running).
+void runAndWait(const std::string& commandLine);
+
+// The archiver command lines for a tool path; "" for no compression.
+std::string unpackCommandLine(const std::string& tool, const std::string& packetPath, int compression);
+std::string packCommandLine(const std::string& tool, const std::string& archivePath, int compression);
+
+// Deletes the files (not the subdirectories) of directory, which ends in a
+// backslash.
+void deleteAllFiles(const std::string& directory);
+// A search for path (wildcards allowed) with every attribute finds an entry.
+bool fileExists(const std::string& path);
+// A copy of source as destination, created or replaced; nothing when source
+// does not exist.
+void copyFile(const std::string& source, const std::string& destination);
+// Copies the files an uncompressed SOUP packet names in its AREAS file, and
+// AREAS itself, into the temporary directory, or deletes them where they
+// are.
+void collectSoupDirectory(const std::string& directory, bool deleteFiles);
+
+}  // namespace kr
