@@ -6,6 +6,7 @@
 #include "packets/systems.h"
 #include "packets/textutil.h"
 #include "platform/dosfs.h"
+#include "platform/fileid.h"
 #include "platform/spawn.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
@@ -48,10 +49,22 @@ void checkFiles(const std::string& directory, const std::string& wanted, platfor
   }
 }
 
+// True when the directory is one the walk is already inside of: a host link
+// back to an ancestor, which would make the walk go round (and, with two
+// such links, take for ever).
+bool isInside(const platform::DirectoryIdentity& identity, const platform::DirectoryIdentity* inside, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (inside[i] == identity) return true;
+  }
+  return false;
+}
+
 // One depth-first walk below start (no trailing backslash) for one name:
 // each directory's files are checked when the walk enters it.
 void walkForTool(const std::string& start, const std::string& wanted, std::string& toolPath) {
   platform::FindState table[kToolSearchStates];
+  // The directories entered at depths 1 and on, while the walk is inside them.
+  platform::DirectoryIdentity inside[kToolSearchStates + 1];
   std::string current = start;
   int depth = 0;
   int previous = 0;
@@ -75,6 +88,10 @@ void walkForTool(const std::string& start, const std::string& wanted, std::strin
     }
     const std::string name = d == 0 ? std::string() : table[d].name;
     if (d == 0 || ((table[d].attributes & AttrDirectory) != 0 && name != "." && name != "..")) {
+      platform::DirectoryIdentity identity;
+      const bool known = platform::directoryIdentity(current + name + "\\", identity);
+      if (known && isInside(identity, inside + 1, d)) continue;
+      inside[d + 1] = known ? identity : platform::DirectoryIdentity{};
       ++depth;
       current += name + "\\";
       checkFiles(current, wanted, table[0], toolPath);

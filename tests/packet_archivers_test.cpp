@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -389,13 +390,11 @@ TEST_F(Archivers, TheToolSearchIsDepthFirstOneWalkPerName) {
   }
 }
 
-TEST_F(Archivers, TheSearchGoesNineteenLevelsDeepAndSurvivesALoop) {
+TEST_F(Archivers, TheSearchGoesNineteenLevelsDeep) {
   fs::remove_all(box.c / "TOOLS");
   fs::path deep = box.c;
   for (int level = 1; level <= 20; ++level) deep /= "L" + std::to_string(level);
   fs::create_directories(deep);
-  // A directory that leads back to the root: the walk still ends.
-  fs::create_directory_symlink(box.c, box.c / "LOOP");
   hostWrite(deep.parent_path() / "LHA.EXE", "at level 19");
   std::string tool;
   locateTool("C:\\", kLhaTools, tool);
@@ -409,6 +408,29 @@ TEST_F(Archivers, TheSearchGoesNineteenLevelsDeepAndSurvivesALoop) {
   locateTool("C:\\", kLhaTools, tool);
   EXPECT_EQ(tool, "");
   EXPECT_EQ(stepsRun(), 1u);  // the prompt came up
+}
+
+TEST_F(Archivers, LinksBackToADirectoryAboveAreNotFollowed) {
+  fs::remove_all(box.c / "TOOLS");
+  // Two links to the root: followed, they would make the walk grow as 2^19.
+  fs::create_directory_symlink(box.c, box.c / "LOOPA");
+  fs::create_directory_symlink(box.c, box.c / "LOOPB");
+  fs::create_directories(box.c / "WORK" / "DEEP");
+  fs::create_directory_symlink(box.c / "WORK", box.c / "WORK" / "DEEP" / "UP");
+  // A link to a directory beside the walk is followed as DOS would see it.
+  hostWrite(box.root / "elsewhere" / "LHA.EXE", "tool");
+  fs::create_directory_symlink(box.root / "elsewhere", box.c / "ZZZZ");
+  std::string tool;
+  locateTool("C:\\", kLhaTools, tool);
+  EXPECT_EQ(tool, "C:\\ZZZZ\\LHA.EXE");
+
+  fs::remove(box.c / "ZZZZ");
+  const auto start = std::chrono::steady_clock::now();
+  feed({[] { pushChar('c'); }});
+  locateTool("C:\\", kZipUnpackers, tool);
+  EXPECT_EQ(tool, "");
+  EXPECT_EQ(toolSearchWalks, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(Archivers, NothingFoundAsksAndCancelLeavesTheSettingEmpty) {
