@@ -235,14 +235,14 @@ bool lhaArchiveHolds(const fs::path& archive, const fs::path& dir,
 }  // namespace
 
 int packArchive(const PackJob& job, std::string_view program) {
-  const std::string& spec = job.sourceMask;
-  const size_t slash = spec.rfind('/');
+  const std::string& sourcePattern = job.sourceMask;
+  const size_t slash = sourcePattern.rfind('/');
   std::error_code ec;
   const fs::path dir =
-      fs::absolute(slash == std::string::npos ? std::string(".") : spec.substr(0, slash + 1), ec);
-  std::string mask = slash == std::string::npos ? spec : spec.substr(slash + 1);
+      fs::absolute(slash == std::string::npos ? std::string(".") : sourcePattern.substr(0, slash + 1), ec);
+  std::string mask = slash == std::string::npos ? sourcePattern : sourcePattern.substr(slash + 1);
   if (mask.empty()) mask = "*.*";
-  if (ec || !fs::is_directory(dir, ec)) return fail(program, "no such directory for " + spec);
+  if (ec || !fs::is_directory(dir, ec)) return fail(program, "no such directory for " + sourcePattern);
 
   const fs::path archive(job.archive);
   if (!isPlainFileName(archive.filename().string()))
@@ -265,7 +265,7 @@ int packArchive(const PackJob& job, std::string_view program) {
     if (dosMaskMatches(mask, name)) names.push_back(name);
   }
   if (ec) return fail(program, "cannot list " + dir.string() + ": " + ec.message());
-  if (names.empty()) return fail(program, "no files match " + spec);
+  if (names.empty()) return fail(program, "no files match " + sourcePattern);
   std::sort(names.begin(), names.end());
 
   const char* toolName = job.format == Format::Zip ? "zip" : "jlha";
@@ -297,7 +297,7 @@ int packArchive(const PackJob& job, std::string_view program) {
   const ToolResult run = runTool(*tool, args, how);
   if (!run.started) return fail(program, run.problem);
   if (run.exitStatus != 0)
-    return fail(program, std::string(toolName) + " could not pack " + spec + " (exit " +
+    return fail(program, std::string(toolName) + " could not pack " + sourcePattern + " (exit " +
                              std::to_string(run.exitStatus) + ")");
   struct stat builtStat {};
   if (::stat(built.c_str(), &builtStat) != 0 || !S_ISREG(builtStat.st_mode))
