@@ -221,9 +221,9 @@ class SelectorTest : public UiTest {
     int result;
     std::string directory, fileName;
   };
-  Outcome select(const std::string& directory, std::vector<Step> steps) {
+  Outcome select(const std::string& directory, std::vector<Step> steps, const std::string& fileName = "") {
     feed(std::move(steps));
-    Outcome o{77, directory, ""};
+    Outcome o{77, directory, fileName};
     fileSelector("Test", o.directory, o.fileName, o.result);
     stopFeeding();
     return o;
@@ -469,4 +469,86 @@ TEST_F(SelectorTest, APathTooLongForACountedStringIsNotEnteredButBeeps) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(platform::beepCount(), beeps + 1);
   EXPECT_EQ(o.directory + "*.*", pattern);
+}
+
+TEST_F(SelectorTest, TheStripBelowTheLastRowSelectsNothingWhileMoreEntriesFollow) {
+  makeFiles(40);
+  bool untouched = false;
+  // Entry 16 lies under the strip but is not shown: clicking there twice
+  // must neither select nor confirm it.
+  const Outcome o = select("F:\\", {clickAt(230, 365), clickAt(230, 379), look([&] {
+                                      untouched = rowShows(15, " F0015.TXT") && shows(357, 108, Block2Inverse, 1, " ");
+                                    }),
+                                    clickAt(kCancelX, kCancelY)});
+  EXPECT_TRUE(untouched);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.fileName, "");
+}
+
+TEST_F(SelectorTest, HiddenAndSystemEntriesAreListedWithTheOthers) {
+  fs::create_directories(drive_ / ".mail");
+  std::ofstream(drive_ / ".newsrc") << "hidden";
+  fs::create_symlink("nowhere", drive_ / "dangling");  // neither file nor directory: a system entry
+  std::ofstream(drive_ / "NOTES.TXT") << "plain";
+  std::string hiddenDirectory, hiddenFile;
+  platform::FindState found;
+  const int all = platform::AttrHidden | platform::AttrSystem | platform::AttrDirectory;
+  for (bool more = platform::findFirst("F:\\*.*", all, found); more; more = platform::findNext(found)) {
+    if ((found.attributes & platform::AttrHidden) == 0) continue;
+    ((found.attributes & platform::AttrDirectory) != 0 ? hiddenDirectory : hiddenFile) = found.name;
+  }
+  ASSERT_FALSE(hiddenDirectory.empty());
+  ASSERT_FALSE(hiddenFile.empty());
+  ASSERT_TRUE(platform::findFirst("F:\\DANGLING", platform::AttrSystem, found));
+  ASSERT_NE(found.attributes & platform::AttrSystem, 0);
+  ASSERT_FALSE(platform::findFirst("F:\\DANGLING", 0, found));
+  ASSERT_TRUE(hiddenFile > "DANGLING" && hiddenFile < "NOTES.TXT") << hiddenFile;
+
+  bool listed = false;
+  select("F:\\", {look([&] {
+                     listed = rowShows(0, "\x05" + hiddenDirectory) && rowShows(1, " dangling") &&
+                              rowShows(2, " " + hiddenFile) && rowShows(3, " NOTES.TXT") && rowShows(4, "");
+                   }),
+                   clickAt(kCancelX, kCancelY)});
+  EXPECT_TRUE(listed) << hiddenDirectory << " " << hiddenFile;
+}
+
+TEST_F(SelectorTest, EnteringADirectoryKeepsTwelveCharactersOfTheMask) {
+  fs::create_directories(drive_ / "SUB");
+  bool before = false, inside = false;
+  const Outcome o = select("F:\\ABCDEFGHIJKLMNO",
+                           {look([&] { before = shows(213, 80, Block1, 30, "F:\\ABCDEFGHIJKLMNO"); }),
+                            clickAt(230, rowClickY(0)),
+                            look([&] { inside = shows(213, 80, Block1, 30, "F:\\SUB\\ABCDEFGHIJKL"); }),
+                            clickAt(kCancelX, kCancelY)});
+  EXPECT_TRUE(before);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(o.directory, "F:\\SUB\\");
+}
+
+TEST_F(SelectorTest, TheCursorOfALongNameStaysOnTheTwelfthCell) {
+  std::ofstream(drive_ / "ABCDEFGH.TXT") << "twelve";
+  struct Case {
+    const char* fileName;     // the field as the caller fills it
+    bool clickFirstRow;       // or as selecting the file fills it
+    const char* beforeCursor;  // the eleven cells before the cursor
+    const char* underCursor;
+    const char* afterBackspace;  // what the field holds then
+  } cases[] = {
+      {"ABCDEFGHIJKLMNO", false, "ABCDEFGHIJK", "L", "ABCDEFGHIJLMNO"},
+      {"", true, "ABCDEFGH.TX", "T", "ABCDEFGH.TT"},
+  };
+  for (const Case& c : cases) {
+    bool cursorShown = false;
+    std::vector<Step> steps;
+    if (c.clickFirstRow) steps.push_back(clickAt(230, rowClickY(0)));
+    steps.push_back(look([&] {
+      cursorShown = shows(357, 108, Block1, 11, c.beforeCursor) && shows(445, 108, Block2Inverse, 1, c.underCursor);
+    }));
+    steps.push_back([] { pushKey(platform::vk::Backspace, 8); });
+    steps.push_back(clickAt(kCancelX, kCancelY));
+    const Outcome o = select("F:\\", std::move(steps), c.fileName);
+    EXPECT_TRUE(cursorShown) << c.fileName;
+    EXPECT_EQ(o.fileName, c.afterBackspace);
+  }
 }

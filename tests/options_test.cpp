@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -262,6 +263,105 @@ TEST_F(OptionsFileTest, TheTaglineRowCyclesAndEveryChangeIsSavedAtOnce) {
     const std::vector<std::string> fields = optionFields(savedWhileShown);
     ASSERT_EQ(fields.size(), 14u);
     EXPECT_EQ(fields[10], c.after) << c.before;
+  }
+}
+
+namespace {
+
+// Does the window show the text there (drawing it again changes nothing)?
+bool windowShows(int x, int y, int style, int width, const std::string& text) {
+  static std::uint8_t scratch[kShownHeight][kPageWidth];
+  std::memcpy(scratch, screen.window, sizeof scratch);
+  drawTextOn(scratch, kShownHeight, x, y, style, width, text);
+  return std::memcmp(scratch, screen.window, sizeof scratch) == 0;
+}
+
+// Leaves whatever a row opened (the selector's Cancel, then the name
+// prompt's) and then the screen, through the menu bar's System.
+std::vector<Step> thenLeave(std::vector<Step> steps) {
+  for (auto [x, y] : {std::pair{410, 362}, std::pair{370, 270}, std::pair{45, 436}}) {
+    steps.push_back([x = x, y = y] { pushClick(x, y); });
+  }
+  return steps;
+}
+
+}  // namespace
+
+TEST_F(OptionsFileTest, EachRowAnswersClicksInsideItsStripOnly) {
+  enum Opens { Nothing, Selector, NamePrompt, TaglineCycle };
+  struct Case {
+    int x, y;
+    Opens opens;
+    const char* title;  // of the selector
+  } cases[] = {
+      {30, 130, Selector, "Locate Path for Reply Packets"},
+      {609, 145, Selector, "Locate Path for Reply Packets"},
+      {29, 138, Nothing, ""},
+      {610, 138, Nothing, ""},
+      {300, 129, Nothing, ""},
+      {300, 146, Nothing, ""},
+      {609, 165, NamePrompt, ""},
+      {610, 158, Nothing, ""},
+      {609, 185, Selector, "Locate ZIP Compression Utility"},
+      {610, 178, Nothing, ""},
+      {619, 205, Selector, "Locate ZIP Decompression Utility"},
+      {620, 198, Nothing, ""},
+      {619, 225, Selector, "Locate LHA Compression Utility"},
+      {619, 245, Selector, "Locate LHA Decompression Utility"},
+      {619, 265, TaglineCycle, ""},
+      {620, 258, Nothing, ""},
+      {300, 266, Nothing, ""},
+  };
+  for (const Case& c : cases) {
+    options = Options{};
+    options.replyPacketPath = "C:\\";
+    options.taglineSelection = "Disabled";
+    Opens seen = Nothing;
+    bool screenWhole = false;
+    feed(thenLeave({[&] { pushClick(c.x, c.y); },
+                    [&] {
+                      const std::string title = c.title;
+                      if (!title.empty() &&
+                          windowShows(319 - 4 * static_cast<int>(title.size()), 54, UpButtonText, 0, title)) {
+                        seen = Selector;
+                      } else if (windowShows(120, 170, Shadow1, 0,
+                                             "What user name (E-mail Address) do you want to use")) {
+                        seen = NamePrompt;
+                      }
+                      // Neither the selector's panel nor the prompt covers these.
+                      screenWhole = windowShows(180, 130, Block1, 52, "C:\\") &&
+                                    windowShows(30, 190, Shadow1, 0, " ZIP Decompressor:");
+                    }}));
+    int menuId = MenuOption;
+    optionsScreen(menuId);
+    stopFeeding();
+    if (options.taglineSelection == "Random") seen = TaglineCycle;
+    EXPECT_EQ(seen, c.opens) << c.x << ", " << c.y;
+    EXPECT_EQ(screenWhole, c.opens == Nothing || c.opens == TaglineCycle) << c.x << ", " << c.y;
+    EXPECT_EQ(menuId, MenuSystem);
+  }
+}
+
+TEST_F(OptionsFileTest, TheReplyPacketPathIsCutToADirectoryEvenWhenTheSelectorIsCancelled) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"", "C:\\"}, {"UPLOADS", "C:\\"}, {"C:\\UP\\REPLY.QWK", "C:\\UP\\"}, {"C:\\UP\\", "C:\\UP\\"},
+  };
+  for (const Case& c : cases) {
+    options.replyPacketPath = c.before;
+    bool selectorShown = false;
+    feed(thenLeave({[] { pushClick(300, 138); },
+                    [&] { selectorShown = windowShows(203, 54, UpButtonText, 0, "Locate Path for Reply Packets"); }}));
+    int menuId = MenuOption;
+    optionsScreen(menuId);
+    stopFeeding();
+    EXPECT_TRUE(selectorShown) << c.before;
+    EXPECT_EQ(options.replyPacketPath, c.after) << c.before;
+    const std::vector<std::string> fields = optionFields(image());
+    ASSERT_EQ(fields.size(), 14u);
+    EXPECT_EQ(fields[6], c.after) << c.before;
   }
 }
 
