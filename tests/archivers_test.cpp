@@ -68,7 +68,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 }
 
 // The same with names upper-cased, for tools that change the case of
-// DOS-style names (lhasa lower-cases them).
+// DOS-style names (plain lhasa lower-cases them).
 std::map<std::string, std::string> snapshotIgnoringCase(const fs::path& dir) {
   std::map<std::string, std::string> all;
   for (const auto& [name, contents] : snapshot(dir)) all[upper(name)] = contents;
@@ -173,30 +173,35 @@ std::string buildZip(const std::vector<ZipEntry>& entries) {
 
 struct LhaEntry {
   LhaEntry(std::string n, std::string d, int lvl = 2, std::string dir = "",
-           std::string how = "-lh0-", uint16_t mode = 0)
+           std::string how = "-lh0-", uint16_t mode = 0, char os = 'U')
       : name(std::move(n)), data(std::move(d)), level(lvl), directory(std::move(dir)),
-        method(std::move(how)), unixMode(mode) {}
+        method(std::move(how)), unixMode(mode), system(os) {}
   std::string name;
   std::string data;
-  int level;
-  std::string directory;  // level 2 only; '/' stands for the 0xFF separator
+  int level;              // 0 to 3
+  std::string directory;  // levels 2 and 3; '/' stands for the 0xFF separator
   std::string method;     // "-lhd-" with a "NAME|TARGET" directory makes a link
-  uint16_t unixMode;      // level 2 only; 0 leaves the permission field out
+  uint16_t unixMode;      // levels 2 and 3; 0 leaves the permission field out
+  char system;            // levels 1 to 3: 'M' MS-DOS, 'U' Unix, 0 generic
 };
 
 std::string buildLha(const std::vector<LhaEntry>& entries) {
   std::string out;
   for (const LhaEntry& e : entries) {
-    if (e.level == 0) {
+    if (e.level == 0 || e.level == 1) {
       std::string body = e.method;
       put32(body, static_cast<uint32_t>(e.data.size()));
       put32(body, static_cast<uint32_t>(e.data.size()));
       put32(body, 0x52000000);  // a DOS date in 2021
       body += '\x20';
-      body += '\0';
+      body += static_cast<char>(e.level);
       body += static_cast<char>(e.name.size());
       body += e.name;
       put16(body, crc16(e.data));
+      if (e.level == 1) {
+        body += e.system;
+        put16(body, 0);  // no extended headers
+      }
       unsigned sum = 0;
       for (unsigned char c : body) sum += c;
       out += static_cast<char>(body.size());
@@ -217,10 +222,20 @@ std::string buildLha(const std::vector<LhaEntry>& entries) {
       put16(mode, e.unixMode);
       extensions.push_back(mode);
     }
+    // Level 3 gives every size in 4 bytes.
+    const bool wide = e.level == 3;
+    auto putSize = [wide](std::string& to, size_t v) {
+      if (wide) {
+        put32(to, static_cast<uint32_t>(v));
+      } else {
+        put16(to, static_cast<uint32_t>(v));
+      }
+    };
+    const size_t sizeBytes = wide ? 4 : 2;
     std::string tail;
     for (size_t i = 0; i < extensions.size(); ++i) {
       tail += extensions[i];
-      put16(tail, i + 1 < extensions.size() ? extensions[i + 1].size() + 2 : 0);
+      putSize(tail, i + 1 < extensions.size() ? extensions[i + 1].size() + sizeBytes : 0);
     }
     std::string header;
     header += e.method;
@@ -228,13 +243,17 @@ std::string buildLha(const std::vector<LhaEntry>& entries) {
     put32(header, static_cast<uint32_t>(e.data.size()));
     put32(header, 1610612736);  // a Unix time in 2021
     header += '\x20';
-    header += '\x02';
+    header += static_cast<char>(e.level);
     put16(header, crc16(e.data));
-    header += 'U';
-    put16(header, extensions.front().size() + 2);
-    header += tail;
+    header += e.system;
     std::string whole;
-    put16(whole, header.size() + 2);
+    if (wide) {
+      put16(whole, 4);
+      put32(header, static_cast<uint32_t>(2 + header.size() + 8 + tail.size()));
+    }
+    putSize(header, extensions.front().size() + sizeBytes);
+    header += tail;
+    if (!wide) put16(whole, header.size() + 2);
     out += whole + header + e.data;
   }
   out += '\0';
@@ -249,9 +268,12 @@ struct Outcome {
 };
 
 // Runs `argv` (argv[0] a path, or a name looked up in PATH) in `cwd`, with
-// PATH replaced when `path` is given; stdout is discarded.
+// PATH replaced when `path` is given; stdout is discarded. With `terminal`
+// (a terminal device) the program starts a session that has it as its
+// controlling terminal, as when the reader is started from a shell.
 Outcome runProgram(const std::vector<std::string>& argv, const fs::path& cwd,
-                   const fs::path& errorLog, const std::optional<std::string>& path = {}) {
+                   const fs::path& errorLog, const std::optional<std::string>& path = {},
+                   const std::string& terminal = "") {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e)
     if (!path || std::string_view(*e).substr(0, 5) != "PATH=") envStrings.emplace_back(*e);
@@ -271,9 +293,18 @@ Outcome runProgram(const std::vector<std::string>& argv, const fs::path& cwd,
   posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (!terminal.empty()) {
+    // Opened by the new session's leader, the terminal becomes its own.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&actions, 3, terminal.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_addclose(&actions, 3);
+  }
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   Outcome outcome;
   if (rc != 0) return outcome;
   int status = 0;
@@ -315,10 +346,20 @@ class ArchiverTest : public ::testing::Test {
 
   // The stand-in under `name`, started from `root` as its working directory.
   Outcome standIn(const std::string& name, const std::vector<std::string>& args,
-                  const std::optional<std::string>& path = {}) {
+                  const std::optional<std::string>& path = {}, const std::string& terminal = "") {
     std::vector<std::string> argv{(root / "bin" / name).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv, root, root / "logs" / "stderr", path);
+    return runProgram(argv, root, root / "logs" / "stderr", path, terminal);
+  }
+
+  // A shell script in root/fake that stands in for the real tool `name`;
+  // that directory is to be PATH.
+  fs::path fakeTool(const std::string& name, const std::string& script) {
+    const fs::path fake = root / "fake";
+    fs::create_directories(fake);
+    writeFile(fake / name, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + script);
+    fs::permissions(fake / name, fs::perms::owner_all);
+    return fake;
   }
 
   // A plain real tool, for making or checking archives independently.
@@ -521,9 +562,48 @@ TEST_F(ArchiverUnpack, LhaMadeByJlhaComesBackFlat) {
     const Outcome unpacked = standIn(program, {"e", packet.string(), dest()});
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.errors;
     std::map<std::string, std::string> expected{{"INNER.TXT", "inner"}};
-    for (const auto& [name, contents] : samples) expected[upper(name)] = contents;
-    EXPECT_EQ(snapshotIgnoringCase(root / "work" / "dest"), expected);
+    expected.insert(samples.begin(), samples.end());
+    EXPECT_EQ(snapshot(root / "work" / "dest"), expected);
     EXPECT_EQ(namesIn(root / "work"), (std::set<std::string>{"BBS.LZH", "dest"}));
+  }
+}
+
+TEST_F(ArchiverUnpack, LhaNamesKeepTheArchivesSpelling) {
+  // lhasa writes an all-capital name of a DOS or generic header in lower
+  // case; the files are named as the archive spells them.
+  struct Case {
+    const char* what;
+    std::vector<LhaEntry> entries;
+    std::map<std::string, std::string> lands;
+  };
+  const std::map<std::string, std::string> spelled{
+      {"KESTRUNE.MSG", "m"}, {"lower.txt", "l"}, {"Mixed.Txt", "x"}, {"DEEP.TXT", "d"}};
+  auto entries = [](int level, char os) {
+    return std::vector<LhaEntry>{{"KESTRUNE.MSG", "m", level, "", "-lh0-", 0, os},
+                                 {"lower.txt", "l", level, "", "-lh0-", 0, os},
+                                 {"Mixed.Txt", "x", level, "", "-lh0-", 0, os},
+                                 level >= 2 ? LhaEntry{"DEEP.TXT", "d", level, "SUB/", "-lh0-", 0, os}
+                                            : LhaEntry{"SUB\\DEEP.TXT", "d", level, "", "-lh0-", 0, os}};
+  };
+  const Case cases[] = {
+      {"level 0", entries(0, 'M'), spelled},
+      {"level 1 from DOS", entries(1, 'M'), spelled},
+      {"level 1 from Unix", entries(1, 'U'), spelled},
+      {"level 2 generic", entries(2, '\0'), spelled},
+      {"level 2 from DOS", entries(2, 'M'), spelled},
+      {"level 3 from DOS", entries(3, 'M'), spelled},
+      // Spellings that disagree leave the tool's own.
+      {"one name spelled two ways", {{"A.TXT", "one", 0}, {"a.txt", "two", 0}}, {{"a.txt", "two"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "work" / "dest");
+    fs::create_directories(root / "work" / "dest");
+    const fs::path packet = root / "work" / "BBS.LZH";
+    writeFile(packet, buildLha(c.entries));
+    const Outcome unpacked = standIn("LHA.EXE", {"e", packet.string(), dest()});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.errors;
+    EXPECT_EQ(snapshot(root / "work" / "dest"), c.lands);
   }
 }
 
@@ -678,23 +758,18 @@ TEST_F(ArchiverSafety, HostileLhaEntriesStayInsideDest) {
 // file never reaches DEST.
 TEST_F(ArchiverSafety, AMisbehavingToolCannotReachOutside) {
   if (!kernelFencesWrites()) GTEST_SKIP() << "the kernel has no Landlock";
-  const fs::path fake = root / "fake";
-  fs::create_directories(fake);
   const std::string outside = (root / "outside").string();
-  writeFile(fake / "unzip",
-            "#!/bin/sh\n"
-            "PATH=/usr/bin:/bin\n"
-            "echo evil > '" + outside + "/WRITTEN' 2>/dev/null\n"
-            "echo evil > '" + outside + "/VICTIM' 2>/dev/null\n"
-            "rm -f '" + outside + "/SECRET' 2>/dev/null\n"
-            "mkdir '" + outside + "/DIR' 2>/dev/null\n"
-            "ln -s '" + outside + "/SECRET' LINK.TXT\n"
-            "mkfifo FIFO.TXT\n"
-            "echo good > GOOD.TXT\n"
-            "echo twice > TWICE.TXT\n"
-            "ln TWICE.TXT TWICE2.TXT\n"
-            "exit 0\n");
-  fs::permissions(fake / "unzip", fs::perms::owner_all);
+  const fs::path fake = fakeTool("unzip",
+                                 "echo evil > '" + outside + "/WRITTEN' 2>/dev/null\n"
+                                 "echo evil > '" + outside + "/VICTIM' 2>/dev/null\n"
+                                 "rm -f '" + outside + "/SECRET' 2>/dev/null\n"
+                                 "mkdir '" + outside + "/DIR' 2>/dev/null\n"
+                                 "ln -s '" + outside + "/SECRET' LINK.TXT\n"
+                                 "mkfifo FIFO.TXT\n"
+                                 "echo good > GOOD.TXT\n"
+                                 "echo twice > TWICE.TXT\n"
+                                 "ln TWICE.TXT TWICE2.TXT\n"
+                                 "exit 0\n");
   const fs::path packet = root / "work" / "BBS.QWK";
   writeFile(packet, buildZip({{"ANY.TXT", "any"}}));
   const Outcome unpacked =
@@ -703,6 +778,34 @@ TEST_F(ArchiverSafety, AMisbehavingToolCannotReachOutside) {
   EXPECT_EQ(snapshot(root / "outside"), outsideBefore);
   EXPECT_EQ(snapshot(root / "work" / "dest"),
             (std::map<std::string, std::string>{{"GOOD.TXT", "good\n"}}));
+}
+
+// A real tool that wants to ask (unzip for a password) must not find the
+// terminal the reader was started from: it would wait there for ever.
+TEST_F(ArchiverSafety, TheToolHasNoTerminalToAskOn) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr)
+    GTEST_SKIP() << "no terminal devices";
+  const std::string terminal = ptsname(master);
+  const fs::path fake = fakeTool("unzip",
+                                 "if (exec 3</dev/tty); then echo asked > ASKED.TXT; fi\n"
+                                 "echo good > GOOD.TXT\n");
+  const fs::path packet = root / "work" / "BBS.QWK";
+  writeFile(packet, buildZip({{"ANY.TXT", "any"}}));
+  // The fake itself can reach the terminal of such a session.
+  const Outcome direct = runProgram({(fake / "unzip").string()}, root / "work" / "dest", root / "logs" / "fake",
+                                    std::nullopt, terminal);
+  EXPECT_EQ(direct.exitCode, 0);
+  const bool reachable = fs::exists(root / "work" / "dest" / "ASKED.TXT");
+  fs::remove_all(root / "work" / "dest");
+  fs::create_directories(root / "work" / "dest");
+
+  const Outcome unpacked =
+      standIn("PKUNZIP.EXE", {"-e", "-x*.ndx", packet.string(), dest()}, fake.string(), terminal);
+  ::close(master);
+  EXPECT_EQ(unpacked.exitCode, 0) << unpacked.errors;
+  if (!reachable) GTEST_SKIP() << "a session cannot take a terminal here";
+  EXPECT_EQ(snapshot(root / "work" / "dest"), (std::map<std::string, std::string>{{"GOOD.TXT", "good\n"}}));
 }
 
 // ---- failures ------------------------------------------------------------
@@ -719,8 +822,12 @@ TEST_F(ArchiverFailure, DamagedArchivesFailAndLeaveDestAsItWas) {
   ASSERT_EQ(plainTool({"jlha", "c", lhaed.string(), "BIG.TXT", "BINARY.DAT", "REPLY.MSG"},
                       root / "src"),
             0);
+  const fs::path lockedZip = root / "logs" / "locked.zip";
+  ASSERT_EQ(plainTool({"zip", "-q", "-P", "secret", lockedZip.string(), "REPLY.MSG"}, root / "src"), 0);
+  ASSERT_EQ(plainTool({"zip", "-q", lockedZip.string(), "BIG.TXT"}, root / "src"), 0);
   const std::string zip = readFile(zipped);
   const std::string lha = readFile(lhaed);
+  const std::string locked = readFile(lockedZip);
   auto flipped = [](std::string bytes, size_t at) {
     bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
     return bytes;
@@ -738,6 +845,7 @@ TEST_F(ArchiverFailure, DamagedArchivesFailAndLeaveDestAsItWas) {
       {"zip of no bytes", "PKUNZIP.EXE", {"-e", "-x*.ndx"}, std::string()},
       {"text named as a zip", "PKUNZIP.EXE", {"-e", "-x*.ndx"}, std::string("not a zip\r\n")},
       {"zip that does not exist", "PKUNZIP.EXE", {"-e", "-x*.ndx"}, std::nullopt},
+      {"zip with an entry locked by a password", "PKUNZIP.EXE", {"-e", "-x*.ndx"}, locked},
       {"lha cut in half", "LHA.EXE", {"e"}, lha.substr(0, lha.size() / 2)},
       {"lha with a damaged byte", "LHA.EXE", {"e"}, flipped(lha, lha.size() / 2)},
       {"lha of no bytes", "LHA.EXE", {"e"}, std::string()},
@@ -856,12 +964,11 @@ TEST_F(ArchiverCommandLine, BlanksQuotesAndShellCharactersAreJustNames) {
     const char* unpacker;
     std::vector<std::string> unpackSwitches;
     const char* archiveName;
-    bool namesKeepCase;
   };
   const Case cases[] = {
-      {"PKZIP.EXE", "-a", "PKUNZIP.EXE", {"-e", "-x*.ndx"}, "a b;$(touch x)'.zip", true},
-      {"WINZIP.EXE", "-a", "WINZIP.EXE", {"-e", "-j"}, "-a b`touch x`.zip", true},
-      {"LHA.EXE", "a", "LHA.EXE", {"e"}, "a b;$(touch x)'.lzh", false},
+      {"PKZIP.EXE", "-a", "PKUNZIP.EXE", {"-e", "-x*.ndx"}, "a b;$(touch x)'.zip"},
+      {"WINZIP.EXE", "-a", "WINZIP.EXE", {"-e", "-j"}, "-a b`touch x`.zip"},
+      {"LHA.EXE", "a", "LHA.EXE", {"e"}, "a b;$(touch x)'.lzh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.packer);
@@ -874,13 +981,7 @@ TEST_F(ArchiverCommandLine, BlanksQuotesAndShellCharactersAreJustNames) {
     args.push_back(out.string() + "/");
     const Outcome unpacked = standIn(c.unpacker, args);
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.errors;
-    if (c.namesKeepCase) {
-      EXPECT_EQ(snapshot(out), files);
-    } else {
-      std::map<std::string, std::string> expected;
-      for (const auto& [name, contents] : files) expected[upper(name)] = contents;
-      EXPECT_EQ(snapshotIgnoringCase(out), expected);
-    }
+    EXPECT_EQ(snapshot(out), files);
     fs::remove_all(out);
     fs::remove(archive);
   }

@@ -1,5 +1,6 @@
 #include "archive_jobs.h"
 
+#include "lha_names.h"
 #include "names.h"
 #include "tool_runner.h"
 
@@ -139,6 +140,21 @@ int moveFlat(const std::vector<Extracted>& files, const fs::path& dest, std::str
   return problem.empty() ? 0 : fail(program, problem);
 }
 
+// lhasa writes an all-capital name in lower case; the archive's own spelling
+// is put back. Only the case of ASCII letters can change so, and a name that
+// the archive spells two ways keeps the tool's.
+void keepStoredSpelling(std::vector<Extracted>& files, const std::vector<std::string>& stored) {
+  std::map<std::string, std::string> spelling;  // upper-cased name -> stored name, "" when they differ
+  for (const std::string& name : stored) {
+    const auto [at, added] = spelling.emplace(upperAscii(name), name);
+    if (!added && at->second != name) at->second.clear();
+  }
+  for (Extracted& file : files) {
+    const auto found = spelling.find(upperAscii(file.name));
+    if (found != spelling.end() && !found->second.empty()) file.name = found->second;
+  }
+}
+
 }  // namespace
 
 int extractArchive(const ExtractJob& job, std::string_view program) {
@@ -192,6 +208,7 @@ int extractArchive(const ExtractJob& job, std::string_view program) {
     files.push_back({path, name});
   });
   if (files.empty()) return fail(program, "no files found in " + job.archive);
+  if (job.format == Format::Lha) keepStoredSpelling(files, lhaStoredNames(source));
   std::sort(files.begin(), files.end(),
             [](const Extracted& a, const Extracted& b) { return a.path < b.path; });
   return moveFlat(files, dest, program);

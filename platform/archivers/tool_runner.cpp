@@ -131,6 +131,9 @@ ToolResult runTool(const fs::path& tool, const std::vector<std::string>& argumen
     if (::dup2(devNull.get(), 0) < 0 || ::dup2(devNull.get(), 1) < 0 ||
         ::dup2(devNull.get(), 2) < 0)
       ::_exit(127);
+    // A session of its own has no terminal: unzip would wait there for ever
+    // for the password of a locked entry.
+    if (::setsid() < 0) ::_exit(127);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
 #ifdef KESTRUNE_HAVE_LANDLOCK
     if (fence.get() >= 0) {

@@ -1,5 +1,5 @@
 // Finding and running the host's real archivers: argument vectors only,
-// never a shell, with the standard streams on /dev/null.
+// never a shell, with the standard streams on /dev/null and no terminal.
 #pragma once
 
 #include <filesystem>
