@@ -1,5 +1,6 @@
 // The packet text routines on arbitrary bytes: no crash, no hang, and the
 // promises each routine makes about its result.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,15 +43,47 @@ bool writeFile(const std::uint8_t* data, std::size_t size) {
   return out.openOutput(kFile) && out.write(data, static_cast<std::int32_t>(size)) && out.close();
 }
 
+// The line rules restated byte by byte: the line that starts at `at` and
+// where the next one starts.
+std::size_t modelLine(const std::string& file, std::size_t at, int maxLength, bool strip, std::string& line) {
+  const std::size_t limit = static_cast<std::size_t>(std::max(maxLength, 1));
+  const std::size_t n = std::min(file.size() - at, limit);
+  std::size_t blank = std::string::npos;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = file[at + i];
+    if (c == '\r') {
+      line = file.substr(at, strip ? i : i + 1);
+      return at + i + (i + 1 < n && file[at + i + 1] == '\n' ? 2 : 1);
+    }
+    if (c == '\n') {
+      line = file.substr(at, i) + (strip ? "" : "\r");
+      return at + i + 1;
+    }
+    if (c == ' ' && i + 2 <= limit) blank = i;  // at or before position maxLength - 1
+  }
+  // A last line shorter than maxLength comes back whole.
+  if (n == limit && blank != std::string::npos) {
+    line = file.substr(at, blank + 1);
+    return at + blank + 1;
+  }
+  line = file.substr(at, n);
+  return at + n;
+}
+
 void lineReader(const std::uint8_t* data, std::size_t size, int maxLength, bool trim, bool strip) {
   platform::FileChannel in;
   check(in.openInput(kFile));
   const std::int64_t length = in.length();
+  const std::string file(reinterpret_cast<const char*>(data), size);
   std::string line = "old";
   std::int64_t lines = 0;
   while (in.position() < length) {
     const std::int64_t before = in.position();
+    std::string expected;
+    const std::size_t next = modelLine(file, static_cast<std::size_t>(before), maxLength, strip, expected);
     kr::readLine(in, line, trim, strip, maxLength);
+    check(in.position() == static_cast<std::int64_t>(next));
+    check(line == (trim ? kr::trimBlanks(expected) : expected));
     check(in.position() > before && in.position() <= length);                 // always moves on
     check(in.position() - before <= std::max(maxLength, 1) + 1);             // one LF past a CR at most
     check(line.size() <= static_cast<std::size_t>(std::max(maxLength, 1)) + 1);
@@ -63,14 +96,25 @@ void lineReader(const std::uint8_t* data, std::size_t size, int maxLength, bool 
   check(line == last);  // the end of the file keeps the value
 }
 
-void byteReader(std::size_t size, std::int32_t count) {
+void byteReader(const std::uint8_t* data, std::size_t size, std::int32_t count) {
   platform::FileChannel in;
   check(in.openInput(kFile));
   kr::MemBlock buffer;
   std::int32_t n = count;
   kr::readTextBytes(in, n, buffer);
   check(n >= 0 && n <= std::max(count, 0) && n <= static_cast<std::int32_t>(size));
-  for (std::int32_t i = 0; i < n; ++i) check(buffer.get(i) != '\n');
+  // An LF right after a CR goes, any other becomes a CR.
+  std::string expected;
+  const std::size_t taken = std::min(size, static_cast<std::size_t>(std::max(count, 0)));
+  for (std::size_t i = 0; i < taken; ++i) {
+    if (data[i] != '\n') {
+      expected += static_cast<char>(data[i]);
+    } else if (i == 0 || data[i - 1] != '\r') {
+      expected += '\r';
+    }
+  }
+  check(n == static_cast<std::int32_t>(expected.size()));
+  for (std::int32_t i = 0; i < n; ++i) check(buffer.get(i) == static_cast<std::uint8_t>(expected[static_cast<std::size_t>(i)]));
 }
 
 }  // namespace
@@ -86,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (writeFile(data, size)) {
     lineReader(data, size, maxLength, trim, strip);
-    byteReader(size, count);
+    byteReader(data, size, count);
   }
 
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -94,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kr::PackedTime time = -1;
   kr::parseDateTime(text, date, time);
   check(date >= 0 && date <= 0xFFFF);
+  check((date >> 5 & 15) <= 12);  // month; the day field holds at most 31 anyway
   check(time >= 0 && time <= 99 * 64 + 99);
 
   std::string subject = text;

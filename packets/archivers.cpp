@@ -18,6 +18,7 @@
 namespace kr {
 
 int toolSearchWalks = 0;
+int toolSearchDirectories = 0;
 
 namespace {
 
@@ -93,6 +94,7 @@ void walkForTool(const std::string& start, const std::string& wanted, std::strin
       if (known && isInside(identity, inside + 1, d)) continue;
       inside[d + 1] = known ? identity : platform::DirectoryIdentity{};
       ++depth;
+      ++toolSearchDirectories;
       current += name + "\\";
       checkFiles(current, wanted, table[0], toolPath);
     }
@@ -178,6 +180,7 @@ void locateTool(const std::string& startDirectory, const std::string& fileNames,
   if (!start.empty() && start.back() == '\\') start.pop_back();
   // Every search has its own state here, so no other search needs restoring.
   toolSearchWalks = 0;
+  toolSearchDirectories = 0;
   const int count = segmentCount(names);
   for (int i = 0; i < count && toolPath.empty(); ++i) {
     ++toolSearchWalks;

@@ -32,8 +32,10 @@ void packReplies(std::string& archivePath);
 // startDirectory, depth first; when none is, the user may choose one. Leaves
 // the path, or "", in toolPath.
 void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath);
-// Walks of the tree the last locateTool made (one per name tried).
+// Walks of the tree the last locateTool made (one per name tried), and the
+// directories they entered in all.
 extern int toolSearchWalks;
+extern int toolSearchDirectories;
 // Starts the command line hidden and returns when the program has ended or
 // the program is closing (the archiver is then left running).
 void runAndWait(const std::string& commandLine);

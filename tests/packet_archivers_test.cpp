@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/spawn.h"
+#include "screen/buttons.h"
+#include "screen/fileselector.h"
 #include "screen/identity.h"
 #include "screen/textscreen.h"
 #include "ui_harness.h"
@@ -152,6 +153,19 @@ class Archivers : public kr::test::UiTest {
   static bool centredLineShown(int y, const std::string& text) {
     return windowShows(320 - 4 * static_cast<int>(text.size()), y, Shadow1, text);
   }
+  // True when the window shows just this status box over page 1.
+  static bool statusShown(int width, const std::string& title, const std::string& text) {
+    static std::uint8_t shown[kShownHeight][kPageWidth];
+    std::memcpy(shown, screen.window, sizeof shown);
+    const int page = screen.drawPage;
+    showStatus(width, title, text);
+    const bool same = std::memcmp(shown, screen.window, sizeof shown) == 0;
+    std::memcpy(screen.window, shown, sizeof shown);
+    setDrawPage(page);
+    return same;
+  }
+  // A window that shows page 1 only.
+  static void showPageOne() { copyRect(1, 0, 0, 0, kPageWidth, kShownHeight); }
 
   PacketSandbox box;
   fs::path temp;
@@ -213,6 +227,44 @@ TEST_F(Archivers, AZipPacketIsUnpackedIntoTempByteForByte) {
   EXPECT_EQ(options.zipDecompressor, "C:\\TOOLS\\PKUNZIP.EXE");
 }
 
+TEST_F(Archivers, TheStatusBoxSaysWhatIsBeingDone) {
+  hostWrite(box.c / "IN" / "KESTRUNE.QWK", storedZip(kPacket));
+  hostWrite(box.c / "SOUP" / "AREAS", "0000001\tmail\tbn\n");
+  hostWrite(box.c / "SOUP" / "0000001.MSG", "message");
+  options.zipDecompressor = "C:\\TOOLS\\PKUNZIP.EXE";
+  options.zipCompressor = "C:\\TOOLS\\PKZIP.EXE";
+  options.lhaCompressor = "C:\\TOOLS\\LHA.EXE";
+  struct Case {
+    const char* what;
+    void (*run)();
+    std::string title, text;
+  } cases[] = {
+      {"unpacking", [] { unpackPacket("C:\\IN\\", "KESTRUNE.QWK", CompressionZip); }, "Decompressing Packet...",
+       "KESTRUNE.QWK"},
+      {"packing ZIP",
+       [] {
+         systemRecord.compression = CompressionZip;
+         std::string archivePath;
+         packReplies(archivePath);
+       },
+       "Compressing Replies...", ""},
+      {"packing LHA",
+       [] {
+         systemRecord.compression = CompressionLha;
+         std::string archivePath;
+         packReplies(archivePath);
+       },
+       "Compressing Replies...", ""},
+      {"collecting SOUP files", [] { unpackPacket("C:\\SOUP\\", "", CompressionNone); }, "Copying Files...", ""},
+      {"deleting SOUP files", [] { collectSoupDirectory("C:\\SOUP\\", true); }, "Copying Files...", ""},
+  };
+  for (const Case& c : cases) {
+    showPageOne();
+    c.run();
+    EXPECT_TRUE(statusShown(30, c.title, c.text)) << c.what;
+  }
+}
+
 TEST_F(Archivers, RepliesArePackedAndComeBackTheSame) {
   struct Case {
     int compression;
@@ -245,6 +297,8 @@ TEST_F(Archivers, RepliesArePackedAndComeBackTheSame) {
 
     ASSERT_TRUE(unpackPacket("C:\\REPLY\\", c.archive, c.compression));
     EXPECT_EQ(filesIn(temp), replies);
+    // Listings show the names as the reply files were spelled.
+    EXPECT_EQ(hostFileNames(temp), (std::vector<std::string>{"KESTRUNE.MSG", "R0000001.MSG", "REPLIES"}));
   }
 }
 
@@ -425,12 +479,16 @@ TEST_F(Archivers, LinksBackToADirectoryAboveAreNotFollowed) {
   EXPECT_EQ(tool, "C:\\ZZZZ\\LHA.EXE");
 
   fs::remove(box.c / "ZZZZ");
-  const auto start = std::chrono::steady_clock::now();
   feed({[] { pushChar('c'); }});
   locateTool("C:\\", kZipUnpackers, tool);
   EXPECT_EQ(tool, "");
   EXPECT_EQ(toolSearchWalks, 3);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Each walk entered the root and every real directory below it once.
+  int directories = 1;
+  for (const auto& entry : fs::recursive_directory_iterator(box.c)) {
+    if (entry.is_directory() && !entry.is_symlink()) ++directories;
+  }
+  EXPECT_EQ(toolSearchDirectories, 3 * directories);
 }
 
 TEST_F(Archivers, NothingFoundAsksAndCancelLeavesTheSettingEmpty) {
@@ -466,7 +524,13 @@ TEST_F(Archivers, TheUserCanLocateTheToolWithTheSelector) {
   fs::permissions(box.c / "MYUNZIP.EXE", fs::perms::owner_all);
   hostWrite(box.c / "IN" / "PACK.ZIP", "zip");
   hostWrite(temp / "OLD.TXT", "old");
-  feed({[] { pushChar('l'); }, [] { pushText("MYUNZIP.EXE"); }, [] { pushKey(platform::vk::Enter, 13); }});
+  static std::uint8_t selector[kShownHeight][kPageWidth];
+  feed({[] { pushChar('l'); },
+        [] {
+          std::memcpy(selector, screen.window, sizeof selector);
+          pushText("MYUNZIP.EXE");
+        },
+        [] { pushKey(platform::vk::Enter, 13); }});
   EXPECT_TRUE(unpackPacket("C:\\IN\\", "PACK.ZIP", CompressionZip));
   EXPECT_EQ(options.zipDecompressor, "C:\\MYUNZIP.EXE");
   EXPECT_EQ(stepsRun(), 3u);
@@ -479,6 +543,17 @@ TEST_F(Archivers, TheUserCanLocateTheToolWithTheSelector) {
   feed({[] { pushChar('l'); }, [] { pushText("NOSUCH.EXE"); }, [] { pushKey(platform::vk::Enter, 13); }});
   EXPECT_FALSE(unpackPacket("C:\\IN\\", "PACK.ZIP", CompressionZip));
   EXPECT_EQ(options.zipDecompressor, "");
+
+  // The selector was the one titled with the names searched for, opened on
+  // the start of the search with an empty file field.
+  bool same = false;
+  feed({[&] { same = std::memcmp(selector, screen.window, sizeof selector) == 0; }});
+  showPageOne();
+  std::string directory = "C:\\";
+  std::string fileName;
+  int chosen = 0;
+  fileSelector("Locate WINZIP32.EXE|WINZIP.EXE|PKUNZIP.EXE", directory, fileName, chosen);
+  EXPECT_TRUE(same);
 }
 
 TEST_F(Archivers, DeleteAllFilesKeepsSubdirectories) {

@@ -147,23 +147,30 @@ TEST_F(Spawn, TheProgramGetsItsArgumentsHiddenWithoutAShell) {
 TEST_F(Spawn, AProgramThatCannotStartEndsTheWaitAtOnce) {
   hostWrite(box.c / "TOOLS" / "TEXT.EXE", "not a program");  // not executable
   makeExecutable(box.c / "TOOLS" / "BROKEN.EXE", "\x7f" "ELF garbage");
+  int polls = 0;
+  platform::setHeadlessFeeder([&] { ++polls; });
   for (const std::string line :
        {"C:\\TOOLS\\NOPE.EXE -e", "C:\\TOOLS\\TEXT.EXE", "C:\\TOOLS\\BROKEN.EXE", "C:\\TOOLS\\", ""}) {
     EXPECT_EQ(platform::startProgram(line), 0) << line;
-    const auto start = std::chrono::steady_clock::now();
+    polls = 0;
     runAndWait(line);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << line;
+    EXPECT_EQ(polls, 1) << line;  // one pass of the wait
   }
   EXPECT_FALSE(platform::programRunning(0));
 }
 
 TEST_F(Spawn, TheWaitLastsUntilTheProgramEndsAndKeepsPolling) {
-  makeExecutable(box.c / "TOOLS" / "SLOW.EXE", "#!/bin/sh\nsleep 0.3\necho done > \"$RECORD_TO\"\n");
+  // The program ends only once the window has been polled 20 times.
+  const fs::path go = box.root / "go";
+  makeExecutable(box.c / "TOOLS" / "SLOW.EXE", "#!/bin/sh\nwhile [ ! -e \"" + go.string() +
+                                                   "\" ]; do sleep 0.01; done\necho done > \"$RECORD_TO\"\n");
   int polls = 0;
-  platform::setHeadlessFeeder([&] { ++polls; });
+  platform::setHeadlessFeeder([&] {
+    if (++polls == 20) hostWrite(go, "");
+  });
   runAndWait("C:\\TOOLS\\SLOW.EXE");
   EXPECT_EQ(hostRead(record), "done\n");  // ended before the wait did
-  EXPECT_GT(polls, 10);                   // the window was polled all along
+  EXPECT_GT(polls, 20);
   EXPECT_FALSE(input.quitRequested);
 }
 
@@ -179,9 +186,8 @@ TEST_F(Spawn, QuittingEndsTheWaitAndLeavesTheProgramRunning) {
       platform::pushEvent(close);
     }
   });
-  const auto start = std::chrono::steady_clock::now();
   runAndWait("C:\\TOOLS\\HOLD.EXE");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(polls, 50);  // the pass that saw the close was the last
   EXPECT_TRUE(input.quitRequested);
   EXPECT_FALSE(fs::exists(record));
   hostWrite(go, "");  // the program was left running: it finishes now

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
+#include "screen/buttons.h"
 #include "screen/textscreen.h"
 
 using namespace kr;
@@ -291,6 +292,18 @@ TEST_F(ImportProgress, FirstMessageDrawsThePanelLaterOnlyTheCounter) {
   // The panel's face differs from the cleared screen.
   EXPECT_NE(screen.window[205][300], screen.window[100][100]);
   EXPECT_EQ(screen.drawPage, 1);
+  {
+    // The whole window is the cleared page with the raised panel from
+    // (190, 200) to (450, 240) and its two texts.
+    static std::uint8_t shown[kShownHeight][kPageWidth];
+    std::memcpy(shown, screen.window, sizeof shown);
+    clearPage();
+    drawButton(190, 200, 450, 240, "", false, false, false);
+    drawText(200, 210, Shadow1, 0, "Processing Message:");
+    drawText(360, 210, Block1, 10, "1");
+    copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+    EXPECT_EQ(std::memcmp(shown, screen.window, sizeof shown), 0);
+  }
 
   // Something drawn on page 1 away from the counter stays off the window.
   fillRect(10, 10, 20, 20, 7);
