@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrune-reader: --script needs --headless\n");
     return 2;
   }
+  // Without a script nothing would ever feed or close a headless window.
+  if (headless && script.empty()) {
+    std::fprintf(stderr, "kestrune-reader: --headless needs --script FILE\n");
+    return 2;
+  }
   if (!script.empty() && !kr::loadScript(script)) return 2;
 
   kr::screenBackend = headless ? platform::Backend::Headless : platform::Backend::Sdl;

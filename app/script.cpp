@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,7 @@ struct ScriptRun {
   bool waiting = false;
   std::optional<std::chrono::steady_clock::time_point> expectSince;
   bool failed = false;
+  bool scriptError = false;  // a line that could not be carried out
   bool closed = false;
   int heldButtons = 0;
   bool gaveInput = false;       // the last command handed the program events
@@ -195,6 +198,13 @@ std::string takeWord(std::string& rest) {
   return word;
 }
 
+// What the commands of fixed arguments take.
+const std::unordered_map<std::string, std::string> kUsage = {
+    {"key", "key NAME"},       {"click", "click X Y"}, {"rclick", "rclick X Y"}, {"press", "press X Y [right]"},
+    {"move", "move X Y"},      {"release", "release"}, {"hold", "hold NAME MS"}, {"wait", "wait MS"},
+    {"close", "close"},
+};
+
 bool parseLine(const std::string& source, int lineNumber, std::string& error) {
   std::string rest = source;
   if (!rest.empty() && rest.back() == '\r') rest.pop_back();
@@ -209,36 +219,57 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
     }
     return true;
   };
+  // The rest of the line, without the blanks around it.
+  auto restOfLine = [&] {
+    const auto first = rest.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return rest.substr(first, rest.find_last_not_of(" \t") - first + 1);
+  };
+  // Commands of fixed arguments take nothing more: a word too many is a
+  // mistake (a misplaced argument, a comment after a command).
+  auto nothingMore = [&] {
+    const std::string extra = takeWord(rest);
+    if (extra.empty()) return true;
+    error = "too much on the line: '" + extra + "' (" + kUsage.at(verb) + ")";
+    return false;
+  };
   if (verb == "key") {
     c.op = Op::Key;
     if (!parseKey(takeWord(rest), c)) return error = "unknown key", false;
+    if (!nothingMore()) return false;
   } else if (verb == "type") {
     c.op = Op::Type;
     c.text = decodeText(rest);
   } else if (verb == "click" || verb == "rclick") {
     c.op = verb == "click" ? Op::Click : Op::RClick;
     if (!needInts({&c.x, &c.y})) return error = "expected X Y", false;
+    if (!nothingMore()) return false;
   } else if (verb == "press") {
     c.op = Op::Press;
     if (!needInts({&c.x, &c.y})) return error = "expected X Y [right]", false;
     const std::string which = takeWord(rest);
     if (!which.empty() && which != "right") return error = "expected X Y [right]", false;
     c.right = which == "right";
+    if (!nothingMore()) return false;
   } else if (verb == "move") {
     c.op = Op::Move;
     if (!needInts({&c.x, &c.y})) return error = "expected X Y", false;
+    if (!nothingMore()) return false;
   } else if (verb == "release") {
     c.op = Op::Release;
+    if (!nothingMore()) return false;
   } else if (verb == "hold") {
     c.op = Op::Hold;
     if (!parseKey(takeWord(rest), c)) return error = "unknown key", false;
     if (!parseInt(takeWord(rest), c.ms) || c.ms < 0) return error = "expected NAME MS", false;
+    if (!nothingMore()) return false;
   } else if (verb == "wait") {
     c.op = Op::Wait;
     if (!parseInt(takeWord(rest), c.ms) || c.ms < 0) return error = "expected MS", false;
+    if (!nothingMore()) return false;
   } else if (verb == "shot" || verb == "text") {
     c.op = verb == "shot" ? Op::Shot : Op::Text;
-    c.text = takeWord(rest);
+    c.text = restOfLine();  // a host path, blanks and all
     if (c.text.empty()) return error = "expected FILE", false;
   } else if (verb == "expect") {
     c.op = Op::Expect;
@@ -247,12 +278,27 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
     if (c.style < 0) return error = "unknown style", false;
     c.text = decodeText(rest);
     if (c.text.empty()) return error = "expected TEXT", false;
+    // An expect that cannot fail checks nothing: every cell must be inside
+    // the window, and a transparent style needs a glyph with ink.
+    const int cells = std::min<int>(static_cast<int>(c.text.size()), 80);
+    if (c.x < 0 || c.y < 0 || c.x + 8 * cells > kPageWidth || c.y + 16 > kShownHeight) {
+      return error = "the text does not fit in the window (640 x 460)", false;
+    }
+    if (c.style == UpButtonText || c.style == DownButtonText || c.style == Shadow1 || c.style == Shadow2) {
+      bool ink = false;
+      for (int i = 0; i < cells && !ink; ++i) {
+        const int code = static_cast<unsigned char>(c.text[static_cast<std::size_t>(i)]);
+        for (int row = 0; row < 16; ++row) ink = ink || kFontList[code * 17 + 1 + row] != 0;
+      }
+      if (!ink) return error = "the text has no ink in this style: there is nothing to check", false;
+    }
   } else if (verb == "expect-title") {
     c.op = Op::ExpectTitle;
     const auto start = rest.find_first_not_of(" \t");
     c.text = decodeText(start == std::string::npos ? std::string() : rest.substr(start));
   } else if (verb == "close") {
     c.op = Op::Close;
+    if (!nothingMore()) return false;
   } else {
     return error = "unknown command '" + verb + "'", false;
   }
@@ -326,12 +372,33 @@ void reportFailure(const Command& c, const std::string& what) {
   run.failed = true;
 }
 
+}  // namespace
+
+std::string scriptNotation(const std::string& cp437) {
+  std::string out, plain;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto c = static_cast<unsigned char>(cp437[i]);
+    if (c < 32 || c == 127) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += platform::cp437ToUtf8(plain) + escape;
+      plain.clear();
+    } else if (c == '\\' && i + 1 < cp437.size() && (cp437[i + 1] == '\\' || cp437[i + 1] == 'x')) {
+      plain += "\\\\";
+    } else {
+      plain += static_cast<char>(c);
+    }
+  }
+  return out + platform::cp437ToUtf8(plain);
+}
+
+namespace {
+
 std::string shownNear(int y) {
   std::string shown;
   for (const TextRun& r : recogniseWindowText()) {
     if (r.y >= y - 8 && r.y <= y + 8) {
-      shown += "\n    at " + std::to_string(r.x) + ", " + std::to_string(r.y) + ": \"" +
-               platform::cp437ToUtf8(r.text) + "\"";
+      shown += "\n    at " + std::to_string(r.x) + ", " + std::to_string(r.y) + ": \"" + scriptNotation(r.text) + "\"";
     }
   }
   return shown.empty() ? std::string(" no text on that line") : shown;
@@ -340,7 +407,7 @@ std::string shownNear(int y) {
 bool writeText(const std::string& path) {
   std::string out;
   for (const TextRun& r : recogniseWindowText()) {
-    out += std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + platform::cp437ToUtf8(r.text) + "\n";
+    out += std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + scriptNotation(r.text) + "\n";
   }
   return platform::writeHostFile(path, out);
 }
@@ -399,15 +466,21 @@ void feed() {
         continue;
       }
       case Op::Shot:
+      case Op::Text: {
         ++run.next;
-        if (!platform::writePng(c.text, platform::presentedRgb(), platform::kWindowWidth, platform::kWindowHeight)) {
+        const bool written =
+            c.op == Op::Shot
+                ? platform::writePng(c.text, platform::presentedRgb(), platform::kWindowWidth, platform::kWindowHeight)
+                : writeText(c.text);
+        if (!written) {
+          // A file the script cannot have is an error in the script.
           reportFailure(c, "cannot write " + c.text);
+          run.scriptError = true;
+          closeProgram();
+          return;
         }
         continue;
-      case Op::Text:
-        ++run.next;
-        if (!writeText(c.text)) reportFailure(c, "cannot write " + c.text);
-        continue;
+      }
       default:
         break;
     }
@@ -505,6 +578,7 @@ int finishScript() {
       }
     }
   }
+  if (run.scriptError) return 2;
   return run.failed ? 1 : 0;
 }
 
@@ -576,8 +650,13 @@ bool hasColour(int x, int y, std::uint8_t colour) {
   return false;
 }
 
+bool inWindow(int x, int y) { return x >= 0 && y >= 0 && x < kPageWidth && y < kShownHeight; }
+
+bool colourAt(int x, int y, std::uint8_t colour) { return inWindow(x, y) && screen.window[y][x] == colour; }
+
 // The glyph drawn at (x, y) in the given colour, or -1. Ink that runs on
-// above or below the cell belongs to a larger shape, not to a glyph.
+// above or below the cell (also diagonally) belongs to a larger shape, not to
+// a glyph.
 int glyphAt(int x, int y, std::uint8_t colour) {
   if (x < 0 || y < 0 || x + 8 > kPageWidth || y + 16 > kShownHeight) return -1;
   const GlyphKey key = maskOf(x, y, colour);
@@ -586,11 +665,59 @@ int glyphAt(int x, int y, std::uint8_t colour) {
   if (it == table.end()) return -1;
   for (int col = 0; col < 8; ++col) {
     const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> col);
-    if ((key.rows[0] & bit) && y > 0 && screen.window[y - 1][x + col] == colour) return -1;
-    if ((key.rows[15] & bit) && y + 16 < kShownHeight && screen.window[y + 16][x + col] == colour) return -1;
+    for (int dx = -1; dx <= 1; ++dx) {
+      if ((key.rows[0] & bit) && colourAt(x + col + dx, y - 1, colour)) return -1;
+      if ((key.rows[15] & bit) && colourAt(x + col + dx, y + 16, colour)) return -1;
+    }
   }
   return it->second;
 }
+
+int inkCount(int code) {
+  int n = 0;
+  for (int row = 0; row < 16; ++row) n += std::popcount(static_cast<unsigned>(kFontList[code * 17 + 1 + row]));
+  return n;
+}
+
+int topInkRow(int code) {
+  for (int row = 0; row < 16; ++row) {
+    if (kFontList[code * 17 + 1 + row]) return row;
+  }
+  return 16;
+}
+
+// A cell that holds only the upper part of a glyph can look like a smaller
+// glyph (the upper dot of ":" is a "."): a lower cell in which the same ink
+// is part of a glyph with more ink is the true place.
+bool partOfAGlyphBelow(int x, int y, std::uint8_t colour, int code) {
+  const int ink = inkCount(code);
+  for (int dy = 1; dy <= topInkRow(code); ++dy) {
+    const int below = glyphAt(x, y + dy, colour);
+    if (below >= 0 && inkCount(below) > ink) return true;
+  }
+  return false;
+}
+
+// Does ink of the glyph at (x, y) in its leftmost (or rightmost) column touch
+// more of the colour outside the cell? Then it is a piece of a line or of a
+// picture, not a character.
+bool runsOnSideways(int x, int y, std::uint8_t colour, int code, bool left) {
+  const std::uint8_t bit = left ? 0x80 : 0x01;
+  const int outside = left ? x - 1 : x + 8;
+  for (int row = 0; row < 16; ++row) {
+    if (!(kFontList[code * 17 + 1 + row] & bit)) continue;
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (colourAt(outside, y + row + dy, colour)) return true;
+    }
+  }
+  return false;
+}
+
+struct Cell {
+  int x;
+  int code;
+  std::uint8_t colour;
+};
 
 }  // namespace
 
@@ -603,38 +730,69 @@ std::vector<TextRun> recogniseWindowText() {
       for (int col = 0; col < 8; ++col) claimed[y + row][x + col] = true;
     }
   };
+  auto coloursOf = [](int x, int y, std::uint8_t (&colours)[4]) {
+    int count = 0;
+    for (int row = 0; row < 16 && count < 4; ++row) {
+      for (int col = 0; col < 8 && count < 4; ++col) {
+        const std::uint8_t c = screen.window[y + row][x + col];
+        if (std::find(colours, colours + count, c) == colours + count) colours[count++] = c;
+      }
+    }
+    return count;
+  };
   for (int y = 0; y + 16 <= kShownHeight; ++y) {
     for (int x = 0; x + 8 <= kPageWidth; ++x) {
       if (claimed[y][x]) continue;
       std::uint8_t colours[4];
-      int count = 0;
-      for (int row = 0; row < 16 && count < 4; ++row) {
-        for (int col = 0; col < 8 && count < 4; ++col) {
-          const std::uint8_t c = screen.window[y + row][x + col];
-          if (std::find(colours, colours + count, c) == colours + count) colours[count++] = c;
-        }
-      }
+      const int count = coloursOf(x, y, colours);
       for (int i = 0; i < count; ++i) {
         const int first = glyphAt(x, y, colours[i]);
-        if (first < 0) continue;
-        TextRun r{x, y, std::string(1, static_cast<char>(first))};
-        claim(x, y);
+        if (first < 0 || partOfAGlyphBelow(x, y, colours[i], first)) continue;
+        // The run: glyphs 8 pixels apart, with at most two blank cells
+        // between them. A glyph right after the last one may be in another
+        // colour (a hotkey letter, a highlighted word).
+        std::vector<Cell> cells{{x, first, colours[i]}};
+        std::vector<int> gaps{0};  // blank cells before each glyph
+        std::uint8_t colour = colours[i];
         int cx = x + 8, blanks = 0;
         while (cx + 8 <= kPageWidth && blanks <= 2) {
-          const int g = glyphAt(cx, y, colours[i]);
+          int g = glyphAt(cx, y, colour);
+          if (g < 0 && blanks == 0) {
+            std::uint8_t others[4];
+            const int n = coloursOf(cx, y, others);
+            for (int k = 0; k < n && g < 0; ++k) {
+              if (others[k] == colour) continue;
+              g = glyphAt(cx, y, others[k]);
+              if (g >= 0) colour = others[k];
+            }
+          }
           if (g >= 0) {
-            r.text.append(static_cast<std::size_t>(blanks), ' ');
-            r.text += static_cast<char>(g);
+            cells.push_back({cx, g, colour});
+            gaps.push_back(blanks);
             blanks = 0;
-            claim(cx, y);
-          } else if (!hasColour(cx, y, colours[i])) {
+          } else if (!hasColour(cx, y, colour)) {
             ++blanks;
           } else {
             break;
           }
           cx += 8;
         }
-        runs.push_back(std::move(r));
+        for (const Cell& cell : cells) claim(cell.x, y);
+        // Pieces of lines and pictures at either end are not text.
+        std::size_t begin = 0, end = cells.size();
+        while (begin < end && runsOnSideways(cells[begin].x, y, cells[begin].colour, cells[begin].code, true)) ++begin;
+        while (end > begin &&
+               runsOnSideways(cells[end - 1].x, y, cells[end - 1].colour, cells[end - 1].code, false)) {
+          --end;
+        }
+        if (begin < end) {
+          TextRun r{cells[begin].x, y, {}};
+          for (std::size_t k = begin; k < end; ++k) {
+            if (k > begin) r.text.append(static_cast<std::size_t>(gaps[k]), ' ');
+            r.text += static_cast<char>(cells[k].code);
+          }
+          runs.push_back(std::move(r));
+        }
         break;
       }
     }

@@ -37,6 +37,7 @@ struct State {
   std::deque<Event> pending;          // events made from one SDL event, still to hand out
   std::bitset<SDL_NUM_SCANCODES> delivered;  // key-downs handed out and not yet released
   Uint16 lastMod = 0;                 // modifiers as of the last key event handed out
+  SDL_Keycode lastKey = 0;            // the layout's symbol of the last key pressed
   int emptyPolls = 0;
   bool audioTried = false;
   bool audioInitialised = false;
@@ -157,6 +158,29 @@ int vkFor(SDL_Scancode scancode, SDL_Keycode key, bool numLock) {
 
 bool numLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }
 
+// Text typed with the right Alt key (or the layout's mode switch) held and
+// the left Alt not: a character of the AltGr level when the key's own symbol
+// is another one. On a US layout right Alt and a letter give the letter
+// itself, which is an Alt combination, not typing.
+bool isAltGrCharacter(const char* utf8) {
+  const Uint16 mod = state.lastMod;
+  if (!(mod & (KMOD_RALT | KMOD_MODE)) || (mod & KMOD_LALT)) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  char32_t c = 0;
+  if (p[0] < 0x80) {
+    c = p[0];
+  } else if ((p[0] >> 5) == 6 && p[1]) {
+    c = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+  } else if ((p[0] >> 4) == 14 && p[1] && p[2]) {
+    c = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+  } else {
+    return true;  // beyond the Basic Plane: no key's own symbol
+  }
+  const auto own = static_cast<char32_t>(state.lastKey);
+  const char32_t lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return c != own && lower != own;
+}
+
 // The character the PC makes from a key press that SDL sends no text for.
 int controlChar(int virtualKey, Uint16 mod) {
   switch (virtualKey) {
@@ -263,6 +287,7 @@ bool translate(const SDL_Event& sdlEvent, Event& event) {
       const SDL_Keysym& keysym = sdlEvent.key.keysym;
       state.lastMod = keysym.mod;
       const bool down = sdlEvent.type == SDL_KEYDOWN;
+      if (down) state.lastKey = keysym.sym;
       if (keysym.scancode >= 0 && keysym.scancode < SDL_NUM_SCANCODES) state.delivered[keysym.scancode] = down;
       const int virtualKey = vkFor(keysym.scancode, keysym.sym, (keysym.mod & KMOD_NUM) != 0);
       if (virtualKey == 0) return false;
@@ -280,8 +305,10 @@ bool translate(const SDL_Event& sdlEvent, Event& event) {
     }
     case SDL_TEXTINPUT: {
       // Ctrl and Alt combinations are keys, not typing; Ctrl+letter is made
-      // from the key-down instead.
-      if (state.lastMod & (KMOD_CTRL | KMOD_ALT)) return false;
+      // from the key-down instead. AltGr (the right Alt key of most layouts
+      // outside the US) is typing when it makes another character than the
+      // key's own: "@" and the backslash on a German keyboard.
+      if ((state.lastMod & (KMOD_CTRL | KMOD_ALT)) && !isAltGrCharacter(sdlEvent.text.text)) return false;
       for (unsigned char byte : utf8ToCp437(sdlEvent.text.text)) {
         if (byte == 0) continue;
         Event character;

@@ -154,6 +154,79 @@ TEST_F(InputTest, CloseSetsTheQuitFlagForGood) {
   EXPECT_EQ(input.quitRequested, -1);
 }
 
+TEST_F(InputTest, KeepKeyHoldsTheKeyUntilItsKeyUp) {
+  push(EventType::KeyDown, platform::vk::Down);
+  pollInput(false);
+  EXPECT_EQ(input.keyCode, 80);
+  pollInput(true);  // nothing new: kept
+  EXPECT_EQ(input.keyCode, 80);
+  push(EventType::Char, 0, 'x');
+  pollInput(true);
+  EXPECT_EQ(input.keyCode, 80);
+  EXPECT_EQ(input.keyChar, 'x');
+  push(EventType::KeyUp, platform::vk::Down);  // a key-up clears both, kept or not
+  pollInput(true);
+  EXPECT_EQ(input.keyCode, 0);
+  EXPECT_EQ(input.keyChar, 0);
+  push(EventType::Char, 0, 'y');
+  pollInput(false);
+  pollInput(false);  // without keepKey a key is seen by one poll only
+  EXPECT_EQ(input.keyChar, 0);
+}
+
+TEST_F(InputTest, WaitForReleaseWaitsForButtonsAndKeys) {
+  input.mouseButtons = 1;
+  int polls = 0;
+  platform::setHeadlessFeeder([&] {
+    ++polls;
+    if (polls == 10) {
+      Event up;
+      up.type = EventType::MouseUp;
+      up.button = 1;
+      platform::pushEvent(up);
+    }
+  });
+  waitForRelease();
+  platform::setHeadlessFeeder(nullptr);
+  EXPECT_GE(polls, 10);
+  EXPECT_EQ(input.mouseButtons, 0);
+  EXPECT_EQ(input.keyChar, 0);
+  EXPECT_EQ(input.keyCode, 0);
+}
+
+TEST_F(InputTest, APaintShowsTheDrawPageAgain) {
+  setDrawPage(2);
+  fillRect(0, 0, 639, 479, 7);
+  setDrawPage(1);
+  fillRect(0, 0, 639, 479, 9);
+  copyRect(2, 0, 0, 0, 640, 460);  // the window shows page 2, as a status box leaves it
+  push(EventType::Paint);
+  pollInput(false);
+  EXPECT_EQ(screen.window[0][0], 9);
+  EXPECT_EQ(screen.window[459][639], 9);
+  EXPECT_EQ(platform::presentedRgb()[0], screen.palette.get(4 + 9 * 4));
+}
+
+TEST_F(InputTest, MouseMovesAndReleasesKeepOrSetThePosition) {
+  Event e;
+  e.type = EventType::MouseMove;
+  e.x = 12;
+  e.y = 34;
+  platform::pushEvent(e);
+  pollInput(false);
+  EXPECT_EQ(input.mouseX, 12);
+  EXPECT_EQ(input.mouseY, 34);
+  EXPECT_EQ(input.mouseButtons, 0);
+  e.type = EventType::MouseUp;  // a release does not move the pointer
+  e.button = 1;
+  e.x = 99;
+  e.y = 99;
+  platform::pushEvent(e);
+  pollInput(false);
+  EXPECT_EQ(input.mouseX, 12);
+  EXPECT_EQ(input.mouseY, 34);
+}
+
 TEST(Cp437, TypedCharactersBecomeCodePage437) {
   struct Case {
     const char* utf8;

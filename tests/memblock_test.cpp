@@ -84,3 +84,30 @@ TEST(MemBlock, AccessOutsideTheBlockIsHarmless) {
   EXPECT_EQ(readLong(none, 0), 0);
   EXPECT_EQ(getString(none, 0), "");
 }
+
+TEST(MemBlock, FreeingAndResizingToNothingEmptyTheVariable) {
+  MemBlock b;
+  freeBlock(b);  // an empty variable is left alone
+  EXPECT_TRUE(b.empty());
+  allocBlock(b, 32);
+  fillBytes(b, 0, 32, 5);
+  resizeBlock(b, 40);  // grows, keeping the contents
+  EXPECT_EQ(b.size(), 40);
+  EXPECT_EQ(b.get(31), 5);
+  resizeBlock(b, 0);
+  EXPECT_TRUE(b.empty());
+  allocBlock(b, 8);
+  freeBlock(b);
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(b.size(), 0);
+}
+
+TEST(MemBlock, TheLengthByteIsTheLengthModulo256) {
+  MemBlock b;
+  allocBlock(b, 400);
+  putString(b, 0, std::string(300, 'x'));  // must not be stored this way: 44 bytes survive
+  EXPECT_EQ(b.get(0), 44);
+  EXPECT_EQ(getString(b, 0), std::string(44, 'x'));
+  putString(b, 100, std::string(255, 'y'));
+  EXPECT_EQ(getString(b, 100), std::string(255, 'y'));
+}

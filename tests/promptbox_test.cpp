@@ -290,3 +290,37 @@ TEST_F(PromptBoxTest, ABoxOverPageTwoRestoresPageTwo) {
   EXPECT_EQ(pageComponent(2, 300, 220), 9);
   EXPECT_EQ(windowComponent(300, 220), 9);
 }
+
+TEST_F(PromptBoxTest, FormLayoutLabelsRightAlignedBeforeTheirFields) {
+  // "Name:|Address:" with width 20: labelWidth 8, fw = 228, fx = 206, ix = 274;
+  // one line, two fields: bh = 140, bw = 248, bx = 196, by = 160, fy = 190,
+  // buttons at bty = 250.
+  static std::uint8_t shown[kShownHeight][kPageWidth];
+  setSlot(0, "Ann");
+  setSlot(1, "ann@x");
+  run("New address", "Name:|Address:", 1, "OK|Cancel", 20 + kPromptKeepValues,
+      {look([] { std::memcpy(shown, screen.window, sizeof shown); }), key(vk::Escape, 27)});
+  static std::uint8_t expected[kShownHeight][kPageWidth];
+  std::memcpy(expected, shown, sizeof expected);
+  drawTextOn(expected, kShownHeight, 276, 170, Shadow1, 0, "New address");
+  drawTextOn(expected, kShownHeight, 206 + 8 * 3, 200, Shadow2, 0, "Name:");
+  drawTextOn(expected, kShownHeight, 206, 220, Shadow2, 0, "Address:");
+  drawTextOn(expected, kShownHeight, 274, 200, Block1, 20, "Ann");
+  drawTextOn(expected, kShownHeight, 274 + 8 * 3, 200, Block2Inverse, 1, " ");  // the cursor on field 0
+  drawTextOn(expected, kShownHeight, 274, 220, Block1, 20, "ann@x");
+  EXPECT_EQ(std::memcmp(expected, shown, sizeof shown), 0);
+  EXPECT_EQ(shown[220 + 8][274 + 8 * 5 + 1] - 2, 36);  // field 1 has no cursor: paper
+  // the box and the buttons (without hotkey marks in a box with fields)
+  auto at = [](int x, int y) { return shown[y][x] - 2; };
+  EXPECT_EQ(at(196, 230), kBlack);
+  EXPECT_EQ(at(443, 230), kBlack);
+  EXPECT_EQ(at(300, 160), kBlack);
+  EXPECT_EQ(at(300, 299), kBlack);
+  EXPECT_EQ(at(300, 300), kBackground);
+  EXPECT_EQ(at(220, 270), kBlack);
+  EXPECT_EQ(at(419, 289), kBlack);
+  std::memcpy(expected, shown, sizeof expected);
+  drawTextOn(expected, kShownHeight, 261, 261, UpButtonText, 0, "OK");
+  drawTextOn(expected, kShownHeight, 345, 261, UpButtonText, 0, "Cancel");
+  EXPECT_EQ(std::memcmp(expected, shown, sizeof shown), 0);
+}

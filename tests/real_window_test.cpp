@@ -947,6 +947,51 @@ TEST_F(SdlBackend, TypedTextArrivesInCodePage437) {
   EXPECT_EQ(describe(keyEventsUntilUp('X')), "down 88, char 120, up 88");
 }
 
+TEST_F(SdlBackend, AltGrTypesTheCharactersOfTheLayoutButAltAloneDoesNot) {
+  const std::string setxkbmap = findInPath("setxkbmap");
+  if (setxkbmap.empty()) GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  // A German keyboard: AltGr (the right Alt key) with Q types "@", with the
+  // key right of 0 a backslash. Mail addresses need them.
+  Child layout;
+  ASSERT_TRUE(
+      layout.start(setxkbmap, {"-display", server_.name(), "de"}, environmentWith({}), dir_.path() / "xkb.txt"));
+  const auto status = layout.waitExit(milliseconds(10000));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readFile(dir_.path() / "xkb.txt");
+  collect([](const std::vector<Event>&) { return false; }, milliseconds(300), [](const Event&) { return true; });
+  auto typed = [](const std::vector<Event>& events) {
+    std::string text;
+    for (const Event& e : events) {
+      if (e.type == EventType::Char) text += std::to_string(e.ch) + " ";
+    }
+    return text;
+  };
+  const unsigned int altGr = XServer::x().KeysymToKeycode(server_.display(), XK_ISO_Level3_Shift);
+  ASSERT_NE(altGr, 0u) << "the German layout has no AltGr";
+  XServer::x().fakeKey(server_.display(), altGr, True, 0);
+  tap(XK_q);
+  tap(XK_ssharp);
+  XServer::x().fakeKey(server_.display(), altGr, False, 0);
+  tap(XK_x);  // ends the sequence
+  EXPECT_EQ(typed(keyEventsUntilUp('X')), "64 92 120 ");
+  // The left Alt key still types nothing.
+  key(XK_Alt_L, true);
+  tap(XK_q);
+  key(XK_Alt_L, false);
+  tap(XK_x);
+  EXPECT_EQ(typed(keyEventsUntilUp('X')), "120 ");
+  // Nor does the right Alt key of a US keyboard, where it is a plain Alt.
+  Child us;
+  ASSERT_TRUE(us.start(setxkbmap, {"-display", server_.name(), "us"}, environmentWith({}), dir_.path() / "xkb.txt"));
+  ASSERT_TRUE(us.waitExit(milliseconds(10000)));
+  collect([](const std::vector<Event>&) { return false; }, milliseconds(300), [](const Event&) { return true; });
+  XServer::x().fakeKey(server_.display(), altGr, True, 0);  // the same key, now Alt_R
+  tap(XK_q);
+  XServer::x().fakeKey(server_.display(), altGr, False, 0);
+  tap(XK_x);
+  EXPECT_EQ(typed(keyEventsUntilUp('X')), "120 ");
+}
+
 TEST_F(SdlBackend, MousePositionsAreUnscaled) {
   ASSERT_NO_FATAL_FAILURE(open(2));
   auto isButton = [](const Event& e) { return e.type == EventType::MouseDown || e.type == EventType::MouseUp; };

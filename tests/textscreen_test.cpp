@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "screen/font_data.h"
 #include "screen/input.h"
+#include "screen/palette_defaults.h"
 #include "screen/textscreen.h"
 
 using namespace kr;
@@ -177,4 +178,101 @@ TEST_F(TextScreenTest, TitleGraphicIsCentredWithItsShadow) {
   EXPECT_GT(foreground, 1000);
   EXPECT_GT(shadow, 0);
   EXPECT_EQ(outside, 0);
+}
+
+TEST_F(TextScreenTest, EveryStyleUsesItsColourComponents) {
+  // Part 2.1: shadow at (x - 1, y + 2), ink, paper, and the hotkey colour.
+  struct Case {
+    int style;
+    bool opaque;
+    int shadow, ink, paper, hotkey;
+  } cases[] = {
+      {UpButtonText, false, 25, 24, -1, 26}, {DownButtonText, false, 33, 32, -1, 34},
+      {Highlight, true, -1, 40, 39, -1},     {Block1, true, -1, 35, 36, -1},
+      {Block1Inverse, true, -1, 36, 35, -1}, {Block2, true, -1, 37, 38, -1},
+      {Block2Inverse, true, -1, 38, 37, -1}, {Shadow1, false, 42, 41, -1, -1},
+      {Shadow2, false, 44, 43, -1, -1},
+  };
+  // "_" has ink in rows 14-15 of every column, "." in rows 12-13 of columns 3-4.
+  for (const Case& c : cases) {
+    clearPage();
+    drawText(80, 40, c.style, c.opaque ? 2 : 0, "_.");
+    const int background = paletteIndexOf(18);
+    auto component = [&](int x, int y) { return px(1, x, y) - 2; };
+    EXPECT_EQ(component(80, 40 + 14), c.ink) << "style " << c.style;
+    EXPECT_EQ(component(88 + 3, 40 + 12), c.ink) << "style " << c.style;
+    if (c.opaque) {
+      EXPECT_EQ(component(80, 40), c.paper) << "style " << c.style;
+      EXPECT_EQ(component(88, 40 + 12), c.paper) << "style " << c.style;
+      EXPECT_EQ(px(1, 79, 40 + 14), background) << "style " << c.style;
+      EXPECT_EQ(px(1, 96, 40 + 14), background) << "style " << c.style;
+    } else {
+      // The shadow shows where the ink does not cover it: one pixel left of
+      // the first column, two rows below.
+      EXPECT_EQ(component(79, 40 + 16), c.shadow) << "style " << c.style;
+      EXPECT_EQ(component(88 + 2, 40 + 14), c.shadow) << "style " << c.style;
+      EXPECT_EQ(component(88 + 4, 40 + 14), background - 2) << "style " << c.style;
+      EXPECT_EQ(px(1, 80, 40), background) << "style " << c.style;
+      EXPECT_EQ(component(80 + 7, 40 + 15), c.ink) << "style " << c.style;
+      clearPage();
+      drawText(80, 40, c.style, 1, "_.");
+      if (c.hotkey >= 0) {
+        // The mark: the first cell's ink only, in the hotkey colour, no shadow change.
+        EXPECT_EQ(component(80 + 7, 40 + 15), c.hotkey) << "style " << c.style;
+        EXPECT_EQ(component(88 + 3, 40 + 12), c.ink) << "style " << c.style;
+        EXPECT_EQ(component(79, 40 + 16), c.shadow) << "style " << c.style;
+      } else {
+        EXPECT_EQ(component(80 + 7, 40 + 15), c.ink) << "style " << c.style;  // the flag means nothing here
+      }
+    }
+  }
+}
+
+TEST_F(TextScreenTest, TheDefaultPaletteIsTheTableOfPart21) {
+  // ColorComponent 0-46 at palette index 2-48: the ANSI colours, then
+  // interface preset 1.
+  const int rgb[47][3] = {
+      {0, 0, 0},       {127, 0, 0},     {0, 127, 0},     {127, 127, 0},   {0, 0, 127},     {127, 0, 127},
+      {0, 127, 127},   {150, 150, 150}, {100, 100, 100}, {240, 0, 0},     {0, 240, 0},     {240, 240, 0},
+      {0, 0, 240},     {240, 0, 240},   {0, 240, 240},   {240, 240, 240}, {0, 240, 0},     {0, 0, 0},
+      {100, 0, 100},   {0, 32, 132},    {0, 48, 148},    {0, 64, 164},    {0, 80, 180},    {0, 96, 196},
+      {255, 255, 255}, {0, 0, 0},       {0, 255, 0},     {0, 16, 116},    {0, 32, 132},    {0, 48, 148},
+      {0, 64, 164},    {0, 80, 180},    {180, 180, 180}, {0, 0, 0},       {0, 180, 0},     {0, 255, 0},
+      {0, 0, 0},       {255, 255, 255}, {0, 0, 0},       {255, 0, 0},     {255, 255, 255}, {255, 255, 255},
+      {0, 0, 0},       {0, 255, 0},     {0, 0, 0},       {0, 220, 0},     {0, 0, 0},
+  };
+  for (int component = 0; component < 47; ++component) {
+    const int at = 4 + paletteIndexOf(component) * 4;
+    EXPECT_EQ(screen.palette.get(at), rgb[component][0]) << "component " << component;
+    EXPECT_EQ(screen.palette.get(at + 1), rgb[component][1]) << "component " << component;
+    EXPECT_EQ(screen.palette.get(at + 2), rgb[component][2]) << "component " << component;
+    EXPECT_EQ(screen.palette.get(at + 3), 0) << "component " << component;
+  }
+  EXPECT_EQ(std::string(kColorLabels[0]), "ANSI Black");
+  EXPECT_EQ(std::string(kColorLabels[18]), "Background Color");
+  EXPECT_EQ(std::string(kColorLabels[39]), "Drag/Search Highlight Foreground");
+  EXPECT_EQ(std::string(kColorLabels[46]), "Title Graphic Background");
+}
+
+TEST_F(TextScreenTest, TitleGraphicInkAndShadowLandWherePart21Says) {
+  // Every ink bit (r, c) of the picture: foreground at (x + 2 + c, top + r),
+  // shadow at (x + c, top + 2 + r) unless the foreground covers it.
+  setDrawPage(2);
+  clearPage();
+  drawTitleGraphic(0, 2, 460);
+  setDrawPage(1);
+  const int width = kTitleGraphicList[1], height = kTitleGraphicList[2];
+  const int x = 0 + 460 / 2 - width / 2;  // 8
+  auto inkAt = [&](int r, int c) {
+    if (r < 0 || r >= height || c < 0 || c >= width) return false;
+    return (kTitleGraphicList[3 + r * 56 + c / 8] & (0x80 >> (c % 8))) != 0;
+  };
+  for (int y = 0; y < 60; ++y) {
+    for (int px_ = 0; px_ < 640; ++px_) {
+      int want = 18;
+      if (inkAt(y - 2 - 2, px_ - x)) want = 46;
+      if (inkAt(y - 2, px_ - x - 2)) want = 45;
+      ASSERT_EQ(px(2, px_, y) - 2, want) << px_ << ", " << y;
+    }
+  }
 }
