@@ -181,7 +181,7 @@ TEST_F(TextScreenTest, TitleGraphicIsCentredWithItsShadow) {
 }
 
 TEST_F(TextScreenTest, EveryStyleUsesItsColourComponents) {
-  // Part 2.1: shadow at (x - 1, y + 2), ink, paper, and the hotkey colour.
+  // Each style: its shadow at (x - 1, y + 2), ink, paper and hotkey colour.
   struct Case {
     int style;
     bool opaque;
