@@ -353,11 +353,15 @@ bool resolveFile(const std::string& dosPath, Found& f) {
   return resolvePath(dosPath, f, &p) && !p.parts.empty() && !p.trailingSeparator;
 }
 
+Stamp stampOfDirectory(const std::string& directory) {
+  struct stat st{};
+  if (::stat(directory.c_str(), &st) != 0) return Stamp{};
+  return stampOf(st);
+}
+
 Stamp directoryStamp(const Found& f) {
   if (f.haveDirectoryStat) return stampOf(f.directoryStat);
-  struct stat st{};
-  if (::stat(f.directory.c_str(), &st) != 0) return Stamp{};
-  return stampOf(st);
+  return stampOfDirectory(f.directory);
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
@@ -549,7 +553,6 @@ FileChannel& FileChannel::operator=(FileChannel&& other) noexcept {
     targetPath_ = std::move(other.targetPath_);
     targetDirectory_ = std::move(other.targetDirectory_);
     targetName_ = std::move(other.targetName_);
-    targetDirectoryStamp_ = other.targetDirectoryStamp_;
     replacing_ = other.replacing_;
   }
   return *this;
@@ -599,16 +602,22 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
       targetDirectory_ = targetPath_.substr(0, slash == 0 ? 1 : slash);
       targetName_ = targetPath_.substr(slash + 1);
       replacing_ = f.exists;
-      targetDirectoryStamp_ = targetPath_ == f.host ? directoryStamp(f) : Stamp{};
       // A new file is written unnamed and linked in at the end; an old one
       // is replaced by renaming a hidden sibling over it.
       static const bool unnamedFiles = ::access("/proc/self/fd", X_OK) == 0;
       if (!f.exists && unnamedFiles) fd = ::open(targetDirectory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-      for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath_ = join(targetDirectory_, "." + targetName_ + ".kr" + std::to_string(getpid()) + "-" +
-                                               std::to_string(++layer().tempCounter));
-        fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+      if (fd < 0) {
+        const Stamp before = stampOfDirectory(targetDirectory_);
+        // Not named after the target, whose name may already be as long as
+        // a name can be.
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+          tempPath_ = join(targetDirectory_, ".kr" + std::to_string(getpid()) + "-" +
+                                                 std::to_string(++layer().tempCounter) + ".tmp");
+          fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+          if (fd < 0 && errno != EEXIST) break;
+        }
+        // The sibling is no name of the directory's; a kept listing stays.
+        if (fd >= 0) noteChange(targetDirectory_, before, "", "");
       }
       if (fd >= 0 && f.exists) fchmod(fd, f.st.st_mode & 07777);
       break;
@@ -717,6 +726,9 @@ bool FileChannel::close() {
     // A replaced file's old contents are gone once the rename lands, so the
     // new ones must be on the disk first.
     if (ok && replacing_) ok = ::fsync(fd_) == 0;
+    // Taken at the last moment: a kept listing is brought up to date only
+    // when nothing else changed the directory while the file was written.
+    const Stamp before = stampOfDirectory(targetDirectory_);
     if (ok && tempPath_.empty()) {
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
       ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -727,7 +739,7 @@ bool FileChannel::close() {
       if (ok) ok = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
       if (!ok) ::unlink(tempPath_.c_str());
     }
-    if (ok) noteChange(targetDirectory_, targetDirectoryStamp_, "", replacing_ ? "" : targetName_);
+    if (ok) noteChange(targetDirectory_, before, "", replacing_ ? "" : targetName_);
     tempPath_.clear();
   } else {
     if (::close(fd_) != 0) ok = false;

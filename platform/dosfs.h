@@ -14,7 +14,9 @@
 // be named. A path longer than 255 bytes, a component that is not an 8.3 name,
 // a character DOS forbids or a drive that is not mapped makes the operation
 // fail. (DOS would cut an over-long name to 8.3; here it fails rather than
-// touch a file the program did not name.)
+// touch a file the program did not name.) Host links are followed wherever
+// they lead, as the user's own arrangement: the archiver stand-ins unpack
+// regular files only, so no packet can plant one.
 //
 // Names: lookups ignore case. A host name that is valid UTF-8, shows in code
 // page 437 and is an 8.3 name is shown as spelled (in code page 437); any
@@ -167,7 +169,6 @@ struct FileChannel {
   std::string targetPath_;
   std::string targetDirectory_;
   std::string targetName_;
-  detail::Stamp targetDirectoryStamp_;
   bool replacing_ = false;
 };
 

@@ -807,6 +807,41 @@ TEST_F(DosChannels, OutputReplacesTheOldFileOnlyWhenItsWritesSucceeded) {
   EXPECT_EQ(hostNames(c()), before);
 }
 
+TEST_F(DosChannels, FilesWithTheLongestHostNamesCanBeSavedOver) {
+  const std::string longest(255, 'x');
+  hostWrite(c() / longest, "old");
+  const auto before = hostNames(c());
+  const std::string alias = list("C:\\*.*", 0).at(0);
+  ASSERT_TRUE(dosWrite("C:\\" + alias, "new"));
+  EXPECT_EQ(hostRead(c() / longest), "new");
+  EXPECT_EQ(hostNames(c()), before);
+}
+
+TEST_F(DosChannels, FilesOthersWriteWhileASaveIsOpenAreFound) {
+  fs::create_directories(c() / "W");
+  hostWrite(c() / "W" / "OLD.DAT", "old");
+  // Another program's change shows as a new modification time.
+  auto setDirectoryTime = [&](std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c() / "W").c_str(), times, 0), 0);
+  };
+  setDirectoryTime(1500000000);
+  const char* saves[] = {"C:\\W\\NEW.DAT", "C:\\W\\OLD.DAT"};  // a new file, a replaced one
+  int n = 0;
+  for (const char* save : saves) {
+    const std::string other = "Other" + std::to_string(n++) + ".Dat";
+    EXPECT_FALSE(dosRead("C:\\W\\" + dn::upperAscii(other)));  // the listing is kept from here on
+    FileChannel ch;
+    ASSERT_TRUE(ch.openOutput(save));
+    ASSERT_TRUE(ch.write("saved", 5));
+    hostWrite(c() / "W" / other, "theirs");
+    setDirectoryTime(1600000000 + n);
+    ASSERT_TRUE(ch.close());
+    EXPECT_EQ(dosRead(save), "saved") << save;
+    EXPECT_EQ(dosRead("C:\\W\\" + dn::upperAscii(other)), "theirs") << save;
+  }
+}
+
 TEST_F(DosChannels, OutputThroughALinkChangesTheTarget) {
   hostWrite(root / "f" / "REAL.DAT", "old");
   fs::create_symlink(root / "f" / "REAL.DAT", c() / "LINK.DAT");
