@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/help_viewer.h"
+#include "packets/archivers.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "screen/buttons.h"
@@ -18,19 +19,9 @@ void systemScreen(int& menuId) {
   } while (!leavesScreen(menuId, MenuSystem));
 }
 
-namespace {
-
-bool packetFileExists(const std::string& path) {
-  if (path.empty()) return false;
-  platform::FindState found;
-  return platform::findFirst(path, 0xFF, found);
-}
-
-}  // namespace
-
 void leavePacket() {
   // No reply packet writer exists yet, so there is nothing to write.
-  if (!packetFileExists(systemRecord.packetPath)) return;
+  if (!fileExists(systemRecord.packetPath)) return;
   int answer = 2;
   promptBox("Do you want to delete the current packet?", "", 2, "Yes|No", 0, answer);
   if (answer == 1) platform::removeFile(systemRecord.packetPath);
