@@ -1,6 +1,7 @@
 #include "screen/memblock.h"
 
 #include <cstring>
+#include <new>
 
 namespace kr {
 
@@ -26,9 +27,14 @@ const std::uint8_t* MemBlock::span(std::int32_t offset, std::int32_t count) cons
 
 void allocBlock(MemBlock& block, std::int32_t size) {
   freeBlock(block);
-  if (size >= 1) {
+  if (size < 1) return;
+  // Out of memory leaves the variable empty; owners treat an empty block as
+  // nothing loaded, and every access to it is harmless.
+  try {
     block.bytes.assign(static_cast<std::size_t>(size), 0);
     block.held = true;
+  } catch (const std::bad_alloc&) {
+    freeBlock(block);
   }
 }
 
@@ -38,7 +44,11 @@ void resizeBlock(MemBlock& block, std::int32_t newSize) {
     freeBlock(block);
     return;
   }
-  block.bytes.resize(static_cast<std::size_t>(newSize), 0);
+  try {
+    block.bytes.resize(static_cast<std::size_t>(newSize), 0);
+  } catch (const std::bad_alloc&) {
+    // The block keeps its old size and contents.
+  }
 }
 
 void freeBlock(MemBlock& block) {
