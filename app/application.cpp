@@ -16,7 +16,7 @@
 #include "screen/textscreen.h"
 #include "taglines/tagline_manager.h"
 
-namespace kr {
+namespace kestrune {
 
 std::string workDirectory;
 std::string temporaryDirectory;
@@ -102,4 +102,4 @@ int runApplication() {
   return 0;
 }
 
-}  // namespace kr
+}  // namespace kestrune

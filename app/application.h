@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kr {
+namespace kestrune {
 
 // Returns the process exit status: 0, or 1 when the window could not open.
 int runApplication();
@@ -15,4 +15,4 @@ void runMainLoop();
 // silent: the files that belong there then fail where they are used.
 std::vector<std::string> createWorkDirectories();
 
-}  // namespace kr
+}  // namespace kestrune

@@ -7,6 +7,8 @@
 #include "platform/window.h"
 #include "screen/textscreen.h"
 
+using namespace kestrune;
+
 namespace {
 
 int usage() {
@@ -37,11 +39,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrune-reader: --headless needs --script FILE\n");
     return 2;
   }
-  if (!script.empty() && !kr::loadScript(script)) return 2;
+  if (!script.empty() && !loadScript(script)) return 2;
 
-  kr::screenBackend = headless ? platform::Backend::Headless : platform::Backend::Sdl;
-  if (!script.empty()) kr::startScript();
-  const int status = kr::runApplication();
-  if (!script.empty()) return kr::finishScript();
+  screenBackend = headless ? platform::Backend::Headless : platform::Backend::Sdl;
+  if (!script.empty()) startScript();
+  const int status = runApplication();
+  if (!script.empty()) return finishScript();
   return status;
 }

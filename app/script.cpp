@@ -16,7 +16,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 namespace {
 
@@ -800,4 +800,4 @@ std::vector<TextRun> recogniseWindowText() {
   return runs;
 }
 
-}  // namespace kr
+}  // namespace kestrune

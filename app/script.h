@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kr {
+namespace kestrune {
 
 // Reads and checks a script; prints "FILE:LINE: message" and returns false
 // on a script error.
@@ -29,4 +29,4 @@ struct TextRun {
 // glyphs 8 pixels apart on one row, with at most two blank cells inside.
 std::vector<TextRun> recogniseWindowText();
 
-}  // namespace kr
+}  // namespace kestrune

@@ -15,6 +15,8 @@
 
 #include "platform/dosfs.h"
 
+using namespace kestrune;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #include "config/help_viewer.h"
 
-namespace kr {
+namespace kestrune {
 
 // There is no help text to show yet; F1 is ignored.
 void helpHook(const std::string& topic) {}
 
-}  // namespace kr
+}  // namespace kestrune

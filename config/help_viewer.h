@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 // Called by every screen once per pass, right after its input poll.
 void helpHook(const std::string& topic);
 
-}  // namespace kr
+}  // namespace kestrune

@@ -9,7 +9,7 @@
 #include "screen/identity.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 Options options;
 
@@ -143,4 +143,4 @@ void locateSetting(const std::string& title, std::string& setting) {
   setting = directory + name;
 }
 
-}  // namespace kr
+}  // namespace kestrune

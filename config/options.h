@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 // The settings in the order of their fields in OPTIONS.DAT. Two of the
 // fourteen live where the rest of the program reads them: the work directory
@@ -41,4 +41,4 @@ bool saveOptions();
 // setting becomes the chosen directory and file name when the user confirms.
 void locateSetting(const std::string& title, std::string& setting);
 
-}  // namespace kr
+}  // namespace kestrune

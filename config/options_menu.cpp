@@ -8,7 +8,7 @@
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 namespace {
 
@@ -109,4 +109,4 @@ void optionsScreen(int& menuId) {
   } while (!leavesScreen(menuId, MenuOption));
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -23,6 +23,8 @@
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
 
+using namespace kestrune;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "screen/input.h"
 #include "screen/memblock.h"
 
+using namespace kestrune;
+
 namespace {
 
 constexpr const char* kFile = "C:\\FUZZ.TXT";
@@ -81,9 +83,9 @@ void lineReader(const std::uint8_t* data, std::size_t size, int maxLength, bool 
     const std::int64_t before = in.position();
     std::string expected;
     const std::size_t next = modelLine(file, static_cast<std::size_t>(before), maxLength, strip, expected);
-    kr::readLine(in, line, trim, strip, maxLength);
+    readLine(in, line, trim, strip, maxLength);
     check(in.position() == static_cast<std::int64_t>(next));
-    check(line == (trim ? kr::trimBlanks(expected) : expected));
+    check(line == (trim ? kestrune::trimBlanks(expected) : expected));
     check(in.position() > before && in.position() <= length);                 // always moves on
     check(in.position() - before <= std::max(maxLength, 1) + 1);             // one LF past a CR at most
     check(line.size() <= static_cast<std::size_t>(std::max(maxLength, 1)) + 1);
@@ -92,16 +94,16 @@ void lineReader(const std::uint8_t* data, std::size_t size, int maxLength, bool 
     check(++lines <= length);
   }
   const std::string last = line;
-  kr::readLine(in, line, false, strip, maxLength);
+  readLine(in, line, false, strip, maxLength);
   check(line == last);  // the end of the file keeps the value
 }
 
 void byteReader(const std::uint8_t* data, std::size_t size, std::int32_t count) {
   platform::FileChannel in;
   check(in.openInput(kFile));
-  kr::MemBlock buffer;
+  kestrune::MemBlock buffer;
   std::int32_t n = count;
-  kr::readTextBytes(in, n, buffer);
+  kestrune::readTextBytes(in, n, buffer);
   check(n >= 0 && n <= std::max(count, 0) && n <= static_cast<std::int32_t>(size));
   // An LF right after a CR goes, any other becomes a CR.
   std::string expected;
@@ -134,20 +136,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string text(reinterpret_cast<const char*>(data), size);
-  kr::PackedDate date = -1;
-  kr::PackedTime time = -1;
-  kr::parseDateTime(text, date, time);
+  kestrune::PackedDate date = -1;
+  kestrune::PackedTime time = -1;
+  kestrune::parseDateTime(text, date, time);
   check(date >= 0 && date <= 0xFFFF);
   check((date >> 5 & 15) <= 12);  // month; the day field holds at most 31 anyway
   check(time >= 0 && time <= 99 * 64 + 99);
 
   std::string subject = text;
-  kr::cleanSubject(subject);
+  kestrune::cleanSubject(subject);
   check(subject.empty() || subject.back() != '\0');
-  check(subject.size() < 3 || !(kr::upperCase(static_cast<unsigned char>(subject[0])) == 'R' &&
-                                kr::upperCase(static_cast<unsigned char>(subject[1])) == 'E' && subject[2] == ':'));
+  check(subject.size() < 3 || !(kestrune::upperCase(static_cast<unsigned char>(subject[0])) == 'R' &&
+                                kestrune::upperCase(static_cast<unsigned char>(subject[1])) == 'E' && subject[2] == ':'));
   std::string again = subject;
-  kr::cleanSubject(again);
+  kestrune::cleanSubject(again);
   check(again == subject);
   return 0;
 }

@@ -15,7 +15,7 @@
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 int toolSearchWalks = 0;
 int toolSearchDirectories = 0;
@@ -274,4 +274,4 @@ void collectSoupDirectory(const std::string& directory, bool deleteFiles) {
   handleSoupFile(directory, "AREAS", deleteFiles);
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 constexpr const char* kToolSearchStart = "C:\\";
 constexpr const char* kZipUnpackers = "WINZIP32.EXE|WINZIP.EXE|PKUNZIP.EXE";
@@ -57,4 +57,4 @@ void copyFile(const std::string& source, const std::string& destination);
 // are.
 void collectSoupDirectory(const std::string& directory, bool deleteFiles);
 
-}  // namespace kr
+}  // namespace kestrune

@@ -9,7 +9,7 @@
 #include "screen/buttons.h"
 #include "screen/promptbox.h"
 
-namespace kr {
+namespace kestrune {
 
 void systemScreen(int& menuId) {
   drawEmptyMainScreen(" - Systems Menu");
@@ -27,4 +27,4 @@ void leavePacket() {
   if (answer == 1) platform::removeFile(systemRecord.packetPath);
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -2,7 +2,7 @@
 // loaded packet.
 #pragma once
 
-namespace kr {
+namespace kestrune {
 
 // The screen of MenuId 1: runs until another main screen is chosen or the
 // program closes, and stores the MenuId to show next (or -1) into menuId.
@@ -11,4 +11,4 @@ void systemScreen(int& menuId);
 // file while it still exists.
 void leavePacket();
 
-}  // namespace kr
+}  // namespace kestrune

@@ -1,9 +1,9 @@
 #include "packets/systems.h"
 
-namespace kr {
+namespace kestrune {
 
 SystemRecord systemRecord;
 
 void clearSystemRecord() { systemRecord = SystemRecord{}; }
 
-}  // namespace kr
+}  // namespace kestrune

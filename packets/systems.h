@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 enum PacketKind { PacketQwk = 0, PacketBluewave = 1, PacketBluewaveAlt = 2, PacketSoup = 3 };
 enum PacketCompression { CompressionZip = 0, CompressionLha = 1, CompressionNone = 2 };
@@ -28,4 +28,4 @@ extern SystemRecord systemRecord;
 
 void clearSystemRecord();
 
-}  // namespace kr
+}  // namespace kestrune

@@ -11,7 +11,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 std::int32_t importCounter = 0;
 
@@ -213,4 +213,4 @@ void showImportProgress() {
   }
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -9,9 +9,9 @@
 
 #include "screen/memblock.h"
 
-namespace platform { struct FileChannel; }
+namespace kestrune::platform { struct FileChannel; }
 
-namespace kr {
+namespace kestrune {
 
 // (year - 1980) * 512 + month * 32 + day.
 using PackedDate = std::int32_t;
@@ -47,4 +47,4 @@ void showImportProgress();
 // Leading and trailing blanks removed.
 std::string trimBlanks(const std::string& text);
 
-}  // namespace kr
+}  // namespace kestrune

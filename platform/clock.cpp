@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace {
 
@@ -61,4 +61,4 @@ void setClockOverride(const std::string& dateAndTime) {
   apply(o, dateAndTime);
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

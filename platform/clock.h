@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace kestrune::platform {
 
 // "MM/DD/YYYY" and "HH:MM:SS".
 std::string todayDate();
@@ -14,4 +14,4 @@ std::string todayTime();
 // environment variable KESTRUNE_CLOCK, read on first use, sets the same.
 void setClockOverride(const std::string& dateAndTime);
 
-}  // namespace platform
+}  // namespace kestrune::platform

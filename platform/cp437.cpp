@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::string utf8ToCp437(const std::string& text) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace kestrune::platform {
 
 // Unicode code point of a code page 437 byte (0 maps to 0; 1-31 and 127 are
 // the PC's pictures, as the font draws them).
@@ -16,4 +16,4 @@ std::string cp437ToUtf8(const std::string& text);
 // Characters code page 437 lacks are dropped; invalid UTF-8 bytes too.
 std::string utf8ToCp437(const std::string& text);
 
-}  // namespace platform
+}  // namespace kestrune::platform

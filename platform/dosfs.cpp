@@ -19,7 +19,7 @@
 
 #include "platform/dosfs_names.h"
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace detail {
 
@@ -831,4 +831,4 @@ bool isDirectory(const std::string& dosPath) {
   return resolvePath(dosPath, f) && f.exists && S_ISDIR(f.st.st_mode);
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

@@ -59,7 +59,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace kestrune::platform {
 
 enum class DriveType { NoDrive, Fixed };
 constexpr int DriveCount = 16;  // A: to P:
@@ -180,4 +180,4 @@ bool renameFile(const std::string& fromPath, const std::string& toPath);
 std::int64_t fileLength(const std::string& dosPath);  // -1 when not a file
 bool isDirectory(const std::string& dosPath);
 
-}  // namespace platform
+}  // namespace kestrune::platform

@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 
-namespace platform::dosnames {
+namespace kestrune::platform::dosnames {
 
 namespace {
 
@@ -255,4 +255,4 @@ bool maskMatches(const std::string& pattern, std::string_view dosName) {
   return true;
 }
 
-}  // namespace platform::dosnames
+}  // namespace kestrune::platform::dosnames

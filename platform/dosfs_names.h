@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::dosnames {
+namespace kestrune::platform::dosnames {
 
 // The program's strings hold at most 255 bytes; a longer path cannot come
 // from it and is refused.
@@ -79,4 +79,4 @@ std::string maskPattern(std::string_view mask);
 // Whether a DOS name (as shown, any case) fits a mask pattern.
 bool maskMatches(const std::string& pattern, std::string_view dosName);
 
-}  // namespace platform::dosnames
+}  // namespace kestrune::platform::dosnames

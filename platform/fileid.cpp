@@ -4,7 +4,7 @@
 
 #include "platform/dosfs.h"
 
-namespace platform {
+namespace kestrune::platform {
 
 bool directoryIdentity(const std::string& dosPath, DirectoryIdentity& identity) {
   const std::string host = hostPathOf(dosPath);
@@ -15,4 +15,4 @@ bool directoryIdentity(const std::string& dosPath, DirectoryIdentity& identity) 
   return true;
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace kestrune::platform {
 
 struct DirectoryIdentity {
   std::uint64_t device = 0, inode = 0;
@@ -16,4 +16,4 @@ struct DirectoryIdentity {
 // False when the path names no directory.
 bool directoryIdentity(const std::string& dosPath, DirectoryIdentity& identity);
 
-}  // namespace platform
+}  // namespace kestrune::platform

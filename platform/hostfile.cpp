@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace {
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -26,4 +26,4 @@ bool writeHostFile(const std::string& hostPath, const std::string& contents) {
   return std::fflush(file.get()) == 0;
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace platform {
+namespace kestrune::platform {
 
 bool readHostFile(const std::string& hostPath, std::string& contents);
 bool writeHostFile(const std::string& hostPath, const std::string& contents);
 
-}  // namespace platform
+}  // namespace kestrune::platform

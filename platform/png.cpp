@@ -6,7 +6,7 @@
 #include "platform/hostfile.h"
 #include "platform/window.h"
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool writePng(const std::string& hostPath, const std::uint8_t* rgb, int width, i
   return writeHostFile(hostPath, std::string(out.begin(), out.end()));
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

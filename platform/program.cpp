@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace platform {
+namespace kestrune::platform {
 
 std::string programPath() { return "C:\\KREADER.EXE"; }
 
@@ -17,4 +17,4 @@ std::string installDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

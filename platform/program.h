@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace kestrune::platform {
 
 // The executable's full DOS path: the program directory is the reader's home,
 // drive C:'s root.
@@ -12,4 +12,4 @@ std::string programPath();
 // files that ship beside it, such as the archiver stand-ins).
 std::string installDirectory();
 
-}  // namespace platform
+}  // namespace kestrune::platform

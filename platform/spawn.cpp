@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace {
 
@@ -132,4 +132,4 @@ void installArchiverLinks(const std::string& standInHostPath) {
   }
 }
 
-}  // namespace platform
+}  // namespace kestrune::platform

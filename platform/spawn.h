@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace kestrune::platform {
 
 // The argument vector of a command line, host paths in place of DOS paths.
 // False when the line is empty or a DOS path names nothing reachable.
@@ -33,4 +33,4 @@ void installArchiverLinks();
 // The same with the stand-in's host path given.
 void installArchiverLinks(const std::string& standInHostPath);
 
-}  // namespace platform
+}  // namespace kestrune::platform

@@ -10,7 +10,7 @@
 #include "platform/window_sdl.h"
 #endif
 
-namespace platform {
+namespace kestrune::platform {
 
 namespace {
 
@@ -150,4 +150,4 @@ void setCapsLock(bool on) { headless.capsLock = on; }
 void advanceClock(std::uint32_t ms) { headless.clock += ms; }
 int beepCount() { return headless.beeps; }
 
-}  // namespace platform
+}  // namespace kestrune::platform

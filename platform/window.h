@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace kestrune::platform {
 
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 460;
@@ -78,4 +78,4 @@ const std::uint8_t* presentedRgb();
 // Encodes an RGB picture as PNG and writes it to a host path.
 bool writePng(const std::string& hostPath, const std::uint8_t* rgb, int width, int height);
 
-}  // namespace platform
+}  // namespace kestrune::platform

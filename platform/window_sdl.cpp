@@ -11,7 +11,7 @@
 
 #include "platform/cp437.h"
 
-namespace platform::sdl {
+namespace kestrune::platform::sdl {
 
 namespace {
 
@@ -481,4 +481,4 @@ void beep() {
   SDL_PauseAudioDevice(state.audio, 0);
 }
 
-}  // namespace platform::sdl
+}  // namespace kestrune::platform::sdl

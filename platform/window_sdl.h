@@ -6,7 +6,7 @@
 
 #include "platform/window.h"
 
-namespace platform::sdl {
+namespace kestrune::platform::sdl {
 
 bool open(const std::string& titleUtf8);
 void close();
@@ -19,4 +19,4 @@ std::uint32_t ticks();
 void idle();
 void beep();
 
-}  // namespace platform::sdl
+}  // namespace kestrune::platform::sdl

@@ -3,7 +3,7 @@
 #include "config/help_viewer.h"
 #include "screen/buttons.h"
 
-namespace kr {
+namespace kestrune {
 
 void findScreen(int& menuId) {
   drawEmptyMainScreen(" - Find Menu");
@@ -13,4 +13,4 @@ void findScreen(int& menuId) {
   } while (!leavesScreen(menuId, MenuFind));
 }
 
-}  // namespace kr
+}  // namespace kestrune

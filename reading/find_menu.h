@@ -1,10 +1,10 @@
 // Find: searching every message of the loaded packet.
 #pragma once
 
-namespace kr {
+namespace kestrune {
 
 // The screen of MenuId 5: runs until another main screen is chosen or the
 // program closes, and stores the MenuId to show next (or -1) into menuId.
 void findScreen(int& menuId);
 
-}  // namespace kr
+}  // namespace kestrune

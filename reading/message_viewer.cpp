@@ -3,7 +3,7 @@
 #include "config/help_viewer.h"
 #include "screen/buttons.h"
 
-namespace kr {
+namespace kestrune {
 
 void messageViewer(int& menuId) {
   drawEmptyMainScreen(" - Message Viewer");
@@ -13,4 +13,4 @@ void messageViewer(int& menuId) {
   } while (!leavesScreen(menuId, MenuMessage));
 }
 
-}  // namespace kr
+}  // namespace kestrune

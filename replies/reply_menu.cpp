@@ -3,7 +3,7 @@
 #include "config/help_viewer.h"
 #include "screen/buttons.h"
 
-namespace kr {
+namespace kestrune {
 
 void replyMenu(int& menuId) {
   drawEmptyMainScreen(" - Reply Menu");
@@ -13,4 +13,4 @@ void replyMenu(int& menuId) {
   } while (!leavesScreen(menuId, MenuReply));
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -4,7 +4,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 const int kButtonBarRows = 7;
 const ButtonBarEntry kButtonBar[7] = {
@@ -136,4 +136,4 @@ void drawEmptyMainScreen(const std::string& suffix) {
   setScreenTitle(suffix);
 }
 
-}  // namespace kr
+}  // namespace kestrune

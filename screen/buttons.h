@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 // The main screens, as the main menu loop knows them. 4 is not used.
 enum MenuId {
@@ -55,4 +55,4 @@ bool leavesScreen(int next, int ownMenuId);
 // The frame of a main screen with nothing on it but the menu bar.
 void drawEmptyMainScreen(const std::string& suffix);
 
-}  // namespace kr
+}  // namespace kestrune

@@ -11,7 +11,7 @@
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 std::string patternDirectory(const std::string& pattern) {
   const std::size_t slash = pattern.rfind('\\');
@@ -361,4 +361,4 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
   result = outcome;
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 constexpr int kListingMaxEntries = 2000;
 constexpr int kListingEntrySize = 14;  // marker, name of up to 12, NUL
@@ -21,4 +21,4 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
 std::string patternDirectory(const std::string& pattern);
 std::string patternMask(const std::string& pattern);
 
-}  // namespace kr
+}  // namespace kestrune

@@ -1,6 +1,6 @@
 #include "screen/font_data.h"
 
-namespace kr {
+namespace kestrune {
 
 // The built-in 8 x 16 font, code page 437 layout. House style: strokes two
 // pixels wide, capitals and ascenders in rows 2-13, x-height rows 5-13,
@@ -366,4 +366,4 @@ const unsigned short kTitleGraphicList[3 + 2520] = {
 };
 // clang-format on
 
-}  // namespace kr
+}  // namespace kestrune

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 // kProductName is declared with the text screen, which titles the window.
 constexpr const char* kVersionText = "1.5";
@@ -19,4 +19,4 @@ extern std::string workDirectory;
 extern std::string temporaryDirectory;
 extern std::string systemsDirectory;
 
-}  // namespace kr
+}  // namespace kestrune

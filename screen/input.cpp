@@ -3,7 +3,7 @@
 #include "platform/window.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 InputState input;
 
@@ -91,4 +91,4 @@ int upperCase(int c) {
   return c;
 }
 
-}  // namespace kr
+}  // namespace kestrune

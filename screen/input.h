@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kr {
+namespace kestrune {
 
 enum KeyCode {
   KeyF1 = 1,
@@ -52,4 +52,4 @@ void pause(int ms);
 // Upper-casing for comparisons: a-z and 224-254 move down by 32.
 int upperCase(int c);
 
-}  // namespace kr
+}  // namespace kestrune

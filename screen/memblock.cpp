@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-namespace kr {
+namespace kestrune {
 
 namespace {
 bool inside(const MemBlock& b, std::int64_t offset, std::int64_t count) {
@@ -110,4 +110,4 @@ void fillBytes(MemBlock& block, std::int32_t offset, std::int32_t count, std::ui
   std::memset(block.bytes.data() + offset, value, static_cast<std::size_t>(count));
 }
 
-}  // namespace kr
+}  // namespace kestrune

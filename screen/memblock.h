@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace platform { struct FileChannel; }
+namespace kestrune::platform { struct FileChannel; }
 
-namespace kr {
+namespace kestrune {
 
 struct MemBlock {
   std::vector<std::uint8_t> bytes;
@@ -46,4 +46,4 @@ void moveBytes(const MemBlock& src, std::int32_t srcOffset, MemBlock& dst, std::
                std::int32_t count);
 void fillBytes(MemBlock& block, std::int32_t offset, std::int32_t count, std::uint8_t value);
 
-}  // namespace kr
+}  // namespace kestrune

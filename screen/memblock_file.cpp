@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kr {
+namespace kestrune {
 
 namespace {
 constexpr std::int32_t PieceSize = 32768;
@@ -34,4 +34,4 @@ bool writeBlockToFile(platform::FileChannel& file, const MemBlock& block, std::i
   return true;
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -6,7 +6,7 @@
 #include "platform/dosfs.h"
 #include "screen/memblock.h"
 
-namespace kr {
+namespace kestrune {
 
 // Reads up to length bytes from the channel's position into the block from
 // offset on, in pieces of at most 32768 bytes; stops at the end of the file
@@ -18,4 +18,4 @@ std::int32_t readFileIntoBlock(platform::FileChannel& file, MemBlock& block, std
 bool writeBlockToFile(platform::FileChannel& file, const MemBlock& block, std::int32_t offset,
                       std::int32_t length);
 
-}  // namespace kr
+}  // namespace kestrune

@@ -1,6 +1,6 @@
 #include "screen/palette_defaults.h"
 
-namespace kr {
+namespace kestrune {
 
 const char* const kColorLabels[kColorComponentCount] = {
     "ANSI Black",
@@ -65,4 +65,4 @@ const unsigned char kDefaultColours[kColorComponentCount][3] = {
     {0, 220, 0},     {0, 0, 0},
 };
 
-}  // namespace kr
+}  // namespace kestrune

@@ -7,7 +7,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 int segmentCount(const std::string& text) {
   if (text.empty()) return 0;
@@ -253,4 +253,4 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
   if (done) result = chosen;
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kr {
+namespace kestrune {
 
 // Input field i edits slot i of the shared list block (82 bytes a slot).
 constexpr int kListSlotSize = 82;
@@ -25,4 +25,4 @@ std::string segmentAt(const std::string& text, int index);
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
                int width, int& result);
 
-}  // namespace kr
+}  // namespace kestrune

@@ -7,7 +7,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-namespace kr {
+namespace kestrune {
 
 platform::Backend screenBackend = platform::Backend::Sdl;
 const char* const kProductName = "Kestrune Reader";
@@ -63,4 +63,4 @@ void shutdownScreen() {
   platform::closeWindow();
 }
 
-}  // namespace kr
+}  // namespace kestrune

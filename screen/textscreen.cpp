@@ -7,7 +7,7 @@
 #include "screen/font_data.h"
 #include "screen/palette_defaults.h"
 
-namespace kr {
+namespace kestrune {
 
 TextScreen screen;
 
@@ -213,4 +213,4 @@ void presentWindow() {
   platform::present(&screen.window[0][0], rgb);
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -8,7 +8,7 @@
 
 #include "screen/memblock.h"
 
-namespace kr {
+namespace kestrune {
 
 constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 480;
@@ -77,10 +77,10 @@ void drawTextOn(std::uint8_t (*surface)[kPageWidth], int surfaceHeight, int x, i
 // Shows the window picture now when it changed (also done by every poll).
 void presentWindow();
 
-}  // namespace kr
+}  // namespace kestrune
 
-namespace platform { enum class Backend; }
-namespace kr {
+namespace kestrune::platform { enum class Backend; }
+namespace kestrune {
 extern platform::Backend screenBackend;  // chosen by the command line
 extern const char* const kProductName;
-}  // namespace kr
+}  // namespace kestrune

@@ -3,7 +3,7 @@
 #include "config/help_viewer.h"
 #include "screen/buttons.h"
 
-namespace kr {
+namespace kestrune {
 
 void taglineManager(int& menuId) {
   drawEmptyMainScreen(" - Tagline Manager");
@@ -13,4 +13,4 @@ void taglineManager(int& menuId) {
   } while (!leavesScreen(menuId, MenuTagline));
 }
 
-}  // namespace kr
+}  // namespace kestrune

@@ -22,10 +22,10 @@
 #include "replies/reply_menu.h"
 #include "screen/buttons.h"
 #include "taglines/tagline_manager.h"
-#include "ui_harness.h"
+#include "tests/ui_harness.h"
 
-using namespace kr;
-using namespace kr::test;
+using namespace kestrune;
+using namespace kestrune::test;
 namespace fs = std::filesystem;
 
 namespace {

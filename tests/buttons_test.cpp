@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "screen/buttons.h"
-#include "ui_harness.h"
+#include "tests/ui_harness.h"
 
-using namespace kr;
-using namespace kr::test;
+using namespace kestrune;
+using namespace kestrune::test;
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "platform/program.h"
 #include "screen/memblock_file.h"
 
+using namespace kestrune;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -945,34 +947,34 @@ TEST_F(DosBlockTransfer, FileIntoBlockAndBack) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
   ASSERT_TRUE(dosWrite("C:\\DATA.BIN", data));
 
-  kr::MemBlock block;
-  kr::allocBlock(block, 100020);
+  kestrune::MemBlock block;
+  kestrune::allocBlock(block, 100020);
   FileChannel in;
   ASSERT_TRUE(in.openInput("C:\\DATA.BIN"));
-  EXPECT_EQ(kr::readFileIntoBlock(in, block, 10, 0), 0);
-  EXPECT_EQ(kr::readFileIntoBlock(in, block, 10, -5), 0);
+  EXPECT_EQ(kestrune::readFileIntoBlock(in, block, 10, 0), 0);
+  EXPECT_EQ(kestrune::readFileIntoBlock(in, block, 10, -5), 0);
   EXPECT_EQ(in.position(), 0);
-  EXPECT_EQ(kr::readFileIntoBlock(in, block, 10, 100000), 100000);
+  EXPECT_EQ(kestrune::readFileIntoBlock(in, block, 10, 100000), 100000);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.span(10, 100000)), 100000), data);
-  EXPECT_EQ(kr::readFileIntoBlock(in, block, 0, 100), 0);  // at the end of the file
+  EXPECT_EQ(kestrune::readFileIntoBlock(in, block, 0, 100), 0);  // at the end of the file
   ASSERT_TRUE(in.seek(99990));
-  EXPECT_EQ(kr::readFileIntoBlock(in, block, 100015, 20), 5);  // the block ends first
-  EXPECT_EQ(kr::readFileIntoBlock(in, block, 200000, 20), 0);
+  EXPECT_EQ(kestrune::readFileIntoBlock(in, block, 100015, 20), 5);  // the block ends first
+  EXPECT_EQ(kestrune::readFileIntoBlock(in, block, 200000, 20), 0);
   ASSERT_TRUE(in.close());
 
   FileChannel out;
   ASSERT_TRUE(out.openOutput("C:\\COPY.BIN"));
-  EXPECT_FALSE(kr::writeBlockToFile(out, block, 100000, 100));  // not all inside
-  EXPECT_TRUE(kr::writeBlockToFile(out, block, 10, 0));
-  EXPECT_TRUE(kr::writeBlockToFile(out, block, 10, 100000));
+  EXPECT_FALSE(kestrune::writeBlockToFile(out, block, 100000, 100));  // not all inside
+  EXPECT_TRUE(kestrune::writeBlockToFile(out, block, 10, 0));
+  EXPECT_TRUE(kestrune::writeBlockToFile(out, block, 10, 100000));
   ASSERT_TRUE(out.close());
   EXPECT_EQ(hostRead(c() / "COPY.BIN"), data);
 
-  kr::MemBlock empty;
+  kestrune::MemBlock empty;
   FileChannel again;
   ASSERT_TRUE(again.openInput("C:\\COPY.BIN"));
-  EXPECT_EQ(kr::readFileIntoBlock(again, empty, 0, 10), 0);
-  EXPECT_FALSE(kr::writeBlockToFile(again, block, 0, 10));  // an input channel
+  EXPECT_EQ(kestrune::readFileIntoBlock(again, empty, 0, 10), 0);
+  EXPECT_FALSE(kestrune::writeBlockToFile(again, block, 0, 10));  // an input channel
 }
 
 // Only the platform layer may reach the host's files: the program's own

@@ -5,7 +5,7 @@
 
 #include "screen/font_data.h"
 
-using namespace kr;
+using namespace kestrune;
 
 namespace {
 

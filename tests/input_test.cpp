@@ -5,7 +5,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-using namespace kr;
+using namespace kestrune;
 using platform::Event;
 using platform::EventType;
 

@@ -2,7 +2,7 @@
 
 #include "screen/memblock.h"
 
-using namespace kr;
+using namespace kestrune;
 
 TEST(MemBlock, AllocZeroFreesAndEmpties) {
   MemBlock b;

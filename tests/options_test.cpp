@@ -12,11 +12,11 @@
 #include "platform/dosfs.h"
 #include "screen/buttons.h"
 #include "screen/identity.h"
-#include "reader_run.h"
-#include "ui_harness.h"
+#include "tests/reader_run.h"
+#include "tests/ui_harness.h"
 
-using namespace kr;
-using namespace kr::test;
+using namespace kestrune;
+using namespace kestrune::test;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/options.h"
-#include "packet_sandbox.h"
+#include "tests/packet_sandbox.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/spawn.h"
@@ -21,17 +21,17 @@
 #include "screen/fileselector.h"
 #include "screen/identity.h"
 #include "screen/textscreen.h"
-#include "ui_harness.h"
+#include "tests/ui_harness.h"
 
 namespace fs = std::filesystem;
-using namespace kr;
-using kr::test::hostFileNames;
-using kr::test::hostRead;
-using kr::test::hostWrite;
-using kr::test::PacketSandbox;
-using kr::test::pushChar;
-using kr::test::pushKey;
-using kr::test::pushText;
+using namespace kestrune;
+using kestrune::test::hostFileNames;
+using kestrune::test::hostRead;
+using kestrune::test::hostWrite;
+using kestrune::test::PacketSandbox;
+using kestrune::test::pushChar;
+using kestrune::test::pushKey;
+using kestrune::test::pushText;
 
 namespace {
 
@@ -126,7 +126,7 @@ std::map<std::string, std::string> filesIn(const fs::path& dir) {
   return all;
 }
 
-class Archivers : public kr::test::UiTest {
+class Archivers : public kestrune::test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();

@@ -15,7 +15,7 @@
 
 #include "platform/dosfs.h"
 
-namespace kr::test {
+namespace kestrune::test {
 
 inline void hostWrite(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -80,4 +80,4 @@ class PacketSandbox {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
-}  // namespace kr::test
+}  // namespace kestrune::test

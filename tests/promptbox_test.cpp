@@ -4,10 +4,10 @@
 
 #include "screen/buttons.h"
 #include "screen/promptbox.h"
-#include "ui_harness.h"
+#include "tests/ui_harness.h"
 
-using namespace kr;
-using namespace kr::test;
+using namespace kestrune;
+using namespace kestrune::test;
 using platform::EventType;
 namespace vk = platform::vk;
 

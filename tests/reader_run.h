@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace kr::test {
+namespace kestrune::test {
 
 namespace fs = std::filesystem;
 
@@ -113,4 +113,4 @@ inline std::string cells(const std::string& text, std::size_t width) {
   return out;
 }
 
-}  // namespace kr::test
+}  // namespace kestrune::test

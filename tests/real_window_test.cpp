@@ -35,6 +35,8 @@
 
 extern char** environ;
 
+using namespace kestrune;
+
 namespace {
 
 namespace fs = std::filesystem;

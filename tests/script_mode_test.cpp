@@ -8,27 +8,29 @@
 
 #include "app/script.h"
 #include "platform/window.h"
-#include "reader_run.h"
+#include "tests/reader_run.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/textscreen.h"
-#include "ui_harness.h"
+#include "tests/ui_harness.h"
+
+using namespace kestrune;
 
 namespace {
 
-using kr::test::ReaderRun;
+using kestrune::test::ReaderRun;
 
 class ScriptModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = kr::test::freshTestDirectory("kr-script");
-    kr::test::fs::create_directories(dir / "home");
+    dir = kestrune::test::freshTestDirectory("kr-script");
+    kestrune::test::fs::create_directories(dir / "home");
   }
-  void TearDown() override { kr::test::fs::remove_all(dir); }
+  void TearDown() override { kestrune::test::fs::remove_all(dir); }
 
-  ReaderRun runScript(const std::string& script) { return kr::test::runReader(dir / "home", "", script); }
+  ReaderRun runScript(const std::string& script) { return kestrune::test::runReader(dir / "home", "", script); }
 
-  kr::test::fs::path dir;
+  kestrune::test::fs::path dir;
 };
 
 }  // namespace
@@ -68,9 +70,9 @@ TEST_F(ScriptModeTest, ExpectsAfterTheProgramEndedFail) {
 }
 
 TEST_F(ScriptModeTest, ShotWritesThePresentedWindowAsPng) {
-  const kr::test::fs::path shot = dir / "window.png";
+  const kestrune::test::fs::path shot = dir / "window.png";
   ASSERT_EQ(runScript("shot " + shot.string() + "\n").status, 0);
-  const std::string png = kr::test::readHostFile(shot);
+  const std::string png = kestrune::test::readHostFile(shot);
   ASSERT_GT(png.size(), 640u * 460u * 3u);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(png.substr(12, 4), "IHDR");
@@ -104,10 +106,10 @@ TEST_F(ScriptModeTest, AnExpectThatCouldNotFailIsAnError) {
 }
 
 TEST_F(ScriptModeTest, ShotAndTextTakeTheWholeRestOfTheLineAsTheirFile) {
-  const kr::test::fs::path shot = dir / "a shot.png", text = dir / "the text.txt";
+  const kestrune::test::fs::path shot = dir / "a shot.png", text = dir / "the text.txt";
   ASSERT_EQ(runScript("shot " + shot.string() + "  \ntext " + text.string() + "\n").status, 0);
-  EXPECT_EQ(kr::test::readHostFile(shot).substr(1, 3), "PNG");
-  EXPECT_NE(kr::test::readHostFile(text).find("21, 427, System\n"), std::string::npos);
+  EXPECT_EQ(kestrune::test::readHostFile(shot).substr(1, 3), "PNG");
+  EXPECT_NE(kestrune::test::readHostFile(text).find("21, 427, System\n"), std::string::npos);
 }
 
 TEST_F(ScriptModeTest, AFileThatCannotBeWrittenIsAnErrorInTheScript) {
@@ -123,9 +125,9 @@ TEST_F(ScriptModeTest, AFileThatCannotBeWrittenIsAnErrorInTheScript) {
 TEST_F(ScriptModeTest, TextListsEachRunOfGlyphsOnceAndNothingElse) {
   // The start screen: the menu bar alone. Each caption is one run, its hotkey
   // letter included; the bevels are no text.
-  const kr::test::fs::path text = dir / "start.txt";
+  const kestrune::test::fs::path text = dir / "start.txt";
   ASSERT_EQ(runScript("expect-title Kestrune Reader - Systems Menu\ntext " + text.string() + "\n").status, 0);
-  EXPECT_EQ(kr::test::readHostFile(text),
+  EXPECT_EQ(kestrune::test::readHostFile(text),
             "21, 427, System\n108, 427, Message\n207, 427, Reply\n302, 427, Find\n381, 427, Tagline\n"
             "476, 427, Option\n575, 427, Quit\n");
 }
@@ -157,10 +159,10 @@ class ScriptFeedTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    dir_ = kr::test::freshTestDirectory("kr-feed");
-    kr::screenBackend = platform::Backend::Headless;
-    ASSERT_TRUE(kr::initScreen());
-    kr::input = kr::InputState{};
+    dir_ = kestrune::test::freshTestDirectory("kr-feed");
+    kestrune::screenBackend = platform::Backend::Headless;
+    ASSERT_TRUE(kestrune::initScreen());
+    kestrune::input = kestrune::InputState{};
   }
   void TearDown() override {
     platform::setHeadlessFeeder(nullptr);
@@ -168,26 +170,26 @@ class ScriptFeedTest : public ::testing::Test {
     while (platform::pollEvent(e)) {
     }
     for (int vk = 0; vk < 256; ++vk) platform::setKeyDown(vk, false);
-    kr::input = kr::InputState{};
-    kr::shutdownScreen();
-    kr::test::fs::remove_all(dir_);
+    kestrune::input = kestrune::InputState{};
+    kestrune::shutdownScreen();
+    kestrune::test::fs::remove_all(dir_);
   }
 
   // Runs the script against a program that only takes events, until the
   // script closes the window.
   std::vector<Timed> eventsOf(const std::string& script) {
-    const kr::test::fs::path file = dir_ / "feed.krs";
+    const kestrune::test::fs::path file = dir_ / "feed.krs";
     std::ofstream(file, std::ios::binary) << script;
-    EXPECT_TRUE(kr::loadScript(file.string()));
-    kr::startScript();
+    EXPECT_TRUE(kestrune::loadScript(file.string()));
+    kestrune::startScript();
     std::vector<Timed> events;
-    for (long polls = 0; polls < 10'000'000 && !kr::input.quitRequested; ++polls) {
+    for (long polls = 0; polls < 10'000'000 && !kestrune::input.quitRequested; ++polls) {
       platform::Event e;
       if (!platform::pollEvent(e)) continue;
       if (e.type == platform::EventType::Close) break;
       events.push_back({platform::ticks(), e});
     }
-    EXPECT_EQ(kr::finishScript(), 0);
+    EXPECT_EQ(kestrune::finishScript(), 0);
     return events;
   }
 
@@ -218,7 +220,7 @@ class ScriptFeedTest : public ::testing::Test {
     return 0;
   }
 
-  kr::test::fs::path dir_;
+  kestrune::test::fs::path dir_;
 };
 
 }  // namespace
@@ -257,13 +259,13 @@ TEST_F(ScriptFeedTest, MouseCommandsAndTypedText) {
 
 namespace {
 
-class RecogniseTest : public kr::test::UiTest {
+class RecogniseTest : public kestrune::test::UiTest {
  protected:
   static std::vector<std::string> shown() {
-    kr::copyRect(1, 0, 0, 0, kr::kPageWidth, kr::kShownHeight);
+    kestrune::copyRect(1, 0, 0, 0, kestrune::kPageWidth, kestrune::kShownHeight);
     std::vector<std::string> lines;
-    for (const kr::TextRun& r : kr::recogniseWindowText()) {
-      lines.push_back(std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + kr::scriptNotation(r.text));
+    for (const kestrune::TextRun& r : kestrune::recogniseWindowText()) {
+      lines.push_back(std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + kestrune::scriptNotation(r.text));
     }
     return lines;
   }
@@ -272,7 +274,7 @@ class RecogniseTest : public kr::test::UiTest {
 }  // namespace
 
 TEST_F(RecogniseTest, TextOnPanelsAndButtonsWithoutTheirBevels) {
-  using namespace kr;
+
   drawButton(100, 100, 500, 300, "", false, false, false);
   drawText(120, 120, Shadow2, 0, "Name:");
   drawText(168, 120, Block1, 10, "Ann");
@@ -293,10 +295,10 @@ TEST_F(RecogniseTest, TextOnPanelsAndButtonsWithoutTheirBevels) {
 }
 
 TEST(ScriptNotation, IconsAndBackslashesAreWrittenAsScriptsWriteThem) {
-  EXPECT_EQ(kr::scriptNotation("Plain text"), "Plain text");
-  EXPECT_EQ(kr::scriptNotation("\x01\x02\x1f\x7f"), "\\x01\\x02\\x1F\\x7F");
-  EXPECT_EQ(kr::scriptNotation("C:\\*.*"), "C:\\*.*");  // a lone backslash reads as itself
-  EXPECT_EQ(kr::scriptNotation("\\x41"), "\\\\x41");
-  EXPECT_EQ(kr::scriptNotation("a\\\\b"), "a\\\\\\b");
-  EXPECT_EQ(kr::scriptNotation("caf\x82"), "caf\xC3\xA9");
+  EXPECT_EQ(kestrune::scriptNotation("Plain text"), "Plain text");
+  EXPECT_EQ(kestrune::scriptNotation("\x01\x02\x1f\x7f"), "\\x01\\x02\\x1F\\x7F");
+  EXPECT_EQ(kestrune::scriptNotation("C:\\*.*"), "C:\\*.*");  // a lone backslash reads as itself
+  EXPECT_EQ(kestrune::scriptNotation("\\x41"), "\\\\x41");
+  EXPECT_EQ(kestrune::scriptNotation("a\\\\b"), "a\\\\\\b");
+  EXPECT_EQ(kestrune::scriptNotation("caf\x82"), "caf\xC3\xA9");
 }

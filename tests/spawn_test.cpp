@@ -13,20 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "packet_sandbox.h"
-#include "reader_run.h"
+#include "tests/packet_sandbox.h"
+#include "tests/reader_run.h"
 #include "packets/archivers.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "screen/input.h"
 #include "screen/textscreen.h"
-#include "ui_harness.h"
+#include "tests/ui_harness.h"
 
 namespace fs = std::filesystem;
-using namespace kr;
-using kr::test::hostRead;
-using kr::test::hostWrite;
-using kr::test::PacketSandbox;
+using namespace kestrune;
+using kestrune::test::hostRead;
+using kestrune::test::hostWrite;
+using kestrune::test::PacketSandbox;
 
 namespace {
 
@@ -57,7 +57,7 @@ std::vector<std::string> lines(const std::string& text) {
   return all;
 }
 
-class Spawn : public kr::test::UiTest {
+class Spawn : public kestrune::test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -227,9 +227,9 @@ TEST_F(Spawn, ArchiverLinksAreMadeOnlyWhereMissing) {
 }
 
 TEST(ArchiverLinksAtStartUp, TheRealProgramLinksTheStandInsIntoTools) {
-  const fs::path dir = kr::test::freshTestDirectory("kestrune-links");
+  const fs::path dir = kestrune::test::freshTestDirectory("kestrune-links");
   const fs::path home = dir / "home";
-  const kr::test::ReaderRun run = kr::test::runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n");
+  const kestrune::test::ReaderRun run = kestrune::test::runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n");
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* name : {"PKUNZIP.EXE", "PKZIP.EXE", "WINZIP.EXE", "LHA.EXE"}) {
     ASSERT_TRUE(fs::is_symlink(home / "TOOLS" / name)) << name;

@@ -9,7 +9,7 @@
 #include "screen/palette_defaults.h"
 #include "screen/textscreen.h"
 
-using namespace kr;
+using namespace kestrune;
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "packet_sandbox.h"
+#include "tests/packet_sandbox.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "screen/buttons.h"
 #include "screen/textscreen.h"
 
-using namespace kr;
-using kr::test::hostWrite;
-using kr::test::PacketSandbox;
+using namespace kestrune;
+using kestrune::test::hostWrite;
+using kestrune::test::PacketSandbox;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "screen/input.h"
 #include "screen/textscreen.h"
 
-namespace kr::test {
+namespace kestrune::test {
 
 // One step runs when the queue is empty; it may push events, look at the
 // window, or do both.
@@ -129,4 +129,4 @@ class UiTest : public ::testing::Test {
   std::uint32_t readyAt_ = 0;
 };
 
-}  // namespace kr::test
+}  // namespace kestrune::test

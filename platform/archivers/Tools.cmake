@@ -6,5 +6,6 @@
 # it is covered by tests/archivers_test.cpp.
 file(GLOB KESTRUNE_ARCHIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(kestrune-archiver ${KESTRUNE_ARCHIVER_SOURCES})
+target_include_directories(kestrune-archiver PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(kestrune-archiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(kestrune-reader kestrune-archiver)

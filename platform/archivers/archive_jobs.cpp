@@ -1,8 +1,8 @@
-#include "archive_jobs.h"
+#include "platform/archivers/archive_jobs.h"
 
-#include "lha_names.h"
-#include "names.h"
-#include "tool_runner.h"
+#include "platform/archivers/lha_names.h"
+#include "platform/archivers/names.h"
+#include "platform/archivers/tool_runner.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // kestrune-archiver: answers to the DOS archiver names it is linked under
 // (PKUNZIP.EXE, PKZIP.EXE, WINZIP.EXE, WINZIP32.EXE, LHA.EXE), accepts the
 // reader's fixed command lines and has the host's real archivers do the work.
-#include "archive_jobs.h"
-#include "names.h"
+#include "platform/archivers/archive_jobs.h"
+#include "platform/archivers/names.h"
 
 #include <array>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "lha_names.h"
+#include "platform/archivers/lha_names.h"
 
 #include <algorithm>
 #include <cstdint>

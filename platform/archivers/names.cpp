@@ -1,4 +1,4 @@
-#include "names.h"
+#include "platform/archivers/names.h"
 
 namespace kestrune::archivers {
 

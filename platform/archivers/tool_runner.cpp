@@ -1,4 +1,4 @@
-#include "tool_runner.h"
+#include "platform/archivers/tool_runner.h"
 
 #include <cerrno>
 #include <cstdlib>
