@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "platform/dosfs_names.h"
+#include "platform/hostcalls.h"
 
 namespace kestrune::platform {
 
@@ -93,7 +93,7 @@ std::string join(const std::string& directory, const std::string& name) {
 }
 
 bool statPath(const std::string& path, struct stat& st) {
-  return ::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0;
+  return hostCalls().stat(path.c_str(), &st) == 0 || hostCalls().lstat(path.c_str(), &st) == 0;
 }
 
 bool writable(const struct stat& st) {
@@ -144,14 +144,14 @@ void setEntry(FindState& state, const std::string& dosName, const struct stat& s
 // --- Directory listings ------------------------------------------------------
 
 std::shared_ptr<Listing> readListing(const std::string& directory) {
-  DIR* dir = opendir(directory.c_str());
+  DIR* dir = hostCalls().opendir(directory.c_str());
   if (!dir) return nullptr;
   std::vector<std::string> names;
-  while (const dirent* d = readdir(dir)) {
+  while (const dirent* d = hostCalls().readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     names.emplace_back(d->d_name);
   }
-  closedir(dir);
+  hostCalls().closedir(dir);
   auto listing = std::make_shared<Listing>();
   std::vector<dn::NamedEntry> named = dn::nameEntries(names);
   listing->entries.reserve(named.size());
@@ -216,7 +216,7 @@ void noteChange(const std::string& directory, const Stamp& before, const std::st
     listing.entries.push_back(Entry{added, dos, false, false});
   }
   struct stat st{};
-  if (::stat(directory.c_str(), &st) != 0) return forget();
+  if (hostCalls().stat(directory.c_str(), &st) != 0) return forget();
   cached.stamp = stampOf(st);
   cached.settled = false;
 }
@@ -283,7 +283,7 @@ bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count
   if (count == 0) {
     f.host = root;
     f.root = true;
-    f.exists = ::stat(root.c_str(), &f.st) == 0 && S_ISDIR(f.st.st_mode);
+    f.exists = hostCalls().stat(root.c_str(), &f.st) == 0 && S_ISDIR(f.st.st_mode);
     return true;
   }
   // As spelled, in upper case, in lower case: the whole path at once.
@@ -294,7 +294,7 @@ bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count
     for (std::size_t i = 0; i + 1 < count; ++i) directory = join(directory, spelling(parts[i], variant));
     std::string host = join(directory, spelling(part, variant));
     if (std::find(tried.begin(), tried.end(), host) != tried.end()) continue;
-    if (::stat(host.c_str(), &f.st) == 0) {
+    if (hostCalls().stat(host.c_str(), &f.st) == 0) {
       setFound(f, host);
       if (f.dosName.empty()) f.dosName = part;
       return true;
@@ -305,7 +305,7 @@ bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count
     if (variant == 0) {
       const auto it = layer().cache.find(directory);
       struct stat dirStat{};
-      if (it != layer().cache.end() && ::stat(directory.c_str(), &dirStat) == 0 &&
+      if (it != layer().cache.end() && hostCalls().stat(directory.c_str(), &dirStat) == 0 &&
           it->second.stamp == stampOf(dirStat)) {
         const auto listing = it->second.listing;
         f.haveDirectoryStat = true;
@@ -355,7 +355,7 @@ bool resolveFile(const std::string& dosPath, Found& f) {
 
 Stamp stampOfDirectory(const std::string& directory) {
   struct stat st{};
-  if (::stat(directory.c_str(), &st) != 0) return Stamp{};
+  if (hostCalls().stat(directory.c_str(), &st) != 0) return Stamp{};
   return stampOf(st);
 }
 
@@ -365,23 +365,21 @@ Stamp directoryStamp(const Found& f) {
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (hostCalls().renameNoReplace(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
   struct stat st{};
-  if (::lstat(to.c_str(), &st) == 0) return false;
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (hostCalls().lstat(to.c_str(), &st) == 0) return false;
+  return hostCalls().rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::string absoluteHostDirectory(std::string path) {
   if (path.empty()) return {};
   if (path.front() != '/') {
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return {};
+    if (!hostCalls().getcwd(cwd, sizeof cwd)) return {};
     path = join(cwd, path);
   }
-  if (char* real = realpath(path.c_str(), nullptr)) {
+  if (char* real = hostCalls().realpath(path.c_str())) {
     path = real;
     std::free(real);
   }
@@ -391,7 +389,7 @@ std::string absoluteHostDirectory(std::string path) {
 
 void makeHostDirectories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0777);
+    hostCalls().mkdir(path.substr(0, slash).c_str(), 0777);
     if (slash == std::string::npos) break;
   }
 }
@@ -403,7 +401,7 @@ std::string environment(const char* name) {
 
 bool writeAll(int fd, const char* data, std::size_t count, std::int64_t offset) {
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd, data, count, offset);
+    const ssize_t n = hostCalls().pwrite(fd, data, count, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -573,18 +571,18 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
   std::int64_t start = 0;
   switch (mode) {
     case Mode::Input:
-      if (f.exists) fd = ::open(f.host.c_str(), O_RDONLY | O_CLOEXEC);
+      if (f.exists) fd = hostCalls().open(f.host.c_str(), O_RDONLY | O_CLOEXEC, 0);
       break;
     case Mode::Update:
-      if (f.exists) fd = ::open(f.host.c_str(), O_RDWR | O_CLOEXEC);
+      if (f.exists) fd = hostCalls().open(f.host.c_str(), O_RDWR | O_CLOEXEC, 0);
       break;
     case Mode::Append:
       if (f.exists) {
-        fd = ::open(f.host.c_str(), O_WRONLY | O_CLOEXEC);
+        fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CLOEXEC, 0);
         start = f.st.st_size;
       } else {
         const Stamp before = directoryStamp(f);
-        fd = ::open(f.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) noteChange(f.directory, before, "", f.name);
       }
       break;
@@ -592,8 +590,8 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
       // A link is followed, so the link itself stays.
       targetPath_ = f.host;
       struct stat link{};
-      if (f.exists && ::lstat(f.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = realpath(f.host.c_str(), nullptr)) {
+      if (f.exists && hostCalls().lstat(f.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = hostCalls().realpath(f.host.c_str())) {
           targetPath_ = real;
           std::free(real);
         }
@@ -604,8 +602,9 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
       replacing_ = f.exists;
       // A new file is written unnamed and linked in at the end; an old one
       // is replaced by renaming a hidden sibling over it.
-      static const bool unnamedFiles = ::access("/proc/self/fd", X_OK) == 0;
-      if (!f.exists && unnamedFiles) fd = ::open(targetDirectory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      static const bool unnamedFiles = hostCalls().access("/proc/self/fd", X_OK) == 0;
+      if (!f.exists && unnamedFiles)
+        fd = hostCalls().open(targetDirectory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (fd < 0) {
         const Stamp before = stampOfDirectory(targetDirectory_);
         // Not named after the target, whose name may already be as long as
@@ -613,13 +612,19 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
           tempPath_ = join(targetDirectory_, ".kr" + std::to_string(getpid()) + "-" +
                                                  std::to_string(++layer().tempCounter) + ".tmp");
-          fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+          fd = hostCalls().open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
           if (fd < 0 && errno != EEXIST) break;
         }
         // The sibling is no name of the directory's; a kept listing stays.
         if (fd >= 0) noteChange(targetDirectory_, before, "", "");
       }
-      if (fd >= 0 && f.exists) fchmod(fd, f.st.st_mode & 07777);
+      // A replaced file keeps its permissions (a private file stays
+      // private), or it is not replaced.
+      if (fd >= 0 && f.exists && hostCalls().fchmod(fd, f.st.st_mode & 07777) != 0) {
+        hostCalls().close(fd);
+        hostCalls().unlink(tempPath_.c_str());
+        fd = -1;
+      }
       break;
     }
   }
@@ -666,7 +671,7 @@ std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
     char* target = direct ? out + done : buffer_.data();
     const std::size_t ask = direct ? wanted - done : BufferSize;
     ssize_t n;
-    do n = ::pread(fd_, target, ask, position_);
+    do n = hostCalls().pread(fd_, target, ask, position_);
     while (n < 0 && errno == EINTR);
     if (n <= 0) break;
     if (direct) {
@@ -716,33 +721,16 @@ std::int64_t FileChannel::length() {
   if (fd_ < 0) return -1;
   flush();
   struct stat st{};
-  return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  return hostCalls().fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 bool FileChannel::close() {
   if (fd_ < 0) return false;
   bool ok = flush() && !failed_;
   if (mode_ == Mode::Output) {
-    // A replaced file's old contents are gone once the rename lands, so the
-    // new ones must be on the disk first.
-    if (ok && replacing_) ok = ::fsync(fd_) == 0;
-    // Taken at the last moment: a kept listing is brought up to date only
-    // when nothing else changed the directory while the file was written.
-    const Stamp before = stampOfDirectory(targetDirectory_);
-    if (ok && tempPath_.empty()) {
-      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
-    if (::close(fd_) != 0) ok = false;
-    fd_ = -1;
-    if (!tempPath_.empty()) {
-      if (ok) ok = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
-      if (!ok) ::unlink(tempPath_.c_str());
-    }
-    if (ok) noteChange(targetDirectory_, before, "", replacing_ ? "" : targetName_);
-    tempPath_.clear();
+    ok = putInPlace(ok);
   } else {
-    if (::close(fd_) != 0) ok = false;
+    if (hostCalls().close(fd_) != 0) ok = false;
     fd_ = -1;
   }
   bufferFill_ = 0;
@@ -751,11 +739,39 @@ bool FileChannel::close() {
   return ok;
 }
 
+// Closes an output channel's file and gives it the target's name when every
+// step so far succeeded; otherwise the file goes and the target stays as it was.
+bool FileChannel::putInPlace(bool ok) {
+  // A replaced file's old contents are gone once the rename lands, so the
+  // new ones must be on the disk first.
+  if (ok && replacing_) ok = hostCalls().fsync(fd_) == 0;
+  // Taken at the last moment: a kept listing is brought up to date only
+  // when nothing else changed the directory while the file was written.
+  const Stamp before = stampOfDirectory(targetDirectory_);
+  bool linked = false;
+  if (ok && tempPath_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    ok = linked = hostCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  // A close can be the first to report a failed write (full disk, network
+  // file systems): a file linked in before is taken out again, it was new.
+  if (hostCalls().close(fd_) != 0) ok = false;
+  fd_ = -1;
+  if (linked && !ok) hostCalls().unlink(targetPath_.c_str());
+  if (!tempPath_.empty()) {
+    if (ok) ok = hostCalls().rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+    if (!ok) hostCalls().unlink(tempPath_.c_str());
+  }
+  if (ok) noteChange(targetDirectory_, before, "", replacing_ ? "" : targetName_);
+  tempPath_.clear();
+  return ok;
+}
+
 void FileChannel::discard() {
   if (fd_ < 0) return;
-  ::close(fd_);
+  hostCalls().close(fd_);
   fd_ = -1;
-  if (mode_ == Mode::Output && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (mode_ == Mode::Output && !tempPath_.empty()) hostCalls().unlink(tempPath_.c_str());
   tempPath_.clear();
   bufferFill_ = 0;
   bufferDirty_ = false;
@@ -769,7 +785,7 @@ bool makeDirectory(const std::string& dosPath) {
   dn::DosPath p;
   if (!resolvePath(dosPath, f, &p) || p.parts.empty() || f.exists) return false;
   const Stamp before = directoryStamp(f);
-  if (::mkdir(f.host.c_str(), 0777) != 0) return false;
+  if (hostCalls().mkdir(f.host.c_str(), 0777) != 0) return false;
   noteChange(f.directory, before, "", f.name);
   return true;
 }
@@ -778,7 +794,7 @@ bool removeDirectory(const std::string& dosPath) {
   Found f;
   if (!resolvePath(dosPath, f) || f.root || !f.exists || !S_ISDIR(f.st.st_mode)) return false;
   const Stamp before = directoryStamp(f);
-  if (::rmdir(f.host.c_str()) != 0) return false;
+  if (hostCalls().rmdir(f.host.c_str()) != 0) return false;
   layer().cache.erase(f.host);
   noteChange(f.directory, before, f.name, "");
   return true;
@@ -789,7 +805,7 @@ bool removeFile(const std::string& dosPath) {
   if (!resolveFile(dosPath, f) || !f.exists || S_ISDIR(f.st.st_mode)) return false;
   if (S_ISREG(f.st.st_mode) && !writable(f.st)) return false;
   const Stamp before = directoryStamp(f);
-  if (::unlink(f.host.c_str()) != 0) return false;
+  if (hostCalls().unlink(f.host.c_str()) != 0) return false;
   noteChange(f.directory, before, f.name, "");
   return true;
 }

@@ -46,7 +46,10 @@
 // succeeded: a new file is written unnamed and linked in whole (or, where the
 // host cannot, under a hidden sibling name); an existing one is replaced by
 // renaming a hidden sibling over it, after its contents reached the disk. A
-// failed, cut short or unfinished save leaves the old file as it was.
+// failed, cut short or unfinished save leaves the old file as it was. So does
+// a failed write, sync, rename or link at any step, and close() says so. Every
+// host call goes through the table of platform/hostcalls.h, where tests make
+// any one of them fail.
 //
 // Kept listings trust the directory's modification time. A change another
 // program makes while this layer is changing the same directory, within the
@@ -153,6 +156,7 @@ struct FileChannel {
   enum class Mode { Input, Output, Append, Update };
   bool open(const std::string& dosPath, Mode mode);
   bool flush();
+  bool putInPlace(bool ok);
   void discard();
 
   int fd_ = -1;
