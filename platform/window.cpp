@@ -1,11 +1,9 @@
 #include "platform/window.h"
 
-#include <chrono>
 #include <deque>
-#include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/window_backend.h"
 #ifdef KESTRUNE_HAVE_SDL
 #include "platform/window_sdl.h"
 #endif
@@ -23,51 +21,15 @@ struct HeadlessState {
   HeadlessFeeder feeder;
 };
 
-Backend backend = Backend::Headless;
-bool opened = false;
-std::string title;
 HeadlessState headless;
-std::vector<std::uint8_t> picture(kWindowWidth * kWindowHeight * 3, 0);
 
-}  // namespace
+// --- The headless backend: events from a queue, a virtual clock -------------
 
-bool openWindow(Backend wanted, const std::string& titleCp437) {
-  backend = wanted;
-  title = titleCp437;
-#ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) {
-    opened = sdl::open(cp437ToUtf8(titleCp437));
-    return opened;
-  }
-#else
-  if (backend == Backend::Sdl) return false;
-#endif
-  opened = true;
-  return true;
-}
+bool headlessOpen(const std::string&) { return true; }
+void headlessClose() {}
+void headlessSetTitle(const std::string&) {}
 
-void closeWindow() {
-#ifdef KESTRUNE_HAVE_SDL
-  if (opened && backend == Backend::Sdl) sdl::close();
-#endif
-  opened = false;
-}
-
-Backend currentBackend() { return backend; }
-
-void setWindowTitle(const std::string& titleCp437) {
-  title = titleCp437;
-#ifdef KESTRUNE_HAVE_SDL
-  if (opened && backend == Backend::Sdl) sdl::setTitle(cp437ToUtf8(titleCp437));
-#endif
-}
-
-std::string windowTitle() { return title; }
-
-bool pollEvent(Event& event) {
-#ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) return opened && sdl::poll(event);
-#endif
+bool headlessPoll(Event& event) {
   if (headless.queue.empty() && headless.feeder) headless.feeder();
   if (headless.queue.empty()) {
     // Time moves only while the program waits for input, so every run of a
@@ -77,32 +39,68 @@ bool pollEvent(Event& event) {
   }
   event = headless.queue.front();
   headless.queue.pop_front();
-  switch (event.type) {
-    case EventType::KeyDown:
-      if (event.key >= 0 && event.key < 256) headless.keys[event.key] = true;
-      break;
-    case EventType::KeyUp:
-      if (event.key >= 0 && event.key < 256) headless.keys[event.key] = false;
-      break;
-    default:
-      break;
-  }
+  const bool known = event.key >= 0 && event.key < 256;
+  if (event.type == EventType::KeyDown && known) headless.keys[event.key] = true;
+  if (event.type == EventType::KeyUp && known) headless.keys[event.key] = false;
   return true;
 }
 
-bool keyIsDown(int virtualKey) {
+bool headlessKeyIsDown(int virtualKey) { return virtualKey >= 0 && virtualKey < 256 && headless.keys[virtualKey]; }
+bool headlessCapsLockOn() { return headless.capsLock; }
+// The picture is kept by present() for every backend.
+void headlessPresent(const std::uint8_t*) {}
+std::uint32_t headlessTicks() { return headless.clock; }
+void headlessIdle() {}
+void headlessBeep() { ++headless.beeps; }
+
+const WindowBackend headlessBackend{headlessOpen,      headlessClose,      headlessSetTitle, headlessPoll,
+                                    headlessKeyIsDown, headlessCapsLockOn, headlessPresent,  headlessTicks,
+                                    headlessIdle,      headlessBeep};
+
+// --- The window --------------------------------------------------------------
+
+Backend backend = Backend::Headless;
+const WindowBackend* active = &headlessBackend;
+bool opened = false;
+std::string title;
+std::vector<std::uint8_t> picture(kWindowWidth * kWindowHeight * 3, 0);
+
+const WindowBackend* backendTable(Backend wanted) {
 #ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) return sdl::keyIsDown(virtualKey);
+  if (wanted == Backend::Sdl) return &sdlWindowBackend();
 #endif
-  return virtualKey >= 0 && virtualKey < 256 && headless.keys[virtualKey];
+  return wanted == Backend::Headless ? &headlessBackend : nullptr;
 }
 
-bool capsLockOn() {
-#ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) return sdl::capsLockOn();
-#endif
-  return headless.capsLock;
+}  // namespace
+
+bool openWindow(Backend wanted, const std::string& titleCp437) {
+  backend = wanted;
+  title = titleCp437;
+  const WindowBackend* table = backendTable(wanted);
+  if (!table) return false;
+  active = table;
+  opened = active->open(titleCp437);
+  return opened;
 }
+
+void closeWindow() {
+  if (opened) active->close();
+  opened = false;
+}
+
+Backend currentBackend() { return backend; }
+
+void setWindowTitle(const std::string& titleCp437) {
+  title = titleCp437;
+  if (opened) active->setTitle(titleCp437);
+}
+
+std::string windowTitle() { return title; }
+
+bool pollEvent(Event& event) { return active->poll(event); }
+bool keyIsDown(int virtualKey) { return active->keyIsDown(virtualKey); }
+bool capsLockOn() { return active->capsLockOn(); }
 
 void present(const std::uint8_t* pixels, const std::uint8_t* paletteRgb) {
   for (int i = 0; i < kWindowWidth * kWindowHeight; ++i) {
@@ -111,35 +109,14 @@ void present(const std::uint8_t* pixels, const std::uint8_t* paletteRgb) {
     picture[static_cast<std::size_t>(i) * 3 + 1] = paletteRgb[index * 3 + 1];
     picture[static_cast<std::size_t>(i) * 3 + 2] = paletteRgb[index * 3 + 2];
   }
-#ifdef KESTRUNE_HAVE_SDL
-  if (opened && backend == Backend::Sdl) sdl::present(picture.data());
-#endif
+  if (opened) active->present(picture.data());
 }
 
 const std::uint8_t* presentedRgb() { return picture.data(); }
 
-std::uint32_t ticks() {
-#ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) return sdl::ticks();
-#endif
-  return headless.clock;
-}
-
-void idle() {
-#ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) sdl::idle();
-#endif
-}
-
-void beep() {
-#ifdef KESTRUNE_HAVE_SDL
-  if (backend == Backend::Sdl) {
-    sdl::beep();
-    return;
-  }
-#endif
-  ++headless.beeps;
-}
+std::uint32_t ticks() { return active->ticks(); }
+void idle() { active->idle(); }
+void beep() { active->beep(); }
 
 void setHeadlessFeeder(HeadlessFeeder feeder) { headless.feeder = std::move(feeder); }
 void pushEvent(const Event& event) { headless.queue.push_back(event); }

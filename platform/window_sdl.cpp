@@ -352,9 +352,7 @@ void closeAudio() {
   state.audioInitialised = false;
 }
 
-}  // namespace
-
-bool open(const std::string& titleUtf8) {
+bool open(const std::string& titleCp437) {
   if (state.window) return true;
   // A mail reader should not keep the screen saver away or unredirect a
   // compositor the way a game would.
@@ -365,7 +363,7 @@ bool open(const std::string& titleUtf8) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   state.scale = scaleFromEnvironment();
-  state.window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  state.window = SDL_CreateWindow(cp437ToUtf8(titleCp437).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   kWindowWidth * state.scale, kWindowHeight * state.scale, SDL_WINDOW_SHOWN);
   if (!state.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -393,8 +391,8 @@ void close() {
   SDL_Quit();
 }
 
-void setTitle(const std::string& titleUtf8) {
-  if (state.window) SDL_SetWindowTitle(state.window, titleUtf8.c_str());
+void setTitle(const std::string& titleCp437) {
+  if (state.window) SDL_SetWindowTitle(state.window, cp437ToUtf8(titleCp437).c_str());
 }
 
 bool poll(Event& event) {
@@ -481,4 +479,16 @@ void beep() {
   SDL_PauseAudioDevice(state.audio, 0);
 }
 
+}  // namespace
+
 }  // namespace kestrune::platform::sdl
+
+namespace kestrune::platform {
+
+const WindowBackend& sdlWindowBackend() {
+  static const WindowBackend backend{sdl::open,       sdl::close,   sdl::setTitle, sdl::poll, sdl::keyIsDown,
+                                     sdl::capsLockOn, sdl::present, sdl::ticks,    sdl::idle, sdl::beep};
+  return backend;
+}
+
+}  // namespace kestrune::platform

@@ -1,22 +1,10 @@
-// The SDL2 window backend; platform/window.cpp dispatches to it.
+// The SDL2 window backend.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "platform/window_backend.h"
 
-#include "platform/window.h"
+namespace kestrune::platform {
 
-namespace kestrune::platform::sdl {
+const WindowBackend& sdlWindowBackend();
 
-bool open(const std::string& titleUtf8);
-void close();
-void setTitle(const std::string& titleUtf8);
-bool poll(Event& event);
-bool keyIsDown(int virtualKey);
-bool capsLockOn();
-void present(const std::uint8_t* rgb);  // 640 x 460 x 3
-std::uint32_t ticks();
-void idle();
-void beep();
-
-}  // namespace kestrune::platform::sdl
+}  // namespace kestrune::platform
