@@ -1,11 +1,13 @@
 # Set-up, build, run and test on a Debian machine. Missing packages are
 # installed with apt-get (through sudo when not root).
 BUILD ?= build
+# The second build, with AddressSanitizer and UndefinedBehaviorSanitizer (gcc).
+SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PACKAGES = cmake make g++ pkg-config libsdl2-dev libgtest-dev googletest libbenchmark-dev \
            xvfb x11-apps libx11-dev libxtst6 unzip zip lhasa jlha-utils python3 clang libclang-rt-14-dev
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test test-sanitize ci clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -25,5 +27,15 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every test again, fuzz corpora included, in a build that stops at the first
+# bad memory access, leak or undefined behaviour.
+test-sanitize: deps
+	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# What CI runs.
+ci: test test-sanitize
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
