@@ -28,8 +28,7 @@ namespace {
 // same name does not count.
 bool directoryExists(const std::string& path) {
   platform::FindState found;
-  const int mask = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem | platform::AttrDirectory;
-  return platform::findFirst(path, mask, found) && (found.attributes & platform::AttrDirectory) != 0;
+  return platform::findFirst(path, platform::kAttrEveryEntry, found) && (found.attributes & platform::AttrDirectory) != 0;
 }
 
 }  // namespace

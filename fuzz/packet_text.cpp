@@ -12,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "screen/input.h"
 #include "screen/memblock.h"
+#include "screen/text.h"
 
 using namespace kestrune;
 

@@ -13,6 +13,7 @@
 #include "screen/identity.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -28,11 +29,6 @@ using platform::AttrHidden;
 using platform::AttrReadOnly;
 using platform::AttrSystem;
 using platform::AttrVolume;
-
-std::string upperText(std::string text) {
-  for (char& c : text) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // "C:\A\B\" becomes "C:\A\"; a root stays as it is.
 std::string parentDirectory(const std::string& directory) {

@@ -63,13 +63,6 @@ std::uint32_t lastProgressPresent = 0;
 
 }  // namespace
 
-std::string trimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 void readLine(platform::FileChannel& channel, std::string& line, bool trim, bool stripLineEnd, int maxLength) {
   const std::int64_t position = channel.position();
   const std::int64_t size = channel.length();

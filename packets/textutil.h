@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screen/memblock.h"
+#include "screen/text.h"
 
 namespace kestrune::platform { struct FileChannel; }
 
@@ -43,8 +44,5 @@ void parseDateTime(const std::string& text, PackedDate& date, PackedTime& time);
 
 // Draws the progress panel for the current import counter.
 void showImportProgress();
-
-// Leading and trailing blanks removed.
-std::string trimBlanks(const std::string& text);
 
 }  // namespace kestrune

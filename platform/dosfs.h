@@ -86,6 +86,9 @@ enum : std::uint8_t {
   AttrDirectory = 16,
   AttrArchive = 32,
 };
+// A search mask that finds every file and subdirectory, hidden and system
+// ones included.
+constexpr int kAttrEveryEntry = AttrReadOnly | AttrHidden | AttrSystem | AttrDirectory;
 
 namespace detail {
 struct Listing;

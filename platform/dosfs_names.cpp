@@ -23,8 +23,6 @@ bool isAliasChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool decodeUtf8(std::string_view text, std::u32string& out) {
@@ -68,24 +66,12 @@ std::string cleanForAlias(std::string_view text, std::size_t most) {
   std::string out;
   for (unsigned char c : text) {
     if (out.size() == most) break;
-    if (isAliasChar(c)) out.push_back(upperChar(static_cast<char>(c)));
+    if (isAliasChar(c)) out.push_back(upperAsciiChar(static_cast<char>(c)));
   }
   return out;
 }
 
 }  // namespace
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lowerChar(c);
-  return out;
-}
 
 bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
@@ -111,7 +97,7 @@ bool parseDosPath(std::string_view path, bool allowWildcards, DosPath& out) {
   out = DosPath();
   if (path.empty() || path.size() > MaxPathLength) return false;
   if (path.size() >= 2 && path[1] == ':') {
-    const char letter = upperChar(path[0]);
+    const char letter = upperAsciiChar(path[0]);
     if (letter < 'A' || letter > 'P') return false;
     out.drive = letter - 'A';
     path.remove_prefix(2);
@@ -235,7 +221,7 @@ std::string maskPattern(std::string_view mask) {
                   pattern.begin() + static_cast<std::ptrdiff_t>(start[f] + width[f]), '?');
         break;
       }
-      pattern[start[f] + i] = upperChar(fields[f][i]);
+      pattern[start[f] + i] = upperAsciiChar(fields[f][i]);
     }
   }
   return pattern;
@@ -248,8 +234,8 @@ bool maskMatches(const std::string& pattern, std::string_view dosName) {
   const std::string_view base = dosName.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : dosName.substr(dot + 1);
   if (base.size() > 8 || ext.size() > 3) return false;
-  for (std::size_t i = 0; i < base.size(); ++i) form[i] = upperChar(base[i]);
-  for (std::size_t i = 0; i < ext.size(); ++i) form[8 + i] = upperChar(ext[i]);
+  for (std::size_t i = 0; i < base.size(); ++i) form[i] = upperAsciiChar(base[i]);
+  for (std::size_t i = 0; i < ext.size(); ++i) form[8 + i] = upperAsciiChar(ext[i]);
   for (std::size_t i = 0; i < 11; ++i)
     if (pattern[i] != '?' && pattern[i] != form[i]) return false;
   return true;

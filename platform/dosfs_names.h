@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace kestrune::platform::dosnames {
 
 // The program's strings hold at most 255 bytes; a longer path cannot come
@@ -44,8 +46,8 @@ bool dosFormOfHostName(std::string_view hostName, std::string& dosName);
 // The host spelling of a DOS name (code page 437 to UTF-8).
 std::string hostFormOfDosName(std::string_view dosName);
 
-std::string upperAscii(std::string_view text);
-std::string lowerAscii(std::string_view text);
+using platform::lowerAscii;
+using platform::upperAscii;
 
 // Aliases. A name's stem is at most four letters or digits of it, at most
 // three of its extension (after the last dot) and a hash of the whole host

@@ -2,6 +2,7 @@
 
 #include "platform/window.h"
 #include "screen/input.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {

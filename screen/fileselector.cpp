@@ -9,6 +9,7 @@
 #include "screen/input.h"
 #include "screen/memblock.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -34,8 +35,6 @@ constexpr int kOkY1 = 310, kOkY2 = 345, kCancelY1 = 345, kCancelY2 = 380, kButto
 constexpr int kParentX1 = 188, kParentY1 = 78, kParentX2 = 208, kParentY2 = 98;
 constexpr int kMaxMaskOnDescent = 12;
 constexpr std::size_t kMaxPattern = 255;  // a counted string
-constexpr int kSearchAttributes =
-    platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem | platform::AttrDirectory;
 
 const std::string kUpGlyph = "\x01";
 const std::string kDownGlyph = "\x02";
@@ -70,12 +69,8 @@ bool sortsBefore(const std::string& a, const std::string& b) {
   });
 }
 
-std::string trimmed(const std::string& name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::size_t last = name.find_last_not_of(' ');
-  return name.substr(first, last - first + 1).substr(0, kListingEntrySize - 2);
-}
+// A listed name, blank-trimmed and cut to what an entry holds.
+std::string listedName(const std::string& name) { return trimBlanks(name).substr(0, kListingEntrySize - 2); }
 
 void readListing(Selector& s) {
   s.count = 0;
@@ -84,15 +79,15 @@ void readListing(Selector& s) {
   std::vector<std::string> kept;
   platform::FindState found;
   const std::string directory = patternDirectory(s.pattern);
-  for (bool more = platform::findFirst(directory + "*.*", kSearchAttributes, found); more;
+  for (bool more = platform::findFirst(directory + "*.*", platform::kAttrEveryEntry, found); more;
        more = platform::findNext(found)) {
     if ((found.attributes & platform::AttrDirectory) == 0 || found.name == "." || found.name == "..") continue;
-    const std::string name = trimmed(found.name);
+    const std::string name = listedName(found.name);
     if (!name.empty()) kept.push_back(kFolderMarker + name);
   }
-  for (bool more = platform::findFirst(s.pattern, kSearchAttributes, found); more; more = platform::findNext(found)) {
+  for (bool more = platform::findFirst(s.pattern, platform::kAttrEveryEntry, found); more; more = platform::findNext(found)) {
     if ((found.attributes & platform::AttrDirectory) != 0) continue;
-    const std::string name = trimmed(found.name);
+    const std::string name = listedName(found.name);
     if (!name.empty()) kept.push_back(' ' + name);
   }
   // The marker sorts the folders (5) before the files (blank).

@@ -86,9 +86,4 @@ void waitForRelease() {
   } while ((input.mouseButtons != 0 || input.keyChar != 0 || input.keyCode != 0) && !input.quitRequested);
 }
 
-int upperCase(int c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 224 && c <= 254)) return c - 32;
-  return c;
-}
-
 }  // namespace kestrune

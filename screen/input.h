@@ -49,7 +49,4 @@ void waitForRelease();
 // Waits ms milliseconds while letting input arrive (keys are kept).
 void pause(int ms);
 
-// Upper-casing for comparisons: a-z and 224-254 move down by 32.
-int upperCase(int c);
-
 }  // namespace kestrune

@@ -156,8 +156,6 @@ bool editField(const PromptLayout& l, int& current, int& cursor) {
 // what was there so that closing can put it back.
 std::uint8_t savedPage2[kPageHeight][kPageWidth];
 
-std::uint8_t* pageRow(int page, int y) { return screen.pages[(page - 1) * kPageHeight + y]; }
-
 }  // namespace
 
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,

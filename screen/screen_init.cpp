@@ -5,6 +5,7 @@
 #include "platform/window.h"
 #include "screen/font_data.h"
 #include "screen/input.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -24,9 +25,7 @@ bool initScreen() {
   // The program directory: the executable's path up to its last backslash.
   std::string path = platform::programPath().substr(0, 150);
   if (auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
-  std::transform(path.begin(), path.end(), path.begin(), [](char c) {
-    return static_cast<char>(upperCase(static_cast<unsigned char>(c)));
-  });
+  path = upperText(path);
   if (auto slash = path.rfind('\\'); slash != std::string::npos) path.resize(slash + 1);
   screen.programDirectory = path;
 

@@ -62,9 +62,9 @@ void paintOpaque(std::uint8_t (*surface)[kPageWidth], int surfaceHeight, const s
   }
 }
 
-std::uint8_t* pageRow(int page, int y) { return screen.pages[(page - 1) * kPageHeight + y]; }
-
 }  // namespace
+
+std::uint8_t* pageRow(int page, int y) { return screen.pages[(page - 1) * kPageHeight + y]; }
 
 int drawPageOffset() { return (screen.drawPage - 1) * kPageHeight; }
 

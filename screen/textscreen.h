@@ -51,6 +51,8 @@ struct TextScreen {
 extern TextScreen screen;
 
 int drawPageOffset();
+// Row y (0-479) of page 1-3.
+std::uint8_t* pageRow(int page, int y);
 
 bool initScreen();
 void shutdownScreen();

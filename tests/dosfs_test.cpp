@@ -38,7 +38,7 @@ using platform::AttrArchive;
 using platform::AttrVolume;
 constexpr int All = 0x3F;
 // What the file selector and the start-up searches ask for.
-constexpr int Listed = AttrReadOnly | AttrHidden | AttrSystem | AttrDirectory;
+constexpr int Listed = platform::kAttrEveryEntry;
 
 // --- Names, aliases, masks and paths, without the file system -------------
 

@@ -4,8 +4,6 @@ namespace kestrune::archivers {
 
 namespace {
 
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Iterative wildcard match with single-star backtracking: linear in
 // practice and never recursive, whatever the mask holds.
 bool wildcardMatches(std::string_view mask, std::string_view name) {
@@ -15,7 +13,7 @@ bool wildcardMatches(std::string_view mask, std::string_view name) {
     if (m < mask.size() && mask[m] == '*') {
       starMask = m++;
       starName = n;
-    } else if (m < mask.size() && (mask[m] == '?' || upperChar(mask[m]) == upperChar(name[n]))) {
+    } else if (m < mask.size() && (mask[m] == '?' || platform::upperAsciiChar(mask[m]) == platform::upperAsciiChar(name[n]))) {
       ++m;
       ++n;
     } else if (starMask != std::string_view::npos) {
@@ -30,12 +28,6 @@ bool wildcardMatches(std::string_view mask, std::string_view name) {
 }
 
 }  // namespace
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
 
 bool dosMaskMatches(std::string_view mask, std::string_view name) {
   if (wildcardMatches(mask, name)) return true;

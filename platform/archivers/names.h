@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace kestrune::archivers {
 
-// Upper-cases ASCII letters only; other bytes are kept as they are.
-std::string upperAscii(std::string_view text);
+using platform::upperAscii;
 
 // Case-insensitive match of '*' and '?' against a whole name. As in DOS, a
 // mask ending in ".*" also matches names without any dot, so "*.*" matches
