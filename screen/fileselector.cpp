@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
+#include "screen/line_editor.h"
 #include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
@@ -175,38 +176,12 @@ void emptyField(Selector& s) {
 
 // The file field's keys; false when the key is not one of them.
 bool editField(Selector& s) {
-  std::string text = field();
-  const int length = static_cast<int>(text.size());
-  const auto at = static_cast<std::size_t>(s.cursor);
-  bool changed = false;
-  if (input.keyCode == KeyLeft) {
-    if (s.cursor >= 1) --s.cursor;
-  } else if (input.keyCode == KeyRight) {
-    if (length > s.cursor && s.cursor < kFieldWidth - 1) ++s.cursor;
-  } else if (input.keyCode == KeyDelete) {
-    if (length > s.cursor) {
-      setField(text.erase(at, 1));
-      changed = true;
-    }
-  } else if (input.keyChar == 8) {
-    if (s.cursor >= 1 && length >= s.cursor) {
-      setField(text.erase(at - 1, 1));
-      --s.cursor;
-      changed = true;
-    }
-  } else if (input.keyChar == 27) {
-    emptyField(s);
-    changed = true;
-  } else if (input.keyChar >= 32 && input.keyCode == 0) {
-    if (length < kFieldWidth) {
-      text.insert(std::min(at, text.size()), 1, static_cast<char>(input.keyChar));
-      setField(text);
-      if (s.cursor < kFieldWidth - 1) ++s.cursor;
-      changed = true;
-    }
-  } else {
-    return false;
-  }
+  LineEditor line{field(), kFieldWidth, s.cursor, InsertRule::PrintableOnly};
+  const LineEdit edit = applyKey(line, input.keyChar, input.keyCode);
+  if (edit == LineEdit::Ignored) return false;
+  s.cursor = line.cursor;
+  const bool changed = edit == LineEdit::Changed;
+  if (changed) setField(line.text);
   if (changed && s.selection >= 0) {
     s.selection = -1;
     showList(s);
@@ -265,7 +240,7 @@ bool clickList(Selector& s) {
   if (index == s.selection) return true;
   s.selection = index;
   setField(name);
-  s.cursor = std::min(static_cast<int>(name.size()), kFieldWidth - 1);
+  s.cursor = cursorAfter(name, kFieldWidth);
   showField(s);
   showList(s);
   return false;
@@ -276,7 +251,7 @@ bool clickList(Selector& s) {
 void fileSelector(const std::string& title, std::string& directory, std::string& fileName, int& result) {
   Selector s;
   setField(fileName);
-  s.cursor = std::min(static_cast<int>(field().size()), kFieldWidth - 1);
+  s.cursor = cursorAfter(field(), kFieldWidth);
   s.pattern = directory.empty() ? screen.programDirectory : directory;
   if (s.pattern.back() == '\\') s.pattern += "*.*";
 

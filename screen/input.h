@@ -21,6 +21,12 @@ enum KeyCode {
   KeyDelete = 83,
 };
 
+// Typed characters with a meaning of their own.
+constexpr int kCharBackspace = 8;
+constexpr int kCharEnter = 13;
+constexpr int kCharEscape = 27;
+constexpr int kCharSpace = 32;
+
 struct InputState {
   std::int32_t keyChar = 0;  // code page 437 character, 0 when none
   std::int32_t keyCode = 0;  // special key, 0 when none

@@ -5,6 +5,7 @@
 
 #include "screen/buttons.h"
 #include "screen/input.h"
+#include "screen/line_editor.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -81,7 +82,7 @@ void setFieldValue(int field, const std::string& value) {
 }
 
 int cursorFor(const PromptLayout& l, int field) {
-  return std::min(l.width - 1, static_cast<int>(fieldValue(field).size()));
+  return cursorAfter(fieldValue(field), l.width);
 }
 
 void drawFields(const PromptLayout& l, int current, int cursor) {
@@ -98,58 +99,25 @@ void drawFields(const PromptLayout& l, int current, int cursor) {
 
 int floorDiv(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 
+void goToField(const PromptLayout& l, int field, int& current, int& cursor) {
+  current = std::clamp(field, 0, l.fields - 1);
+  cursor = cursorFor(l, current);
+}
+
 // Applies one key to the current field; true when Enter finished the box.
 bool editField(const PromptLayout& l, int& current, int& cursor) {
-  std::string value = fieldValue(current);
-  const int length = static_cast<int>(value.size());
-  const auto at = static_cast<std::size_t>(cursor);
-  switch (input.keyCode) {
-    case KeyUp:
-      current = std::max(0, current - 1);
-      cursor = cursorFor(l, current);
-      return false;
-    case KeyDown:
-      current = std::min(l.fields - 1, current + 1);
-      cursor = cursorFor(l, current);
-      return false;
-    case KeyLeft:
-      if (cursor >= 1) --cursor;
-      return false;
-    case KeyRight:
-      if (length > cursor && cursor < l.width - 1) ++cursor;
-      return false;
-    case KeyDelete:
-      if (length > cursor) setFieldValue(current, value.erase(at, 1));
-      return false;
-    default:
-      break;
+  if (input.keyCode == KeyUp || input.keyCode == KeyDown) {
+    goToField(l, current + (input.keyCode == KeyUp ? -1 : 1), current, cursor);
+    return false;
   }
-  switch (input.keyChar) {
-    case 0:
-      return false;  // a special key without a meaning here
-    case 8:
-      if (cursor >= 1) {
-        setFieldValue(current, value.erase(at - 1, 1));
-        --cursor;
-      }
-      return false;
-    case 27:
-      setFieldValue(current, "");
-      cursor = 0;
-      return false;
-    case 13:
-      if (current == l.fields - 1) return true;
-      current = std::min(l.fields - 1, current + 1);
-      cursor = cursorFor(l, current);
-      return false;
-    default:
-      if (l.width > length) {
-        value.insert(at, 1, static_cast<char>(input.keyChar));
-        setFieldValue(current, value);
-        if (cursor < l.width - 1) ++cursor;
-      }
-      return false;
-  }
+  LineEditor line{fieldValue(current), l.width, cursor, InsertRule::AnyButEnter};
+  const LineEdit edit = applyKey(line, input.keyChar, input.keyCode);
+  cursor = line.cursor;
+  if (edit == LineEdit::Changed) setFieldValue(current, line.text);
+  if (edit != LineEdit::Ignored || input.keyChar != kCharEnter) return false;
+  if (current == l.fields - 1) return true;
+  goToField(l, current + 1, current, cursor);
+  return false;
 }
 
 // Page 2 is where the box is drawn; a box opened over page 2 itself keeps
@@ -223,7 +191,7 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
       for (int i = 0; i < l.count && !done; ++i) {
         const std::string caption = segmentAt(buttons, i);
         const int x1 = buttonLeft(i), x2 = x1 + 100, y1 = l.bty, y2 = l.bty + 40;
-        if (hotkeys && enterResult == i + 1 && input.keyChar == 13) {
+        if (hotkeys && enterResult == i + 1 && input.keyChar == kCharEnter) {
           drawButton(x1, y1, x2, y2, caption, true, false, hotkeys);
           copyRect(2, 0, 0, 0, 639, 479);
           pause(110);
