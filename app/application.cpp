@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/directories.h"
+
 #include "config/options.h"
 #include "config/options_menu.h"
 #include "platform/dosfs.h"
@@ -9,6 +11,7 @@
 #include "packets/system_menu.h"
 #include "reading/find_menu.h"
 #include "reading/message_viewer.h"
+#include "replies/reply_editor.h"
 #include "replies/reply_menu.h"
 #include "screen/buttons.h"
 #include "screen/identity.h"
@@ -17,10 +20,6 @@
 #include "taglines/tagline_manager.h"
 
 namespace kestrune {
-
-std::string workDirectory;
-std::string temporaryDirectory;
-std::string systemsDirectory;
 
 namespace {
 
@@ -34,7 +33,7 @@ bool directoryExists(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> createWorkDirectories() {
-  const std::string work = screen.programDirectory + "WORK";
+  const std::string work = programDirectory + "WORK";
   std::vector<std::string> created;
   for (const std::string& path : {work, work + "\\TEMP", work + "\\SYSTEMS"}) {
     if (!directoryExists(path) && platform::makeDirectory(path)) created.push_back(path);
@@ -82,13 +81,11 @@ int runApplication() {
     std::fprintf(stderr, "kestrune-reader: cannot open the window\n");
     return 1;
   }
+  resetDirectories();
+  allocEditorBlocks();
   createWorkDirectories();
   // The archiver stand-ins, where the first packet load's search of C:\ finds them.
   platform::installArchiverLinks();
-  const std::string defaultWork = screen.programDirectory + "WORK\\";
-  workDirectory = defaultWork;
-  temporaryDirectory = defaultWork + "TEMP\\";
-  systemsDirectory = defaultWork + "SYSTEMS\\";
   // The options may move the work directory and recolour.
   loadOptions();
   // The systems database and the message base are read here once they exist.
@@ -97,6 +94,7 @@ int runApplication() {
   clearPage();
   runMainLoop();
   saveOptions();
+  freeEditorBlocks();
   shutdownScreen();
   return 0;
 }

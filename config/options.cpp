@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/directories.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "screen/fileselector.h"
@@ -84,13 +85,15 @@ std::string fieldValue(int field) {
 
 }  // namespace
 
+void resetOptions() { options = Options{}; }
+
 void loadOptions() {
-  const std::string defaultWork = screen.programDirectory + "WORK\\";
+  const std::string defaultWork = programDirectory + "WORK\\";
   options = Options{};
-  options.packetDirectory = screen.programDirectory;
-  options.replyPacketPath = screen.programDirectory;
-  options.importDirectory = screen.programDirectory;
-  options.exportDirectory = screen.programDirectory;
+  options.packetDirectory = programDirectory;
+  options.replyPacketPath = programDirectory;
+  options.importDirectory = programDirectory;
+  options.exportDirectory = programDirectory;
   options.taglineSelection = "Disabled";
   if (workDirectory.empty()) workDirectory = defaultWork;
 
@@ -131,7 +134,7 @@ bool saveOptions() {
 
 void locateSetting(const std::string& title, std::string& setting) {
   const std::size_t slash = setting.rfind('\\');
-  std::string directory = slash == std::string::npos ? screen.programDirectory : setting.substr(0, slash + 1);
+  std::string directory = slash == std::string::npos ? programDirectory : setting.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? std::string() : setting.substr(slash + 1, kMaxFileNamePart);
   int result = 0;
   fileSelector(title, directory, name, result);

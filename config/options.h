@@ -26,6 +26,8 @@ struct Options {
 };
 
 extern Options options;
+// Every setting empty or 0, as before the defaults are set.
+void resetOptions();
 
 constexpr int kOptionFieldCount = 14;
 constexpr int kPaletteFieldSize = 200;

@@ -1,5 +1,6 @@
 #include "config/options_menu.h"
 
+#include "app/directories.h"
 #include "config/help_viewer.h"
 #include "config/options.h"
 #include "screen/buttons.h"
@@ -85,7 +86,7 @@ bool runOptionAction() {
       if (i == kReplyPathRow) {
         // Reply packets go to a directory: a chosen file only points at it.
         const std::size_t slash = setting.rfind('\\');
-        setting = slash == std::string::npos ? screen.programDirectory : setting.substr(0, slash + 1);
+        setting = slash == std::string::npos ? programDirectory : setting.substr(0, slash + 1);
       }
     }
     return true;

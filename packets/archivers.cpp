@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/directories.h"
 #include "config/options.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/program.h"
 #include "platform/window.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
@@ -23,6 +24,17 @@ std::string patternDirectory(const std::string& pattern) {
 std::string patternMask(const std::string& pattern) {
   const std::size_t slash = pattern.rfind('\\');
   return slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+}
+
+// The longest executable path the program directory is taken from.
+constexpr std::size_t kMaxProgramPath = 150;
+
+std::string programDirectoryOf(std::string path) {
+  path = path.substr(0, kMaxProgramPath);
+  if (auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+  path = upperText(path);
+  if (auto slash = path.rfind('\\'); slash != std::string::npos) path.resize(slash + 1);
+  return path;
 }
 
 namespace {
@@ -252,8 +264,8 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
   Selector s;
   setField(fileName);
   s.cursor = cursorAfter(field(), kFieldWidth);
-  s.pattern = directory.empty() ? screen.programDirectory : directory;
-  if (s.pattern.back() == '\\') s.pattern += "*.*";
+  s.pattern = directory.empty() ? programDirectoryOf(platform::programPath()) : directory;
+  if (s.pattern.empty() || s.pattern.back() == '\\') s.pattern += "*.*";
 
   copyRect(1, 2, 0, 0, kPageWidth, kPageHeight);
   setDrawPage(2);

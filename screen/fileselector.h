@@ -11,7 +11,7 @@ constexpr int kListingEntrySize = 14;  // marker, name of up to 12, NUL
 constexpr char kFolderMarker = '\x05';
 
 // directory (in/out): a directory ending in a backslash, or a full path
-// pattern such as C:\PACKETS\*.QWK; it comes back as the directory part of
+// pattern such as C:\PACKETS\*.QWK, or empty for the program directory; it comes back as the directory part of
 // the final pattern. fileName (in/out): the file field. result: 1 when the
 // user confirmed, 0 otherwise. The file field is slot 0 of the list block.
 void fileSelector(const std::string& title, std::string& directory, std::string& fileName, int& result);
@@ -20,5 +20,9 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
 // backslash; empty when there is none) and the mask after it.
 std::string patternDirectory(const std::string& pattern);
 std::string patternMask(const std::string& pattern);
+// The program directory of an executable's path: at most 150 characters, cut
+// at a NUL, upper-cased and cut after its last backslash (whole when it has
+// none). The selector starts there when given no directory.
+std::string programDirectoryOf(std::string path);
 
 }  // namespace kestrune

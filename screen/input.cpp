@@ -7,6 +7,8 @@ namespace kestrune {
 
 InputState input;
 
+void resetInput() { input = InputState{}; }
+
 const int kKeyMapRows = 22;
 const KeyMapRow kKeyMap[22] = {
     {37, 75}, {39, 77}, {38, 72}, {40, 80}, {45, 82},  {46, 83},  {36, 71},  {35, 79},

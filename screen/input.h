@@ -40,6 +40,8 @@ struct InputState {
 };
 
 extern InputState input;
+// Nothing typed, no mouse button down, no close asked for.
+void resetInput();
 
 // The special keys: virtual-key number and code, walked in this order.
 struct KeyMapRow {

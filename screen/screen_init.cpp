@@ -1,11 +1,9 @@
 // Start-up and release of the text screen.
 #include <algorithm>
 
-#include "platform/program.h"
 #include "platform/window.h"
 #include "screen/font_data.h"
 #include "screen/input.h"
-#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -19,15 +17,6 @@ bool initScreen() {
   allocBlock(screen.listBlock, 2296);
   allocBlock(screen.bitmapHeader, 1024);
   allocBlock(screen.recordBuilder, 8000);
-  allocBlock(screen.editorText, 41000);
-  allocBlock(screen.editorLines, 2000);
-
-  // The program directory: the executable's path up to its last backslash.
-  std::string path = platform::programPath().substr(0, 150);
-  if (auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
-  path = upperText(path);
-  if (auto slash = path.rfind('\\'); slash != std::string::npos) path.resize(slash + 1);
-  screen.programDirectory = path;
 
   for (int i = 0; i < 256; ++i) {
     for (int row = 0; row < 16; ++row) screen.font.set(i * 16 + row, kFontList[i * 17 + 1 + row]);
@@ -56,7 +45,7 @@ bool initScreen() {
 
 void shutdownScreen() {
   for (MemBlock* block : {&screen.stripBits, &screen.font, &screen.listBlock, &screen.bitmapHeader,
-                          &screen.recordBuilder, &screen.editorText, &screen.editorLines, &screen.palette}) {
+                          &screen.recordBuilder, &screen.palette}) {
     freeBlock(*block);
   }
   platform::closeWindow();

@@ -36,15 +36,12 @@ struct TextScreen {
   bool windowDirty = false;
   int drawPage = 1;
   int fillColour = 0;
-  std::string programDirectory;  // upper case, ends in a backslash
 
   MemBlock stripBits;     // 1280: glyph strip, 80 bytes per row, 16 rows
   MemBlock font;          // 4096: glyph c at 16c, one byte per row, MSB leftmost
   MemBlock listBlock;     // 2296: 28 slots of 82 bytes
   MemBlock bitmapHeader;  // 1024: scratch after start-up
   MemBlock recordBuilder; // 8000
-  MemBlock editorText;    // 41000
-  MemBlock editorLines;   // 2000
   MemBlock palette;       // 256: version word, count word, 50 x (r, g, b, flags)
 };
 

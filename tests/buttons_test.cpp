@@ -171,7 +171,7 @@ TEST_F(ButtonsTest, ActivationRules) {
     platform::Event e;
     while (platform::pollEvent(e)) {
     }
-    input = InputState{};
+    resetInput();
   }
 }
 
@@ -291,7 +291,7 @@ TEST_F(ButtonsTest, PollMenuBarAnswersHotkeysAndClicks) {
   };
   drawMenuBar();
   for (const Case& c : cases) {
-    input = InputState{};
+    resetInput();
     if (c.ch) {
       pushEvent(platform::EventType::Char, 0, c.ch);
     } else {

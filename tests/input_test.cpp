@@ -16,7 +16,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     screenBackend = platform::Backend::Headless;
     ASSERT_TRUE(initScreen());
-    input = InputState{};
+    resetInput();
   }
   void TearDown() override {
     for (int vk = 0; vk < 256; ++vk) platform::setKeyDown(vk, false);
@@ -65,7 +65,7 @@ TEST_F(InputTest, KeysAndTheirCodes) {
       {platform::vk::Shift, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    input = InputState{};
+    resetInput();
     push(EventType::KeyDown, c.vk);
     if (c.ch) push(EventType::Char, 0, c.ch);
     int keyCode = 0, keyChar = 0;

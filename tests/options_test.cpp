@@ -7,11 +7,11 @@
 #include <optional>
 #include <random>
 
+#include "app/directories.h"
 #include "config/options.h"
 #include "config/options_menu.h"
 #include "platform/dosfs.h"
 #include "screen/buttons.h"
-#include "screen/identity.h"
 #include "tests/reader_run.h"
 #include "tests/ui_harness.h"
 
@@ -30,14 +30,11 @@ class OptionsFileTest : public UiTest {
     environment_->set("KESTRUNE_HOME", home_.string());
     platform::initDrives();
     UiTest::SetUp();
-    workDirectory = "C:\\WORK\\";
-    systemsDirectory = "C:\\WORK\\SYSTEMS\\";
   }
   void TearDown() override {
     UiTest::TearDown();
-    options = Options{};
-    workDirectory.clear();
-    systemsDirectory.clear();
+    resetOptions();
+    resetDirectories();
     environment_.reset();
     platform::initDrives();
     fs::remove_all(home_);
@@ -313,7 +310,7 @@ TEST_F(OptionsFileTest, EachRowAnswersClicksInsideItsStripOnly) {
       {300, 266, Nothing, ""},
   };
   for (const Case& c : cases) {
-    options = Options{};
+    resetOptions();
     options.replyPacketPath = "C:\\";
     options.taglineSelection = "Disabled";
     Opens seen = Nothing;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/directories.h"
 #include "config/options.h"
 #include "tests/packet_sandbox.h"
 #include "packets/systems.h"
@@ -19,7 +20,6 @@
 #include "platform/spawn.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
-#include "screen/identity.h"
 #include "screen/textscreen.h"
 #include "tests/ui_harness.h"
 
@@ -130,18 +130,17 @@ class Archivers : public kestrune::test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    temporaryDirectory = "C:\\WORK\\TEMP\\";
-    options = Options{};
+    resetOptions();
     options.replyPacketPath = "C:\\REPLY\\";
     fs::create_directories(box.c / "REPLY");
     fs::create_directories(box.c / "IN");
-    systemRecord = SystemRecord{};
+    clearSystemRecord();
     platform::installArchiverLinks(kStandIn);
     temp = box.c / "WORK" / "TEMP";
   }
   void TearDown() override {
     UiTest::TearDown();
-    options = Options{};
+    resetOptions();
   }
   // True when the window already shows the text as drawn there.
   static bool windowShows(int x, int y, int style, const std::string& text) {

@@ -162,7 +162,7 @@ class ScriptFeedTest : public ::testing::Test {
     dir_ = kestrune::test::freshTestDirectory("kr-feed");
     kestrune::screenBackend = platform::Backend::Headless;
     ASSERT_TRUE(kestrune::initScreen());
-    kestrune::input = kestrune::InputState{};
+    kestrune::resetInput();
   }
   void TearDown() override {
     platform::setHeadlessFeeder(nullptr);
@@ -170,7 +170,7 @@ class ScriptFeedTest : public ::testing::Test {
     while (platform::pollEvent(e)) {
     }
     for (int vk = 0; vk < 256; ++vk) platform::setKeyDown(vk, false);
-    kestrune::input = kestrune::InputState{};
+    kestrune::resetInput();
     kestrune::shutdownScreen();
     kestrune::test::fs::remove_all(dir_);
   }

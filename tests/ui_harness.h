@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/directories.h"
 #include "platform/window.h"
 #include "screen/input.h"
 #include "screen/textscreen.h"
@@ -69,7 +70,8 @@ class UiTest : public ::testing::Test {
   void SetUp() override {
     screenBackend = platform::Backend::Headless;
     ASSERT_TRUE(initScreen());
-    input = InputState{};
+    resetDirectories();
+    resetInput();
     setDrawPage(1);
     clearPage();
     copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
@@ -80,7 +82,7 @@ class UiTest : public ::testing::Test {
     platform::Event e;
     while (platform::pollEvent(e)) {
     }
-    input = InputState{};
+    resetInput();
     shutdownScreen();
   }
 
@@ -114,7 +116,7 @@ class UiTest : public ::testing::Test {
     platform::Event e;
     while (platform::pollEvent(e)) {
     }
-    input = InputState{};
+    resetInput();
   }
   // How many steps ran, and whether the test had to close the window.
   std::size_t stepsRun() const { return next_; }
