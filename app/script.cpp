@@ -117,13 +117,20 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", platform::vk::Enter, 13},   {"Escape", platform::vk::Escape, 27},
-    {"Tab", platform::vk::Tab, 9},        {"Backspace", platform::vk::Backspace, 8},
-    {"Space", platform::vk::Space, 32},   {"Up", platform::vk::Up, 0},
-    {"Down", platform::vk::Down, 0},      {"Left", platform::vk::Left, 0},
-    {"Right", platform::vk::Right, 0},    {"Home", platform::vk::Home, 0},
-    {"End", platform::vk::End, 0},        {"PageUp", platform::vk::PageUp, 0},
-    {"PageDown", platform::vk::PageDown, 0}, {"Insert", platform::vk::Insert, 0},
+    {"Enter", platform::vk::Enter, kCharEnter},
+    {"Escape", platform::vk::Escape, kCharEscape},
+    {"Tab", platform::vk::Tab, kCharTab},
+    {"Backspace", platform::vk::Backspace, kCharBackspace},
+    {"Space", platform::vk::Space, kCharSpace},
+    {"Up", platform::vk::Up, 0},
+    {"Down", platform::vk::Down, 0},
+    {"Left", platform::vk::Left, 0},
+    {"Right", platform::vk::Right, 0},
+    {"Home", platform::vk::Home, 0},
+    {"End", platform::vk::End, 0},
+    {"PageUp", platform::vk::PageUp, 0},
+    {"PageDown", platform::vk::PageDown, 0},
+    {"Insert", platform::vk::Insert, 0},
     {"Delete", platform::vk::Delete, 0},
 };
 

@@ -35,18 +35,19 @@ const OptionRow kRows[7] = {
 constexpr int kReplyPathRow = 0, kUserNameRow = 1, kTaglineRow = 6;
 
 const char* const kAdjustColors = "Adjust Colors";
+constexpr Rect kAdjustColorsButton{220, 300, 420, 330};
 
 void drawOptionsScreen() {
   setDrawPage(1);
   clearPage();
   drawMenuBar();
-  drawButton(20, 100, 620, 350, "Options", false, true, false);
+  drawButton({20, 100, 620, 350}, "Options", ButtonCaptionAtTop);
   for (const OptionRow& row : kRows) {
     drawText(kLabelX, row.y, Shadow1, 0, row.label);
     drawText(kValueX, row.y, Block1, kValueWidth, options.*row.value);
   }
-  drawButton(220, 300, 420, 330, kAdjustColors, false, false, true);
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  drawButton(kAdjustColorsButton, kAdjustColors, ButtonHotkey);
+  copyRect(1, 0, kShownArea);
   setScreenTitle(" - Options Menu");
 }
 
@@ -54,7 +55,7 @@ void askDefaultUserName() {
   putString(screen.listBlock, 0, options.defaultUserName.substr(0, kListSlotSize - 1));
   int result = 0;
   promptBox("What user name (E-mail Address) do you want to use|if one is not specified in the packet?", "", 1,
-            "OK|Cancel", 60 + kPromptKeepValues, result);
+            "OK|Cancel", 60, result, PromptKeepValues);
   const std::string entered = getString(screen.listBlock, 0);
   if (result == 1 && !entered.empty()) options.defaultUserName = entered;
 }
@@ -74,7 +75,7 @@ void cycleTaglineSelection() {
 bool runOptionAction() {
   for (int i = 0; i < 7; ++i) {
     const OptionRow& row = kRows[i];
-    if (!mouseIn(kLabelX, row.y, row.right, row.y + 16)) continue;
+    if (!mouseIn({kLabelX, row.y, row.right, row.y + 16})) continue;
     if (i == kUserNameRow) {
       askDefaultUserName();
     } else if (i == kTaglineRow) {
@@ -93,7 +94,7 @@ bool runOptionAction() {
   }
   // The colour editor is not part of the program yet: the button only shows
   // its press.
-  return buttonActivated(220, 300, 420, 330, kAdjustColors, true);
+  return buttonActivated(kAdjustColorsButton, kAdjustColors, ButtonHotkey);
 }
 
 }  // namespace

@@ -189,13 +189,13 @@ void showImportProgress() {
   setDrawPage(1);
   const std::string counter = std::to_string(importCounter);
   if (importCounter == 1) {
-    drawButton(190, 200, 450, 240, "", false, false, false);
+    drawButton({190, 200, 450, 240}, "");
     drawText(200, 210, Shadow1, 0, "Processing Message:");
     drawText(360, 210, Block1, 10, counter);
-    copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+    copyRect(1, 0, kShownArea);
   } else {
     drawText(360, 210, Block1, 10, counter);
-    copyRect(1, 0, 360, 210, 80, 16);
+    copyRect(1, 0, rectAt(360, 210, 80, 16));
   }
   setDrawPage(page);
   // An import does not poll, so the picture is shown from here.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "screen/rect.h"
+
 namespace kestrune {
 
 // The main screens, as the main menu loop knows them. 4 is not used.
@@ -29,16 +31,30 @@ extern const ButtonBarEntry kButtonBar[7];
 constexpr int kMenuBarButtonWidth = 91;  // 640 / 7
 constexpr int kMenuBarTop = 413;
 constexpr int kMenuBarBottom = 459;
+// Button i of the main menu bar.
+constexpr Rect menuBarButton(int i) {
+  return {kMenuBarButtonWidth * i, kMenuBarTop, kMenuBarButtonWidth * (i + 1), kMenuBarBottom};
+}
 
-// Rectangles are page pixels with the right and bottom edge exclusive. A
-// caption of the single glyph 1 or 2 makes an up or down scroll button.
-void drawButton(int x1, int y1, int x2, int y2, const std::string& caption, bool pressed, bool captionAtTop,
-                bool hotkey);
+// How a button is drawn and which keys it answers to.
+enum ButtonFlags : unsigned {
+  ButtonRaised = 0,              // up, caption centred, answers to clicks only
+  ButtonPressed = 1u << 0,       // sunken, as while it is held
+  ButtonCaptionAtTop = 1u << 1,  // caption near the top edge: a panel with a title
+  ButtonHotkey = 1u << 2,        // the caption's first character is its key, marked
+};
+constexpr ButtonFlags operator|(ButtonFlags a, ButtonFlags b) { return static_cast<ButtonFlags>(+a | +b); }
+
+// How long a button chosen by a key is shown pressed.
+constexpr int kKeyPressShownMs = 110;
+
+// A caption of the single glyph 1 or 2 makes an up or down scroll button.
+void drawButton(const Rect& area, const std::string& caption, ButtonFlags flags = ButtonRaised);
 // Tests the input state against the button; when it is activated, shows the
-// press, waits for the release and returns true.
-bool buttonActivated(int x1, int y1, int x2, int y2, const std::string& caption, bool hotkey);
+// press, waits for the release and returns true. Only ButtonHotkey counts.
+bool buttonActivated(const Rect& area, const std::string& caption, ButtonFlags flags = ButtonRaised);
 // A mouse button (left or right) is down inside the rectangle.
-bool mouseIn(int x1, int y1, int x2, int y2);
+bool mouseIn(const Rect& area);
 // Shows a box over the current screen on page 2 without waiting; width is in
 // characters.
 void showStatus(int width, const std::string& title, const std::string& message);

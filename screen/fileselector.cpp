@@ -39,19 +39,25 @@ std::string programDirectoryOf(std::string path) {
 
 namespace {
 
-constexpr int kPanelX1 = 175, kPanelY1 = 50, kPanelX2 = 465, kPanelY2 = 390;
+constexpr Rect kPanel{175, 50, 465, 390};
 constexpr int kPathX = 213, kPathY = 80, kPathCells = 30;
+constexpr Rect kPath = rectAt(kPathX, kPathY, 8 * kPathCells, 16);
 constexpr int kFieldX = 357, kFieldY = 108, kFieldWidth = 12;
+constexpr Rect kField = rectAt(kFieldX, kFieldY, 8 * kFieldWidth, 16);
 constexpr int kListX = 188, kListY = 108, kListCells = 13, kListRows = 16, kRowHeight = 16;
-constexpr int kScrollX1 = 312, kScrollX2 = 347, kUpY1 = 310, kUpY2 = 345, kDownY1 = 345, kDownY2 = 380;
-constexpr int kOkY1 = 310, kOkY2 = 345, kCancelY1 = 345, kCancelY2 = 380, kButtonX1 = 370, kButtonX2 = 452;
-constexpr int kParentX1 = 188, kParentY1 = 78, kParentX2 = 208, kParentY2 = 98;
+// Only the rows shown: the strip below the last one selects nothing.
+constexpr Rect kList = rectAt(kListX, kListY, 8 * kListCells, kRowHeight * kListRows);
+constexpr Rect kUpButton{312, 310, 347, 345};
+constexpr Rect kDownButton{312, 345, 347, 380};
+constexpr Rect kOkButton{370, 310, 452, 345};
+constexpr Rect kCancelButton{370, 345, 452, 380};
+constexpr Rect kParentButton{188, 78, 208, 98};
 constexpr int kMaxMaskOnDescent = 12;
 constexpr std::size_t kMaxPattern = 255;  // a counted string
 
-const std::string kUpGlyph = "\x01";
-const std::string kDownGlyph = "\x02";
-const std::string kParentGlyph = "\x04";
+const std::string kUpGlyph(1, kGlyphUpArrow);
+const std::string kDownGlyph(1, kGlyphDownArrow);
+const std::string kParentGlyph(1, kGlyphLeftArrow);
 
 struct Selector {
   std::string pattern;
@@ -116,7 +122,7 @@ void readListing(Selector& s) {
   }
 }
 
-void showRect(int x1, int y1, int x2, int y2) { copyRect(2, 0, x1, y1, x2 - x1, y2 - y1); }
+void showRect(const Rect& area) { copyRect(2, 0, area); }
 
 void drawList(const Selector& s) {
   for (int row = 0; row < kListRows; ++row) {
@@ -128,7 +134,7 @@ void drawList(const Selector& s) {
 
 void showList(const Selector& s) {
   drawList(s);
-  showRect(kListX, kListY, kListX + 8 * kListCells, kListY + kRowHeight * kListRows);
+  showRect(kList);
 }
 
 void drawField(const Selector& s) {
@@ -140,31 +146,31 @@ void drawField(const Selector& s) {
 
 void showField(const Selector& s) {
   drawField(s);
-  showRect(kFieldX, kFieldY, kFieldX + 8 * kFieldWidth, kFieldY + 16);
+  showRect(kField);
 }
 
-int driveLeft(int drive) { return 312 + 35 * (drive % 4); }
-int driveTop(int drive) { return 160 + 30 * (drive / 4); }
+// A 4 x 4 grid, A: to D: in the top row.
+Rect driveButton(int drive) { return rectAt(312 + 35 * (drive % 4), 160 + 30 * (drive / 4), 35, 30); }
 std::string driveCaption(int drive) {
   return platform::driveType(drive) == platform::DriveType::NoDrive ? std::string()
                                                                      : std::string(1, static_cast<char>('A' + drive));
 }
 
 void drawPanel(const std::string& title, const Selector& s) {
-  drawButton(kPanelX1, kPanelY1, kPanelX2, kPanelY2, title, false, true, false);
-  drawButton(kParentX1, kParentY1, kParentX2, kParentY2, kParentGlyph, false, false, false);
+  drawButton(kPanel, title, ButtonCaptionAtTop);
+  drawButton(kParentButton, kParentGlyph);
   drawText(kPathX, kPathY, Block1, kPathCells, s.pattern);
   drawText(312, 108, Shadow1, 0, "File:");
   drawField(s);
   drawText(358, 140, Shadow2, 0, "Drives");
   for (int d = 0; d < platform::DriveCount; ++d) {
-    drawButton(driveLeft(d), driveTop(d), driveLeft(d) + 35, driveTop(d) + 30, driveCaption(d), false, false, false);
+    drawButton(driveButton(d), driveCaption(d));
   }
   drawList(s);
-  drawButton(kScrollX1, kUpY1, kScrollX2, kUpY2, kUpGlyph, false, false, true);
-  drawButton(kScrollX1, kDownY1, kScrollX2, kDownY2, kDownGlyph, false, false, true);
-  drawButton(kButtonX1, kOkY1, kButtonX2, kOkY2, "OK", false, false, false);
-  drawButton(kButtonX1, kCancelY1, kButtonX2, kCancelY2, "Cancel", false, false, false);
+  drawButton(kUpButton, kUpGlyph, ButtonHotkey);
+  drawButton(kDownButton, kDownGlyph, ButtonHotkey);
+  drawButton(kOkButton, "OK");
+  drawButton(kCancelButton, "Cancel");
 }
 
 // A new pattern: re-read the listing and show the path, field and list.
@@ -176,7 +182,7 @@ void changePattern(Selector& s, const std::string& pattern) {
   s.pattern = pattern;
   readListing(s);
   drawText(kPathX, kPathY, Block1, kPathCells, s.pattern);
-  showRect(kPathX, kPathY, kPathX + 8 * kPathCells, kPathY + 16);
+  showRect(kPath);
   showField(s);
   showList(s);
 }
@@ -202,9 +208,7 @@ bool editField(Selector& s) {
   return true;
 }
 
-bool scrollRequested(int y1, int y2, int code) {
-  return input.keyCode == code || mouseIn(kScrollX1, y1, kScrollX2, y2);
-}
+bool scrollRequested(const Rect& button, int code) { return input.keyCode == code || mouseIn(button); }
 
 void scrollStep(Selector& s, int step) {
   const int last = std::max(0, s.count - kListRows);
@@ -215,17 +219,17 @@ void scrollStep(Selector& s, int step) {
 }
 
 // One step at once; held, again after 185 ms and then every 35 ms.
-void scroll(Selector& s, int y1, int y2, const std::string& glyph, int step) {
-  drawButton(kScrollX1, y1, kScrollX2, y2, glyph, true, false, true);
-  showRect(kScrollX1, y1, kScrollX2, y2);
+void scroll(Selector& s, const Rect& button, const std::string& glyph, int step) {
+  drawButton(button, glyph, ButtonHotkey | ButtonPressed);
+  showRect(button);
   scrollStep(s, step);
   delay(1);
   while ((input.mouseButtons != 0 || input.keyChar != 0 || input.keyCode != 0) && !input.quitRequested) {
     scrollStep(s, step);
     delay(0);
   }
-  drawButton(kScrollX1, y1, kScrollX2, y2, glyph, false, false, true);
-  showRect(kScrollX1, y1, kScrollX2, y2);
+  drawButton(button, glyph, ButtonHotkey);
+  showRect(button);
 }
 
 std::string parentOf(const std::string& pattern) {
@@ -267,11 +271,11 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
   s.pattern = directory.empty() ? programDirectoryOf(platform::programPath()) : directory;
   if (s.pattern.empty() || s.pattern.back() == '\\') s.pattern += "*.*";
 
-  copyRect(1, 2, 0, 0, kPageWidth, kPageHeight);
+  copyRect(1, 2, kFullPage);
   setDrawPage(2);
   readListing(s);
   drawPanel(title, s);
-  showRect(kPanelX1, kPanelY1, kPanelX2, kPanelY2);
+  showRect(kPanel);
   waitForRelease();
 
   int outcome = 0;
@@ -279,37 +283,33 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
   while (!done && !input.quitRequested) {
     pollInput(false);
     if (editField(s)) continue;
-    if (scrollRequested(kUpY1, kUpY2, KeyUp)) {
-      scroll(s, kUpY1, kUpY2, kUpGlyph, -1);
+    if (scrollRequested(kUpButton, KeyUp)) {
+      scroll(s, kUpButton, kUpGlyph, -1);
       continue;
     }
-    if (scrollRequested(kDownY1, kDownY2, KeyDown)) {
-      scroll(s, kDownY1, kDownY2, kDownGlyph, 1);
+    if (scrollRequested(kDownButton, KeyDown)) {
+      scroll(s, kDownButton, kDownGlyph, 1);
       continue;
     }
-    if (buttonActivated(kParentX1, kParentY1, kParentX2, kParentY2, kParentGlyph, false)) {
+    if (buttonActivated(kParentButton, kParentGlyph)) {
       const std::string parent = parentOf(s.pattern);
       if (parent != s.pattern) changePattern(s, parent);
       continue;
     }
     for (int d = 0; d < platform::DriveCount; ++d) {
       const std::string letter = driveCaption(d);
-      if (letter.empty() ||
-          !buttonActivated(driveLeft(d), driveTop(d), driveLeft(d) + 35, driveTop(d) + 30, letter, false)) {
-        continue;
-      }
+      if (letter.empty() || !buttonActivated(driveButton(d), letter)) continue;
       changePattern(s, letter + ":\\" + patternMask(s.pattern));
     }
-    // Only the rows shown: the strip below the last one selects nothing.
-    if (mouseIn(kListX, kListY, kListX + 8 * kListCells, kListY + kRowHeight * kListRows)) {
+    if (mouseIn(kList)) {
       done = clickList(s);
       outcome = done ? 1 : 0;
       waitForRelease();
       continue;
     }
-    if (mouseIn(kPathX, kPathY, kPathX + 8 * kPathCells, kPathY + 16)) {
+    if (mouseIn(kPath)) {
       std::string mask = patternMask(s.pattern);
-      if ((input.mouseButtons & 2) != 0) {
+      if ((input.mouseButtons & kMouseRight) != 0) {
         mask = "*.*";
       } else if (!field().empty()) {
         mask = field();
@@ -320,7 +320,7 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
       waitForRelease();
       continue;
     }
-    if (buttonActivated(kButtonX1, kOkY1, kButtonX2, kOkY2, "OK", false)) {
+    if (buttonActivated(kOkButton, "OK")) {
       const std::string text = field();
       if (!text.empty() && (text.front() == '*' || text.back() == '*')) {
         emptyField(s);
@@ -332,14 +332,14 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
       }
       continue;
     }
-    if (buttonActivated(kButtonX1, kCancelY1, kButtonX2, kCancelY2, "Cancel", false)) done = true;
+    if (buttonActivated(kCancelButton, "Cancel")) done = true;
   }
 
   directory = patternDirectory(s.pattern);
   fileName = field();
   freeBlock(s.listing);
   setDrawPage(1);
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  copyRect(1, 0, kShownArea);
   result = outcome;
 }
 

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "screen/textscreen.h"
+
 namespace kestrune {
 
 constexpr int kListingMaxEntries = 2000;
 constexpr int kListingEntrySize = 14;  // marker, name of up to 12, NUL
-constexpr char kFolderMarker = '\x05';
+constexpr char kFolderMarker = kGlyphFolder;
 
 // directory (in/out): a directory ending in a backslash, or a full path
 // pattern such as C:\PACKETS\*.QWK, or empty for the program directory; it comes back as the directory part of

@@ -10,11 +10,19 @@ InputState input;
 void resetInput() { input = InputState{}; }
 
 const int kKeyMapRows = 22;
+namespace vk = platform::vk;
+// Function key n (1-12): virtual key F1 + n - 1, code n.
+constexpr KeyMapRow functionKey(int n) { return {vk::F1 + n - 1, KeyF1 + n - 1}; }
+
 const KeyMapRow kKeyMap[22] = {
-    {37, 75}, {39, 77}, {38, 72}, {40, 80}, {45, 82},  {46, 83},  {36, 71},  {35, 79},
-    {33, 73}, {34, 81}, {112, 1}, {113, 2}, {114, 3},  {115, 4},  {116, 5},  {117, 6},
-    {118, 7}, {119, 8}, {120, 9}, {121, 10}, {122, 11}, {123, 12},
+    {vk::Left, KeyLeft},     {vk::Right, KeyRight},       {vk::Up, KeyUp},       {vk::Down, KeyDown},
+    {vk::Insert, KeyInsert}, {vk::Delete, KeyDelete},     {vk::Home, KeyHome},   {vk::End, KeyEnd},
+    {vk::PageUp, KeyPageUp}, {vk::PageDown, KeyPageDown}, functionKey(1),        functionKey(2),
+    functionKey(3),          functionKey(4),              functionKey(5),        functionKey(6),
+    functionKey(7),          functionKey(8),              functionKey(9),        functionKey(10),
+    functionKey(11),         functionKey(12),
 };
+static_assert(functionKey(12).virtualKey == vk::F12 && functionKey(12).code == KeyF12);
 
 void pollInput(bool keepKey) {
   if (!keepKey) {
@@ -46,7 +54,7 @@ void pollInput(bool keepKey) {
         break;
       case platform::EventType::Paint:
         realizePalette();
-        copyRect(screen.drawPage, 0, 0, 0, kPageWidth, kShownHeight);
+        copyRect(screen.drawPage, 0, kShownArea);
         presentWindow();
         break;
       case platform::EventType::MouseMove:
@@ -54,12 +62,12 @@ void pollInput(bool keepKey) {
         input.mouseY = event.y;
         break;
       case platform::EventType::MouseDown:
-        input.mouseButtons |= event.button == 2 ? 2 : 1;
+        input.mouseButtons |= event.button == 2 ? kMouseRight : kMouseLeft;
         input.mouseX = event.x;
         input.mouseY = event.y;
         break;
       case platform::EventType::MouseUp:
-        input.mouseButtons &= event.button == 2 ? ~2 : ~1;
+        input.mouseButtons &= event.button == 2 ? ~kMouseRight : ~kMouseLeft;
         break;
       case platform::EventType::None:
         break;

@@ -7,7 +7,7 @@
 namespace kestrune {
 
 enum KeyCode {
-  KeyF1 = 1,
+  KeyF1 = 1,  // function key n is KeyF1 + n - 1
   KeyF12 = 12,
   KeyHome = 71,
   KeyUp = 72,
@@ -23,15 +23,20 @@ enum KeyCode {
 
 // Typed characters with a meaning of their own.
 constexpr int kCharBackspace = 8;
+constexpr int kCharTab = 9;
 constexpr int kCharEnter = 13;
 constexpr int kCharEscape = 27;
 constexpr int kCharSpace = 32;
+
+// InputState::mouseButtons bits.
+constexpr int kMouseLeft = 1;
+constexpr int kMouseRight = 2;
 
 struct InputState {
   std::int32_t keyChar = 0;  // code page 437 character, 0 when none
   std::int32_t keyCode = 0;  // special key, 0 when none
   std::int32_t mouseX = 0, mouseY = 0;
-  std::int32_t mouseButtons = 0;  // bit 0 left, bit 1 right
+  std::int32_t mouseButtons = 0;  // kMouseLeft, kMouseRight
   std::int32_t shiftFlag = 0;
   std::int32_t ctrlFlag = 0;
   std::int32_t quitRequested = 0;  // -1 once the user asked to close; never reset

@@ -65,12 +65,12 @@ PromptLayout layoutOf(const std::string& text, const std::string& fieldLabels, c
   l.fw = (l.width + l.labelWidth) * 8 + 4;
   l.fx = 320 - l.fw / 2;
   l.ix = l.fx + l.labelWidth * 8 + 4;
-  l.bw = std::max({l.count * 100, l.fw, textWidth * 8}) + 20;
+  l.bw = std::max({l.count * kPromptButtonWidth, l.fw, textWidth * 8}) + 20;
   l.bh = (l.fields + l.lines) * 20 + 80;
   l.bx = 320 - l.bw / 2;
   l.by = 230 - l.bh / 2;
   l.fy = l.lines * 20 + l.by + 10;
-  l.btx = 320 - l.count * 50;
+  l.btx = 320 - l.count * kPromptButtonWidth / 2;
   l.bty = l.fields * 20 + l.fy + 20;
   return l;
 }
@@ -127,11 +127,8 @@ std::uint8_t savedPage2[kPageHeight][kPageWidth];
 }  // namespace
 
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
-               int width, int& result) {
-  const bool keepValues = width >= kPromptKeepValues;
-  if (keepValues) {
-    width -= kPromptKeepValues;
-  } else {
+               int width, int& result, PromptFlags flags) {
+  if (!(flags & PromptKeepValues)) {
     for (int i = 0; i < kPromptClearedSlots; ++i) setFieldValue(i, "");
   }
   const PromptLayout l = layoutOf(text, fieldLabels, buttons, width);
@@ -140,9 +137,9 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
   if (page == 2) {
     for (int y = 0; y < kPageHeight; ++y) std::memcpy(savedPage2[y], pageRow(2, y), kPageWidth);
   }
-  copyRect(page, 2, 0, 0, 639, 479);
+  copyRect(page, 2, kFullPage);
   setDrawPage(2);
-  drawButton(l.bx, l.by, l.bx + l.bw, l.by + l.bh, "", false, false, false);
+  drawButton(rectAt(l.bx, l.by, l.bw, l.bh), "");
   for (int i = 0; i < l.lines; ++i) {
     const std::string line = segmentAt(text, i);
     drawText(320 - 4 * static_cast<int>(line.size()), 18 * i + l.by + 10, Shadow1, 0, line);
@@ -157,12 +154,11 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
     }
     drawFields(l, current, cursor);
   }
-  const bool hotkeys = l.fields == 0;
-  auto buttonLeft = [&](int i) { return l.btx + 100 * i; };
-  for (int i = 0; i < l.count; ++i) {
-    drawButton(buttonLeft(i), l.bty, buttonLeft(i) + 100, l.bty + 40, segmentAt(buttons, i), false, false, hotkeys);
-  }
-  copyRect(2, 0, 0, 0, 639, 479);
+  // Typing goes to the fields when there are any; otherwise the captions' keys work.
+  const ButtonFlags hotkeys = l.fields == 0 ? ButtonHotkey : ButtonRaised;
+  auto buttonRect = [&](int i) { return rectAt(l.btx + kPromptButtonWidth * i, l.bty, kPromptButtonWidth, 40); };
+  for (int i = 0; i < l.count; ++i) drawButton(buttonRect(i), segmentAt(buttons, i), hotkeys);
+  copyRect(2, 0, kShownArea);
   waitForRelease();
   input.mouseButtons = 0;
   input.keyChar = 0;
@@ -174,7 +170,7 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
     pollInput(false);
     bool fieldsChanged = false;
     for (int i = 0; i < l.fields; ++i) {
-      if (!mouseIn(l.fx, 20 * i + l.fy + 8, l.fx + l.fw, 20 * i + l.fy + 28)) continue;
+      if (!mouseIn(rectAt(l.fx, 20 * i + l.fy + 8, l.fw, 20))) continue;
       current = i;
       cursor = cursorFor(l, i);
       const int column = floorDiv(input.mouseX - l.ix, 8);
@@ -190,15 +186,15 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
     } else {
       for (int i = 0; i < l.count && !done; ++i) {
         const std::string caption = segmentAt(buttons, i);
-        const int x1 = buttonLeft(i), x2 = x1 + 100, y1 = l.bty, y2 = l.bty + 40;
+        const Rect button = buttonRect(i);
         if (hotkeys && enterResult == i + 1 && input.keyChar == kCharEnter) {
-          drawButton(x1, y1, x2, y2, caption, true, false, hotkeys);
-          copyRect(2, 0, 0, 0, 639, 479);
-          pause(110);
-          drawButton(x1, y1, x2, y2, caption, false, false, hotkeys);
-          copyRect(2, 0, 0, 0, 639, 479);
+          drawButton(button, caption, hotkeys | ButtonPressed);
+          copyRect(2, 0, kShownArea);
+          pause(kKeyPressShownMs);
+          drawButton(button, caption, hotkeys);
+          copyRect(2, 0, kShownArea);
           done = true;
-        } else if (buttonActivated(x1, y1, x2, y2, caption, hotkeys)) {
+        } else if (buttonActivated(button, caption, hotkeys)) {
           done = true;
         }
         if (done) chosen = i + 1;
@@ -206,7 +202,7 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
     }
     if (fieldsChanged) {
       drawFields(l, current, cursor);
-      copyRect(2, 0, l.ix, l.fy + 10, l.width * 8, l.fields * 20);
+      copyRect(2, 0, rectAt(l.ix, l.fy + 10, l.width * 8, l.fields * 20));
     }
   }
 
@@ -215,7 +211,7 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
     for (int y = 0; y < kPageHeight; ++y) std::memcpy(pageRow(2, y), savedPage2[y], kPageWidth);
   }
   setDrawPage(page);
-  copyRect(page, 0, 0, 0, 639, 479);
+  copyRect(page, 0, kShownArea);
   if (done) result = chosen;
 }
 

@@ -9,8 +9,12 @@ namespace kestrune {
 // Input field i edits slot i of the shared list block (82 bytes a slot).
 constexpr int kListSlotSize = 82;
 constexpr int kPromptClearedSlots = 21;  // slots emptied when a box opens
-// Adding this to width keeps the values already in the slots.
-constexpr int kPromptKeepValues = 100;
+constexpr int kPromptButtonWidth = 100;
+
+enum PromptFlags : unsigned {
+  PromptClearsValues = 0,     // the fields open empty
+  PromptKeepValues = 1u << 0,  // the fields open with the values already in their slots
+};
 
 // Segments of a "|"-separated string: none for "", else one more than "|"s.
 int segmentCount(const std::string& text);
@@ -23,6 +27,6 @@ std::string segmentAt(const std::string& text, int index);
 // when Enter is pressed in the last field); it keeps its value when the box
 // ends because the program is closing.
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
-               int width, int& result);
+               int width, int& result, PromptFlags flags = PromptClearsValues);
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/window.h"
 #include "screen/font_data.h"
@@ -13,25 +14,29 @@ TextScreen screen;
 
 namespace {
 
+using C = ColorComponent;
+
 struct StyleColours {
   bool opaque;
-  int shadow;  // component, -1 for none
-  int ink;     // component
-  int paper;   // component (opaque styles)
-  int hotkey;  // component, -1 for none
+  C ink;
+  C under;  // opaque styles: the paper; the others: the shadow at (x - 1, y + 2)
+  std::optional<C> hotkey;  // the button styles' mark of the first cell
 };
 
-constexpr StyleColours kStyles[9] = {
-    {false, 25, 24, -1, 26},  // UpButtonText
-    {false, 33, 32, -1, 34},  // DownButtonText
-    {true, -1, 40, 39, -1},   // Highlight
-    {true, -1, 35, 36, -1},   // Block1
-    {true, -1, 36, 35, -1},   // Block1Inverse
-    {true, -1, 37, 38, -1},   // Block2
-    {true, -1, 38, 37, -1},   // Block2Inverse
-    {false, 42, 41, -1, -1},  // Shadow1
-    {false, 44, 43, -1, -1},  // Shadow2
+constexpr int kStyleCount = 9;
+constexpr StyleColours kStyles[kStyleCount] = {
+    {false, C::UpButtonTextInk, C::UpButtonTextShadow, C::UpButtonHotkey},        // UpButtonText
+    {false, C::DownButtonTextInk, C::DownButtonTextShadow, C::DownButtonHotkey},  // DownButtonText
+    {true, C::HighlightBackground, C::HighlightForeground, {}},                   // Highlight
+    {true, C::BlockText1Foreground, C::BlockText1Background, {}},                 // Block1
+    {true, C::BlockText1Background, C::BlockText1Foreground, {}},                 // Block1Inverse
+    {true, C::BlockText2Foreground, C::BlockText2Background, {}},                 // Block2
+    {true, C::BlockText2Background, C::BlockText2Foreground, {}},                 // Block2Inverse
+    {false, C::ShadowText1Foreground, C::ShadowText1Background, {}},              // Shadow1
+    {false, C::ShadowText2Foreground, C::ShadowText2Background, {}},              // Shadow2
 };
+
+std::uint8_t colourOf(C component) { return static_cast<std::uint8_t>(paletteIndexOf(component)); }
 
 // Paints the ink of the first `columns` strip columns at (x, y), clipped.
 void paintInk(std::uint8_t (*surface)[kPageWidth], int surfaceHeight, const std::uint8_t* strip,
@@ -70,7 +75,7 @@ int drawPageOffset() { return (screen.drawPage - 1) * kPageHeight; }
 
 void drawTextOn(std::uint8_t (*surface)[kPageWidth], int surfaceHeight, int x, int y, int style,
                 int widthOrHotkey, const std::string& text) {
-  if (style < 0 || style > 8) return;
+  if (style < 0 || style >= kStyleCount) return;
   const StyleColours& s = kStyles[style];
   const int length = std::min<int>(static_cast<int>(text.size()), 80);
   const int cells = s.opaque ? std::clamp(widthOrHotkey, 0, 80) : length;
@@ -92,15 +97,12 @@ void drawTextOn(std::uint8_t (*surface)[kPageWidth], int surfaceHeight, int x, i
 
   const int columns = cells * 8;
   if (s.opaque) {
-    paintOpaque(surface, surfaceHeight, strip, columns, x, y, static_cast<std::uint8_t>(paletteIndexOf(s.ink)),
-                static_cast<std::uint8_t>(paletteIndexOf(s.paper)));
+    paintOpaque(surface, surfaceHeight, strip, columns, x, y, colourOf(s.ink), colourOf(s.under));
     return;
   }
-  paintInk(surface, surfaceHeight, strip, columns, x - 1, y + 2, static_cast<std::uint8_t>(paletteIndexOf(s.shadow)));
-  paintInk(surface, surfaceHeight, strip, columns, x, y, static_cast<std::uint8_t>(paletteIndexOf(s.ink)));
-  if (s.hotkey >= 0 && widthOrHotkey != 0) {
-    paintInk(surface, surfaceHeight, strip, 8, x, y, static_cast<std::uint8_t>(paletteIndexOf(s.hotkey)));
-  }
+  paintInk(surface, surfaceHeight, strip, columns, x - 1, y + 2, colourOf(s.under));
+  paintInk(surface, surfaceHeight, strip, columns, x, y, colourOf(s.ink));
+  if (s.hotkey && widthOrHotkey != 0) paintInk(surface, surfaceHeight, strip, 8, x, y, colourOf(*s.hotkey));
 }
 
 void drawText(int x, int y, int style, int widthOrHotkey, const std::string& text) {
@@ -111,12 +113,12 @@ void setDrawPage(int page) {
   if (page >= 1 && page <= kPageCount) screen.drawPage = page;
 }
 
-void copyRect(int fromPage, int toPage, int x, int y, int w, int h) {
+void copyRect(int fromPage, int toPage, const Rect& area) {
   if (fromPage < 1 || fromPage > kPageCount || toPage < 0 || toPage > kPageCount) return;
   // Clip to the page (and to the shown rows for the window).
-  int x1 = std::max(x, 0), y1 = std::max(y, 0);
-  int x2 = std::min(x + w, kPageWidth);
-  int y2 = std::min(y + h, toPage == 0 ? kShownHeight : kPageHeight);
+  const int x1 = std::max(area.x1, 0), y1 = std::max(area.y1, 0);
+  const int x2 = std::min(area.x2, kPageWidth);
+  const int y2 = std::min(area.y2, toPage == 0 ? kShownHeight : kPageHeight);
   if (x2 <= x1 || y2 <= y1) return;
   const auto bytes = static_cast<std::size_t>(x2 - x1);
   if (toPage == 0) {
@@ -128,7 +130,11 @@ void copyRect(int fromPage, int toPage, int x, int y, int w, int h) {
   for (int row = y1; row < y2; ++row) std::memcpy(pageRow(toPage, row) + x1, pageRow(fromPage, row) + x1, bytes);
 }
 
-void clearPage() { fillRect(0, 0, 639, 479, paletteIndexOf(18)); }
+void clearPage() { fillRect(kFullPage, paletteIndexOf(C::BackgroundColor)); }
+
+void fillRect(const Rect& area, int paletteIndex) {
+  fillRect(area.x1, area.y1, area.x2 - 1, area.y2 - 1, paletteIndex);
+}
 
 void fillRect(int x1, int y1, int x2, int y2, int paletteIndex) {
   screen.fillColour = paletteIndex;
@@ -157,8 +163,8 @@ void drawTitleGraphic(int left, int top, int right) {
 
   const int x = left + (right - left) / 2 - width / 2;
   const int y = top + drawPageOffset();
-  auto paint = [&](int px0, int py0, int component) {
-    const auto colour = static_cast<std::uint8_t>(paletteIndexOf(component));
+  auto paint = [&](int px0, int py0, C component) {
+    const std::uint8_t colour = colourOf(component);
     for (int row = 0; row < height; ++row) {
       const int py = py0 + row;
       if (py < 0 || py >= kPageCount * kPageHeight) continue;
@@ -169,8 +175,8 @@ void drawTitleGraphic(int left, int top, int right) {
       }
     }
   };
-  paint(x, y + 2, 46);
-  paint(x + 2, y, 45);
+  paint(x, y + 2, C::TitleGraphicBackground);
+  paint(x + 2, y, C::TitleGraphicForeground);
   freeBlock(picture);
 }
 
@@ -184,13 +190,13 @@ void setPaletteEntry(int index, int red, int green, int blue) {
 }
 
 void loadDefaultPalette() {
-  setPaletteEntry(0, 0, 0, 0);
-  setPaletteEntry(1, 255, 255, 255);
+  setPaletteEntry(kPaletteBlack, 0, 0, 0);
+  setPaletteEntry(kPaletteWhite, 255, 255, 255);
   for (int component = 0; component < kColorComponentCount; ++component) {
     const auto& c = kDefaultColours[component];
     setPaletteEntry(paletteIndexOf(component), c[0], c[1], c[2]);
   }
-  setPaletteEntry(49, 0, 0, 0);
+  setPaletteEntry(kPaletteUnused, 0, 0, 0);
 }
 
 void realizePalette() {

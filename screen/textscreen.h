@@ -7,6 +7,8 @@
 #include <string>
 
 #include "screen/memblock.h"
+#include "screen/palette_defaults.h"
+#include "screen/rect.h"
 
 namespace kestrune {
 
@@ -14,6 +16,21 @@ constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 480;
 constexpr int kShownHeight = 460;
 constexpr int kPageCount = 3;
+// Icon glyphs of the built-in font used as captions and markers.
+constexpr char kGlyphUpArrow = '\x01';
+constexpr char kGlyphDownArrow = '\x02';
+constexpr char kGlyphRightArrow = '\x03';
+constexpr char kGlyphLeftArrow = '\x04';
+constexpr char kGlyphFolder = '\x05';
+constexpr char kGlyphCheckMark = '\x08';
+
+// A whole page, and the part of it the window shows.
+constexpr Rect kFullPage{0, 0, kPageWidth, kPageHeight};
+constexpr Rect kShownArea{0, 0, kPageWidth, kShownHeight};
+// The two fixed palette entries; the transparent styles mask with white.
+constexpr int kPaletteBlack = 0;
+constexpr int kPaletteWhite = 1;
+constexpr int kPaletteUnused = 49;  // black, never set
 
 enum TextStyle {
   UpButtonText = 0,
@@ -29,6 +46,7 @@ enum TextStyle {
 
 // ColorComponent n lives at palette index n + 2.
 constexpr int paletteIndexOf(int component) { return component + 2; }
+constexpr int paletteIndexOf(ColorComponent component) { return paletteIndexOf(static_cast<int>(component)); }
 
 struct TextScreen {
   std::uint8_t pages[kPageCount * kPageHeight][kPageWidth] = {};  // 640 x 1440
@@ -56,9 +74,12 @@ void shutdownScreen();
 
 void drawText(int x, int y, int style, int widthOrHotkey, const std::string& text);
 void setDrawPage(int page);
-void copyRect(int fromPage, int toPage, int x, int y, int w, int h);
+// Page 0 is the window: only the shown rows reach it.
+void copyRect(int fromPage, int toPage, const Rect& area);
 void clearPage();
+// Both corners inclusive, as widgets draw their one-pixel lines.
 void fillRect(int x1, int y1, int x2, int y2, int paletteIndex);
+void fillRect(const Rect& area, int paletteIndex);
 void drawTitleGraphic(int left, int top, int right);
 
 void setPaletteEntry(int index, int red, int green, int blue);

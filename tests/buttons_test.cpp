@@ -19,13 +19,21 @@ struct Pixel {
 
 class ButtonsTest : public UiTest {};
 
+ButtonFlags buttonFlags(bool pressed, bool captionAtTop, bool hotkey) {
+  ButtonFlags flags = ButtonRaised;
+  if (pressed) flags = flags | ButtonPressed;
+  if (captionAtTop) flags = flags | ButtonCaptionAtTop;
+  if (hotkey) flags = flags | ButtonHotkey;
+  return flags;
+}
+
 // The button (10, 20)-(110, 60): X2 = 109, Y2 = 59.
 constexpr int kX1 = 10, kY1 = 20, kX2 = 110, kY2 = 60;
 
 }  // namespace
 
 TEST_F(ButtonsTest, RaisedBevelIsLitFromTheTopRight) {
-  drawButton(kX1, kY1, kX2, kY2, "", false, false, false);
+  drawButton({kX1, kY1, kX2, kY2}, "");
   const Pixel expected[] = {
       // the black frame that stays visible
       {10, 20, kBlack}, {60, 20, kBlack}, {109, 20, kBlack}, {10, 40, kBlack}, {109, 40, kBlack},
@@ -54,7 +62,7 @@ TEST_F(ButtonsTest, RaisedBevelIsLitFromTheTopRight) {
 }
 
 TEST_F(ButtonsTest, SunkenBevelIsShadedFromTheTopRight) {
-  drawButton(kX1, kY1, kX2, kY2, "", true, false, false);
+  drawButton({kX1, kY1, kX2, kY2}, "", ButtonPressed);
   const Pixel expected[] = {
       // what is left of the frame: top and right
       {10, 20, kBlack}, {60, 20, kBlack}, {109, 20, kBlack}, {109, 40, kBlack}, {109, 59, kBlack},
@@ -88,27 +96,27 @@ TEST_F(ButtonsTest, CaptionPositions) {
   static std::uint8_t expected[kPageHeight][kPageWidth];
   for (const Case& c : cases) {
     clearPage();
-    drawButton(kX1, kY1, kX2, kY2, "", c.pressed, c.captionAtTop, false);
+    drawButton({kX1, kY1, kX2, kY2}, "", buttonFlags(c.pressed, c.captionAtTop, false));
     drawText(c.x, c.y, c.pressed ? DownButtonText : UpButtonText, c.hotkey ? 1 : 0, "A");
     std::memcpy(expected, screen.pages, sizeof expected);
     clearPage();
-    drawButton(kX1, kY1, kX2, kY2, "A", c.pressed, c.captionAtTop, c.hotkey);
+    drawButton({kX1, kY1, kX2, kY2}, "A", buttonFlags(c.pressed, c.captionAtTop, c.hotkey));
     EXPECT_EQ(std::memcmp(expected, screen.pages, sizeof expected), 0)
         << "pressed " << c.pressed << " top " << c.captionAtTop << " hotkey " << c.hotkey;
   }
   // The glyph itself: row 2 of "A" has ink in columns 3 and 4; the hotkey
   // mark recolours it.
   clearPage();
-  drawButton(kX1, kY1, kX2, kY2, "A", false, false, false);
+  drawButton({kX1, kY1, kX2, kY2}, "A");
   EXPECT_EQ(pageComponent(1, 55 + 3, 31 + 2), 24);
-  drawButton(kX1, kY1, kX2, kY2, "A", false, false, true);
+  drawButton({kX1, kY1, kX2, kY2}, "A", ButtonHotkey);
   EXPECT_EQ(pageComponent(1, 55 + 3, 31 + 2), 26);
-  drawButton(kX1, kY1, kX2, kY2, "A", true, false, true);
+  drawButton({kX1, kY1, kX2, kY2}, "A", ButtonPressed | ButtonHotkey);
   EXPECT_EQ(pageComponent(1, 54 + 3, 32 + 2), 34);
 }
 
 TEST_F(ButtonsTest, AnEmptyCaptionIsAPlainPanel) {
-  drawButton(kX1, kY1, kX2, kY2, "", false, false, true);
+  drawButton({kX1, kY1, kX2, kY2}, "", ButtonHotkey);
   for (int y = 26; y < 54; ++y) {
     for (int x = 16; x < 104; ++x) ASSERT_EQ(pageComponent(1, x, y), 21) << x << ", " << y;
   }
@@ -116,7 +124,7 @@ TEST_F(ButtonsTest, AnEmptyCaptionIsAPlainPanel) {
 
 TEST_F(ButtonsTest, DrawingFollowsTheDrawPage) {
   setDrawPage(2);
-  drawButton(kX1, kY1, kX2, kY2, "", false, false, false);
+  drawButton({kX1, kY1, kX2, kY2}, "");
   setDrawPage(1);
   EXPECT_EQ(pageComponent(2, 60, 40), 21);
   EXPECT_EQ(pageComponent(1, 60, 40), kBackground);
@@ -162,10 +170,10 @@ TEST_F(ButtonsTest, ActivationRules) {
     input.mouseX = c.mouseX;
     input.mouseY = c.mouseY;
     input.mouseButtons = c.mouseButtons;
-    EXPECT_EQ(mouseIn(kX1, kY1, kX2, kY2), c.mouseButtons != 0 && c.mouseX >= kX1 && c.mouseX < kX2 &&
+    EXPECT_EQ(mouseIn({kX1, kY1, kX2, kY2}), c.mouseButtons != 0 && c.mouseX >= kX1 && c.mouseX < kX2 &&
                                                 c.mouseY >= kY1 && c.mouseY < kY2);
     if (c.mouseButtons) pushEvent(platform::EventType::MouseUp, 0, 0, c.mouseX, c.mouseY, c.mouseButtons);
-    EXPECT_EQ(buttonActivated(kX1, kY1, kX2, kY2, c.caption, c.hotkey), c.activated)
+    EXPECT_EQ(buttonActivated({kX1, kY1, kX2, kY2}, c.caption, buttonFlags(false, false, c.hotkey)), c.activated)
         << "caption \"" << c.caption << "\" hotkey " << c.hotkey << " char " << c.keyChar << " code "
         << c.keyCode << " mouse " << c.mouseX << ", " << c.mouseY << " buttons " << c.mouseButtons;
     platform::Event e;
@@ -176,8 +184,8 @@ TEST_F(ButtonsTest, ActivationRules) {
 }
 
 TEST_F(ButtonsTest, KeyPressShowsTheButtonSunkenFor110Milliseconds) {
-  drawButton(kX1, kY1, kX2, kY2, "Save", false, false, true);
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  drawButton({kX1, kY1, kX2, kY2}, "Save", ButtonHotkey);
+  copyRect(1, 0, kShownArea);
   struct Case {
     bool keyboard;
     std::uint32_t minMs, maxMs;
@@ -196,7 +204,7 @@ TEST_F(ButtonsTest, KeyPressShowsTheButtonSunkenFor110Milliseconds) {
       pushEvent(platform::EventType::MouseUp, 0, 0, 60, 40, 1);
     }
     const std::uint32_t start = platform::ticks();
-    ASSERT_TRUE(buttonActivated(kX1, kY1, kX2, kY2, "Save", true));
+    ASSERT_TRUE(buttonActivated({kX1, kY1, kX2, kY2}, "Save", ButtonHotkey));
     const std::uint32_t took = platform::ticks() - start;
     EXPECT_GE(took, c.minMs) << "keyboard " << c.keyboard;
     EXPECT_LE(took, c.maxMs) << "keyboard " << c.keyboard;
@@ -219,14 +227,14 @@ TEST_F(ButtonsTest, ActivationWaitsForTheRelease) {
   platform::setHeadlessFeeder([&] {
     if (++polls == 50) pushEvent(platform::EventType::MouseUp, 0, 0, 60, 40, 1);
   });
-  ASSERT_TRUE(buttonActivated(kX1, kY1, kX2, kY2, "Save", false));
+  ASSERT_TRUE(buttonActivated({kX1, kY1, kX2, kY2}, "Save"));
   EXPECT_GE(polls, 50);
   EXPECT_EQ(input.mouseButtons, 0);
 }
 
 TEST_F(ButtonsTest, StatusBoxOfWidth44SpansX134To506) {
   fillRect(0, 0, 639, 479, paletteIndexOf(5));
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  copyRect(1, 0, kShownArea);
   showStatus(44, "A", "");
   EXPECT_EQ(screen.drawPage, 1);
   EXPECT_EQ(windowComponent(133, 220), 5);

@@ -199,7 +199,7 @@ TEST_F(InputTest, APaintShowsTheDrawPageAgain) {
   fillRect(0, 0, 639, 479, 7);
   setDrawPage(1);
   fillRect(0, 0, 639, 479, 9);
-  copyRect(2, 0, 0, 0, 640, 460);  // the window shows page 2, as a status box leaves it
+  copyRect(2, 0, rectAt(0, 0, 640, 460));  // the window shows page 2, as a status box leaves it
   push(EventType::Paint);
   pollInput(false);
   EXPECT_EQ(screen.window[0][0], 9);

@@ -164,7 +164,7 @@ class Archivers : public kestrune::test::UiTest {
     return same;
   }
   // A window that shows page 1 only.
-  static void showPageOne() { copyRect(1, 0, 0, 0, kPageWidth, kShownHeight); }
+  static void showPageOne() { copyRect(1, 0, kShownArea); }
 
   PacketSandbox box;
   fs::path temp;

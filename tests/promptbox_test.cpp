@@ -23,10 +23,10 @@ class PromptBoxTest : public UiTest {
  protected:
   // Runs the box with the steps and returns its result (77 when none).
   int run(const std::string& text, const std::string& labels, int enterResult, const std::string& buttons, int width,
-          std::vector<Step> steps) {
+          std::vector<Step> steps, PromptFlags flags = PromptClearsValues) {
     feed(std::move(steps));
     int result = 77;
-    promptBox(text, labels, enterResult, buttons, width, result);
+    promptBox(text, labels, enterResult, buttons, width, result, flags);
     stopFeeding();
     return result;
   }
@@ -65,7 +65,7 @@ TEST(PromptSegments, CountsAndWidths) {
 
 TEST_F(PromptBoxTest, DeletePacketQuestionLayout) {
   fillRect(0, 0, 639, 479, paletteIndexOf(5));
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  copyRect(1, 0, kShownArea);
   static std::uint8_t shown[kShownHeight][kPageWidth];
   const int result = run("Do you want to delete the current packet?", "", 2, "Yes|No", 0,
                          {look([] { std::memcpy(shown, screen.window, sizeof shown); }), key(vk::Enter, 13)});
@@ -183,7 +183,7 @@ TEST_F(PromptBoxTest, FieldEditing) {
   for (Case& c : cases) {
     setSlot(0, c.initial);
     c.steps.push_back(key(vk::Enter, 13));
-    EXPECT_EQ(run("Edit", "", 1, "OK|Cancel", c.width + kPromptKeepValues, std::move(c.steps)), 1) << c.initial;
+    EXPECT_EQ(run("Edit", "", 1, "OK|Cancel", c.width, std::move(c.steps), PromptKeepValues), 1) << c.initial;
     EXPECT_EQ(slot(0), c.value) << "from \"" << c.initial << "\"";
   }
 }
@@ -210,7 +210,7 @@ TEST_F(PromptBoxTest, CursorIsABlockCellThatNeverPassesTheLastColumn) {
 
 TEST_F(PromptBoxTest, SlotsAreEmptiedUnlessKept) {
   for (int i = 0; i < 22; ++i) setSlot(i, "v" + std::to_string(i));
-  run("Edit", "", 1, "OK", 10 + kPromptKeepValues, {key(vk::Enter, 13)});
+  run("Edit", "", 1, "OK", 10, {key(vk::Enter, 13)}, PromptKeepValues);
   EXPECT_EQ(slot(0), "v0");
   EXPECT_EQ(slot(20), "v20");
   run("Edit", "", 1, "OK", 10, {key(vk::Enter, 13)});
@@ -237,9 +237,10 @@ TEST_F(PromptBoxTest, ClickingAFieldMovesTheCursor) {
   // bh = 140, by = 160, fy = 190; field 0 at y 200 (clickable 198-218), field 1 at y 220
   setSlot(0, "abcdef");
   setSlot(1, "xyz");
-  EXPECT_EQ(run("New address", "Name:|Address:", 2, "OK|Cancel", 20 + kPromptKeepValues,
+  EXPECT_EQ(run("New address", "Name:|Address:", 2, "OK|Cancel", 20,
                 {click(430, 225), typed("1"), click(274 + 8 * 2 + 3, 205), typed("2"), click(210, 205),
-                 typed("3"), key(vk::Down), key(vk::Enter, 13)}),
+                 typed("3"), key(vk::Down), key(vk::Enter, 13)},
+                PromptKeepValues),
             2);
   EXPECT_EQ(slot(1), "xyz1");      // right of the text: at its end
   EXPECT_EQ(slot(0), "ab2cdef3");  // on column 2; on the label the cursor goes to the end
@@ -272,7 +273,7 @@ TEST_F(PromptBoxTest, EmptyTextSegmentsAreLines) {
 
 TEST_F(PromptBoxTest, TheScreenUnderTheBoxComesBack) {
   fillRect(100, 100, 500, 300, paletteIndexOf(7));
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  copyRect(1, 0, kShownArea);
   static std::uint8_t before[kPageHeight][kPageWidth];
   std::memcpy(before, screen.pages, sizeof before);
   run("Question", "", 2, "Yes|No", 0, {key('Y', 'y')});
@@ -284,7 +285,7 @@ TEST_F(PromptBoxTest, TheScreenUnderTheBoxComesBack) {
 TEST_F(PromptBoxTest, ABoxOverPageTwoRestoresPageTwo) {
   setDrawPage(2);
   fillRect(0, 0, 639, 479, paletteIndexOf(9));
-  copyRect(2, 0, 0, 0, kPageWidth, kShownHeight);
+  copyRect(2, 0, kShownArea);
   run("Question", "", 2, "Yes|No", 0, {key('N', 'n')});
   EXPECT_EQ(screen.drawPage, 2);
   EXPECT_EQ(pageComponent(2, 300, 220), 9);
@@ -298,8 +299,8 @@ TEST_F(PromptBoxTest, FormLayoutLabelsRightAlignedBeforeTheirFields) {
   static std::uint8_t shown[kShownHeight][kPageWidth];
   setSlot(0, "Ann");
   setSlot(1, "ann@x");
-  run("New address", "Name:|Address:", 1, "OK|Cancel", 20 + kPromptKeepValues,
-      {look([] { std::memcpy(shown, screen.window, sizeof shown); }), key(vk::Escape, 27)});
+  run("New address", "Name:|Address:", 1, "OK|Cancel", 20,
+      {look([] { std::memcpy(shown, screen.window, sizeof shown); }), key(vk::Escape, 27)}, PromptKeepValues);
   static std::uint8_t expected[kShownHeight][kPageWidth];
   std::memcpy(expected, shown, sizeof expected);
   drawTextOn(expected, kShownHeight, 276, 170, Shadow1, 0, "New address");

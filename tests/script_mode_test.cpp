@@ -262,7 +262,7 @@ namespace {
 class RecogniseTest : public kestrune::test::UiTest {
  protected:
   static std::vector<std::string> shown() {
-    kestrune::copyRect(1, 0, 0, 0, kestrune::kPageWidth, kestrune::kShownHeight);
+    kestrune::copyRect(1, 0, rectAt(0, 0, kestrune::kPageWidth, kestrune::kShownHeight));
     std::vector<std::string> lines;
     for (const kestrune::TextRun& r : kestrune::recogniseWindowText()) {
       lines.push_back(std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + kestrune::scriptNotation(r.text));
@@ -275,15 +275,15 @@ class RecogniseTest : public kestrune::test::UiTest {
 
 TEST_F(RecogniseTest, TextOnPanelsAndButtonsWithoutTheirBevels) {
 
-  drawButton(100, 100, 500, 300, "", false, false, false);
+  drawButton({100, 100, 500, 300}, "");
   drawText(120, 120, Shadow2, 0, "Name:");
   drawText(168, 120, Block1, 10, "Ann");
   drawText(168 + 16, 120, Block2Inverse, 1, "n");  // the cursor on the last letter
   drawText(120, 160, Shadow1, 0, "a_b c__");
   drawText(120, 176, Shadow1, 0, "one  two   three");  // three blanks part runs
-  drawButton(120, 220, 220, 260, "Save", false, false, true);
-  drawButton(240, 220, 280, 260, "\x01", false, false, true);
-  drawButton(300, 220, 400, 260, "Open", true, false, false);
+  drawButton({120, 220, 220, 260}, "Save", ButtonHotkey);
+  drawButton({240, 220, 280, 260}, "\x01", ButtonHotkey);
+  drawButton({300, 220, 400, 260}, "Open", ButtonPressed);
   drawText(120, 270, Block2, 12, "C:\\WORK\\x\\\\");
   EXPECT_EQ(shown(), (std::vector<std::string>{
                          "120, 120, Name:", "168, 120, Ann", "120, 160, a_b c__", "120, 176, one  two",

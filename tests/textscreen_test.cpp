@@ -118,14 +118,14 @@ TEST_F(TextScreenTest, OverlappingCopiesInsideAPage) {
   // same page is a no-op and must not smear.
   clearPage();
   for (int x = 0; x < 640; ++x) screen.pages[10][x] = static_cast<std::uint8_t>(x % 50);
-  copyRect(1, 1, 0, 0, 640, 460);
+  copyRect(1, 1, rectAt(0, 0, 640, 460));
   for (int x = 0; x < 640; ++x) ASSERT_EQ(px(1, x, 10), x % 50);
-  copyRect(1, 3, 100, 5, 50, 10);
+  copyRect(1, 3, rectAt(100, 5, 50, 10));
   EXPECT_EQ(px(3, 120, 10), 120 % 50);
   EXPECT_NE(px(3, 99, 10), 99 % 50);
-  copyRect(3, 0, 0, 0, 640, 460);
+  copyRect(3, 0, rectAt(0, 0, 640, 460));
   EXPECT_EQ(screen.window[10][120], 120 % 50);
-  copyRect(1, 0, -20, 450, 2000, 2000);  // clipped to the window, no overrun
+  copyRect(1, 0, rectAt(-20, 450, 2000, 2000));  // clipped to the window, no overrun
   EXPECT_EQ(screen.window[459][0], px(1, 0, 459));
 }
 
@@ -151,7 +151,7 @@ TEST_F(TextScreenTest, PaletteStartsWithTheDefaultColours) {
 
 TEST_F(TextScreenTest, PresentedPictureGoesThroughThePalette) {
   clearPage();
-  copyRect(1, 0, 0, 0, 640, 460);
+  copyRect(1, 0, rectAt(0, 0, 640, 460));
   presentWindow();
   const std::uint8_t* rgb = platform::presentedRgb();
   EXPECT_EQ(rgb[0], 100);

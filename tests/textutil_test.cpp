@@ -268,7 +268,7 @@ class ImportProgress : public ::testing::Test {
     ASSERT_TRUE(initScreen());
     setDrawPage(1);
     clearPage();
-    copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+    copyRect(1, 0, kShownArea);
   }
   void TearDown() override { shutdownScreen(); }
 
@@ -298,10 +298,10 @@ TEST_F(ImportProgress, FirstMessageDrawsThePanelLaterOnlyTheCounter) {
     static std::uint8_t shown[kShownHeight][kPageWidth];
     std::memcpy(shown, screen.window, sizeof shown);
     clearPage();
-    drawButton(190, 200, 450, 240, "", false, false, false);
+    drawButton({190, 200, 450, 240}, "");
     drawText(200, 210, Shadow1, 0, "Processing Message:");
     drawText(360, 210, Block1, 10, "1");
-    copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+    copyRect(1, 0, kShownArea);
     EXPECT_EQ(std::memcmp(shown, screen.window, sizeof shown), 0);
   }
 

@@ -74,7 +74,7 @@ class UiTest : public ::testing::Test {
     resetInput();
     setDrawPage(1);
     clearPage();
-    copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+    copyRect(1, 0, kShownArea);
   }
   void TearDown() override {
     platform::setHeadlessFeeder(nullptr);
