@@ -99,8 +99,8 @@ void checkPath(const std::string& text) {
       check(wild || !dn::parseDosPath(text, false, p));
       continue;
     }
-    check(text.size() <= dn::MaxPathLength);
-    check(p.drive >= 0 && p.drive < platform::DriveCount);
+    check(text.size() <= dn::kMaxPathLength);
+    check(p.drive >= 0 && p.drive < platform::kDriveCount);
     std::string again = std::string(1, static_cast<char>('A' + p.drive)) + ":";
     for (std::size_t i = 0; i < p.parts.size(); ++i) {
       const std::string& part = p.parts[i];
@@ -113,7 +113,7 @@ void checkPath(const std::string& text) {
     if (p.trailingSeparator) again += "\\";
     // The parsed form reads back as itself.
     dn::DosPath q;
-    if (again.size() <= dn::MaxPathLength) {
+    if (again.size() <= dn::kMaxPathLength) {
       check(dn::parseDosPath(again, wild, q));
       check(q.drive == p.drive && q.parts == p.parts);
       check(q.trailingSeparator == (p.trailingSeparator && !p.parts.empty()));

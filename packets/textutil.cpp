@@ -17,7 +17,7 @@ std::int32_t importCounter = 0;
 
 namespace {
 
-constexpr std::size_t npos = std::string::npos;
+constexpr std::size_t kNotFound = std::string::npos;
 
 // The number formed by the leading digits; no digits give 0.
 int valueOf(std::string_view text) {
@@ -50,8 +50,8 @@ int monthOfName(std::string_view letters) {
 // The first and the next separator after it (0-based), when both exist.
 bool twoSeparators(std::string_view text, char separator, std::size_t& first, std::size_t& second) {
   first = text.find(separator);
-  second = first == npos ? npos : text.find(separator, first + 1);
-  return second != npos;
+  second = first == kNotFound ? kNotFound : text.find(separator, first + 1);
+  return second != kNotFound;
 }
 
 constexpr int kLatestYear = 1980 + 127;  // the most a packed date holds
@@ -77,16 +77,16 @@ void readLine(platform::FileChannel& channel, std::string& line, bool trim, bool
       s.resize(static_cast<std::size_t>(got));
       const std::size_t cr = s.find('\r');
       const std::size_t lf = s.find('\n');
-      const std::size_t blank = limit >= 2 ? s.rfind(' ', static_cast<std::size_t>(limit) - 2) : npos;
+      const std::size_t blank = limit >= 2 ? s.rfind(' ', static_cast<std::size_t>(limit) - 2) : kNotFound;
       std::size_t next;
-      if (cr != npos && (lf == npos || cr < lf)) {
+      if (cr != kNotFound && (lf == kNotFound || cr < lf)) {
         next = lf == cr + 1 ? lf + 1 : cr + 1;
         line = s.substr(0, stripLineEnd ? cr : cr + 1);
-      } else if (lf != npos) {
+      } else if (lf != kNotFound) {
         next = lf + 1;
         line = s.substr(0, lf);
         if (!stripLineEnd) line += '\r';
-      } else if (s.size() == static_cast<std::size_t>(limit) && blank != npos) {
+      } else if (s.size() == static_cast<std::size_t>(limit) && blank != kNotFound) {
         next = blank + 1;
         line = s.substr(0, next);
       } else {
@@ -177,7 +177,7 @@ void parseDateTime(const std::string& rawText, PackedDate& date, PackedTime& tim
 
   time = 0;
   const std::size_t colon = text.find(':');
-  if (colon != npos) {
+  if (colon != kNotFound) {
     const int hour = valueOf(piece(text, colon < 2 ? 0 : colon - 2, 2));
     const int minute = valueOf(piece(text, colon + 1, 2));
     time = hour * 64 + minute;

@@ -45,8 +45,8 @@ using detail::Entry;
 using detail::Listing;
 using detail::Stamp;
 
-constexpr std::size_t BufferSize = 32768;
-constexpr std::size_t MostCachedDirectories = 64;
+constexpr std::size_t kBufferSize = 32768;
+constexpr std::size_t kMostCachedDirectories = 64;
 
 struct CachedDirectory {
   Stamp stamp;
@@ -59,7 +59,7 @@ struct CachedDirectory {
 
 struct Layer {
   bool initialized = false;
-  std::array<std::string, DriveCount> roots;
+  std::array<std::string, kDriveCount> roots;
   std::unordered_map<std::string, CachedDirectory> cache;
   std::vector<gid_t> groups;
   unsigned tempCounter = 0;
@@ -182,7 +182,7 @@ std::shared_ptr<const Listing> listingOf(const std::string& directory, const str
     if (it != cache.end()) cache.erase(it);
     return nullptr;
   }
-  if (it == cache.end() && cache.size() >= MostCachedDirectories) cache.clear();
+  if (it == cache.end() && cache.size() >= kMostCachedDirectories) cache.clear();
   cache[directory] = CachedDirectory{stampOf(dirStat), settledAfter(dirStat), listing};
   return listing;
 }
@@ -456,7 +456,7 @@ void initDrives() {
 
 DriveType driveType(int letterIndex) {
   ensureDrives();
-  if (letterIndex < 0 || letterIndex >= DriveCount) return DriveType::NoDrive;
+  if (letterIndex < 0 || letterIndex >= kDriveCount) return DriveType::NoDrive;
   return layer().roots[static_cast<std::size_t>(letterIndex)].empty() ? DriveType::NoDrive : DriveType::Fixed;
 }
 
@@ -666,10 +666,10 @@ std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
       position_ += static_cast<std::int64_t>(n);
       continue;
     }
-    const bool direct = wanted - done >= BufferSize;
-    if (!direct) buffer_.resize(BufferSize);
+    const bool direct = wanted - done >= kBufferSize;
+    if (!direct) buffer_.resize(kBufferSize);
     char* target = direct ? out + done : buffer_.data();
-    const std::size_t ask = direct ? wanted - done : BufferSize;
+    const std::size_t ask = direct ? wanted - done : kBufferSize;
     ssize_t n;
     do n = hostCalls().pread(fd_, target, ask, position_);
     while (n < 0 && errno == EINTR);
@@ -690,18 +690,18 @@ bool FileChannel::write(const void* data, std::int32_t count) {
   if (count == 0) return true;
   const auto n = static_cast<std::size_t>(count);
   const bool follows = bufferDirty_ && bufferStart_ + static_cast<std::int64_t>(bufferFill_) == position_;
-  if (!follows || bufferFill_ + n > BufferSize) {
+  if (!follows || bufferFill_ + n > kBufferSize) {
     if (!flush()) return false;
     bufferFill_ = 0;
     bufferStart_ = position_;
   }
-  if (n >= BufferSize) {
+  if (n >= kBufferSize) {
     if (!writeAll(fd_, static_cast<const char*>(data), n, position_)) {
       failed_ = true;
       return false;
     }
   } else {
-    buffer_.resize(BufferSize);
+    buffer_.resize(kBufferSize);
     std::memcpy(buffer_.data() + bufferFill_, data, n);
     bufferFill_ += n;
     bufferDirty_ = true;

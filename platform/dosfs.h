@@ -65,7 +65,7 @@
 namespace kestrune::platform {
 
 enum class DriveType { NoDrive, Fixed };
-constexpr int DriveCount = 16;  // A: to P:
+constexpr int kDriveCount = 16;  // A: to P:
 
 // Reads the drive map from the environment and forgets cached listings.
 // Every other call maps the drives on first use if this was not called.

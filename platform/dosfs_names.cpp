@@ -95,7 +95,7 @@ bool validDosName(std::string_view name, bool allowWildcards, std::string* norma
 
 bool parseDosPath(std::string_view path, bool allowWildcards, DosPath& out) {
   out = DosPath();
-  if (path.empty() || path.size() > MaxPathLength) return false;
+  if (path.empty() || path.size() > kMaxPathLength) return false;
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = upperAsciiChar(path[0]);
     if (letter < 'A' || letter > 'P') return false;

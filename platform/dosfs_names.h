@@ -15,7 +15,7 @@ namespace kestrune::platform::dosnames {
 
 // The program's strings hold at most 255 bytes; a longer path cannot come
 // from it and is refused.
-constexpr std::size_t MaxPathLength = 255;
+constexpr std::size_t kMaxPathLength = 255;
 
 // A DOS path taken apart: drive index (A = 0), the components after "." and
 // ".." were applied ("..") stops at the root), and whether it ended in a

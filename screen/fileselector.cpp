@@ -163,7 +163,7 @@ void drawPanel(const std::string& title, const Selector& s) {
   drawText(312, 108, Shadow1, 0, "File:");
   drawField(s);
   drawText(358, 140, Shadow2, 0, "Drives");
-  for (int d = 0; d < platform::DriveCount; ++d) {
+  for (int d = 0; d < platform::kDriveCount; ++d) {
     drawButton(driveButton(d), driveCaption(d));
   }
   drawList(s);
@@ -296,7 +296,7 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
       if (parent != s.pattern) changePattern(s, parent);
       continue;
     }
-    for (int d = 0; d < platform::DriveCount; ++d) {
+    for (int d = 0; d < platform::kDriveCount; ++d) {
       const std::string letter = driveCaption(d);
       if (letter.empty() || !buttonActivated(driveButton(d), letter)) continue;
       changePattern(s, letter + ":\\" + patternMask(s.pattern));

@@ -5,7 +5,7 @@
 namespace kestrune {
 
 namespace {
-constexpr std::int32_t PieceSize = 32768;
+constexpr std::int32_t kPieceSize = 32768;
 }
 
 std::int32_t readFileIntoBlock(platform::FileChannel& file, MemBlock& block, std::int32_t offset,
@@ -14,7 +14,7 @@ std::int32_t readFileIntoBlock(platform::FileChannel& file, MemBlock& block, std
   length = std::min(length, block.size() - offset);
   std::int32_t done = 0;
   while (done < length) {
-    const std::int32_t piece = std::min(PieceSize, length - done);
+    const std::int32_t piece = std::min(kPieceSize, length - done);
     const std::int32_t got = file.read(block.span(offset + done, piece), piece);
     done += got;
     if (got < piece) break;
@@ -27,7 +27,7 @@ bool writeBlockToFile(platform::FileChannel& file, const MemBlock& block, std::i
   if (length <= 0) return length == 0;
   if (!block.span(offset, length)) return false;
   for (std::int32_t done = 0; done < length;) {
-    const std::int32_t piece = std::min(PieceSize, length - done);
+    const std::int32_t piece = std::min(kPieceSize, length - done);
     if (!file.write(block.span(offset + done, piece), piece)) return false;
     done += piece;
   }

@@ -36,9 +36,9 @@ using platform::AttrReadOnly;
 using platform::AttrSystem;
 using platform::AttrArchive;
 using platform::AttrVolume;
-constexpr int All = 0x3F;
+constexpr int kAll = 0x3F;
 // What the file selector and the start-up searches ask for.
-constexpr int Listed = platform::kAttrEveryEntry;
+constexpr int kListed = platform::kAttrEveryEntry;
 
 // --- Names, aliases, masks and paths, without the file system -------------
 
@@ -394,7 +394,7 @@ TEST_F(DosPaths, LookupsIgnoreCase) {
       {"C:/work/Systems/options.DAT", "deep"},
   };
   for (const auto& [path, contents] : cases) EXPECT_EQ(dosRead(path), contents) << path;
-  const auto shown = list("C:\\*.*", All);
+  const auto shown = list("C:\\*.*", kAll);
   EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()),
             (std::set<std::string>{"README.TXT", "notes.txt", "MiXed.Txt", "Work"}));
 }
@@ -404,7 +404,7 @@ TEST_F(DosPaths, AliasesAreShownAndOpenTheirFiles) {
   for (const auto& n : names) hostWrite(c() / n, "contents of " + n);
   FindState s;
   std::map<std::string, std::string> aliasOf;  // host name by alias
-  for (bool ok = platform::findFirst("C:\\*.*", All, s); ok; ok = platform::findNext(s)) {
+  for (bool ok = platform::findFirst("C:\\*.*", kAll, s); ok; ok = platform::findNext(s)) {
     const std::string host = platform::hostPathOf("C:\\" + s.name);
     aliasOf[s.name] = fs::path(host).filename().string();
   }
@@ -420,13 +420,13 @@ TEST_F(DosPaths, AliasesAreShownAndOpenTheirFiles) {
 TEST_F(DosPaths, AliasesStayAcrossListingsRunsAndNeighbours) {
   hostWrite(c() / "Monthly Report.txt", "m");
   hostWrite(c() / "Quarterly Report.txt", "q");
-  const auto before = list("C:\\*.*", All);
+  const auto before = list("C:\\*.*", kAll);
   platform::initDrives();  // a new run: nothing kept
-  EXPECT_EQ(list("C:\\*.*", All), before);
+  EXPECT_EQ(list("C:\\*.*", kAll), before);
   for (int i = 0; i < 20; ++i) hostWrite(c() / ("Another long name " + std::to_string(i) + ".txt"), "x");
   hostWrite(c() / "SHORT.TXT", "s");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  const auto after = list("C:\\*.*", All);
+  const auto after = list("C:\\*.*", kAll);
   for (const auto& name : before)
     EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
   EXPECT_EQ(after.size(), before.size() + 21);
@@ -434,11 +434,11 @@ TEST_F(DosPaths, AliasesStayAcrossListingsRunsAndNeighbours) {
 
 TEST_F(DosPaths, AliasGivesWayToARealName) {
   hostWrite(c() / "long name.txt", "long");
-  const auto first = list("C:\\*.*", All);
+  const auto first = list("C:\\*.*", kAll);
   ASSERT_EQ(first.size(), 1u);
   const std::string alias = first[0];
   hostWrite(c() / alias, "real");
-  const auto both = list("C:\\*.*", All);
+  const auto both = list("C:\\*.*", kAll);
   const std::string moved = alias.substr(0, alias.find('~')) + "~2.TXT";
   EXPECT_EQ(std::set<std::string>(both.begin(), both.end()), (std::set<std::string>{alias, moved}));
   EXPECT_EQ(dosRead("C:\\" + alias), "real");
@@ -494,7 +494,7 @@ TEST_F(DosPaths, NothingOutsideTheDrivesCanBeReached) {
   ASSERT_TRUE(dosWrite("C:\\..\\..\\UP.TXT", "up"));
   EXPECT_EQ(hostRead(c() / "UP.TXT"), "up");
   EXPECT_EQ(platform::hostPathOf("C:\\WORK\\..\\..\\UP.TXT"), (c() / "UP.TXT").string());
-  const auto top = list("C:\\..\\..\\*.*", All);
+  const auto top = list("C:\\..\\..\\*.*", kAll);
   EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"WORK", "UP.TXT"}));
 }
 
@@ -513,7 +513,7 @@ TEST_F(DosPaths, RandomInputNeverCrashesNorLeavesTheDrives) {
     for (int n = static_cast<int>(next() % 24); n > 0; --n) path += alphabet[next() % alphabet.size()];
     if (next() % 50 == 0) path += std::string(next() % 400, 'A');
     FindState s;
-    for (bool ok = platform::findFirst(path, All, s); ok; ok = platform::findNext(s)) {
+    for (bool ok = platform::findFirst(path, kAll, s); ok; ok = platform::findNext(s)) {
     }
     platform::hostPathOf(path);
     platform::fileLength(path);
@@ -589,17 +589,17 @@ TEST_F(DosFind, AttributesDecideWhatIsListed) {
       {AttrSystem, only({"FILE.TXT", "RO.TXT", "PIPE"})},
       {AttrDirectory, only({".", "..", "SUBDIR", "FILE.TXT", "RO.TXT"})},
       {AttrReadOnly | AttrHidden | AttrSystem | AttrVolume | AttrArchive, only({"FILE.TXT", "RO.TXT", hidden, "PIPE"})},
-      {All, everything},
+      {kAll, everything},
   };
   for (const Case& c : cases) EXPECT_EQ(listAttributes("C:\\D\\*.*", c.mask), c.expected) << c.mask;
 
   // A name without wildcards: how start-up asks whether a directory exists.
   EXPECT_TRUE(list("C:\\D\\SUBDIR", 0).empty());
-  EXPECT_EQ(listAttributes("C:\\d\\subdir", Listed), (std::map<std::string, int>{{"SUBDIR", AttrDirectory}}));
-  EXPECT_EQ(listAttributes("C:\\D\\RO.TXT", All), only({"RO.TXT"}));
-  EXPECT_TRUE(list("C:\\D\\NOPE.TXT", All).empty());
+  EXPECT_EQ(listAttributes("C:\\d\\subdir", kListed), (std::map<std::string, int>{{"SUBDIR", AttrDirectory}}));
+  EXPECT_EQ(listAttributes("C:\\D\\RO.TXT", kAll), only({"RO.TXT"}));
+  EXPECT_TRUE(list("C:\\D\\NOPE.TXT", kAll).empty());
   // The root of a drive has no "." and "..".
-  EXPECT_EQ(list("C:\\*.*", All), (std::vector<std::string>{"D"}));
+  EXPECT_EQ(list("C:\\*.*", kAll), (std::vector<std::string>{"D"}));
 }
 
 TEST_F(DosFind, EntriesCarrySizeDateAndTime) {
@@ -672,7 +672,7 @@ TEST_F(DosFind, DeletingWhileSearchingEmptiesTheDirectory) {
     deleted += platform::removeFile("C:\\TEMP\\" + s.name);
   EXPECT_EQ(deleted, 52);
   EXPECT_EQ(hostNames(c() / "TEMP"), (std::set<std::string>{"KEEPDIR"}));
-  EXPECT_EQ(list("C:\\TEMP\\*.*", Listed), (std::vector<std::string>{".", "..", "KEEPDIR"}));
+  EXPECT_EQ(list("C:\\TEMP\\*.*", kListed), (std::vector<std::string>{".", "..", "KEEPDIR"}));
 }
 
 TEST_F(DosFind, ChangesByOtherProgramsAreSeen) {
