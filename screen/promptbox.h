@@ -12,7 +12,7 @@ constexpr int kPromptClearedSlots = 21;  // slots emptied when a box opens
 constexpr int kPromptButtonWidth = 100;
 
 enum PromptFlags : unsigned {
-  PromptClearsValues = 0,     // the fields open empty
+  PromptClearsValues = 0,      // the fields open empty
   PromptKeepValues = 1u << 0,  // the fields open with the values already in their slots
 };
 
