@@ -22,7 +22,7 @@ class TextScreenTest : public ::testing::Test {
   }
   void TearDown() override { shutdownScreen(); }
 
-  static std::uint8_t px(int page, int x, int y) { return screen.pages[(page - 1) * kPageHeight + y][x]; }
+  static std::uint8_t px(int page, int x, int y) { return pageRow(page, y)[x]; }
   static bool ink(int code, int row, int col) { return kFontList[code * 17 + 1 + row] & (0x80 >> col); }
 };
 

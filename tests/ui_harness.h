@@ -63,7 +63,7 @@ inline void pushClick(int x, int y, int button = 1) {
 // The colour component shown at (x, y) in the window, or -2/-1 for the fixed
 // black and white entries.
 inline int windowComponent(int x, int y) { return screen.window[y][x] - 2; }
-inline int pageComponent(int page, int x, int y) { return screen.pages[(page - 1) * kPageHeight + y][x] - 2; }
+inline int pageComponent(int page, int x, int y) { return pageRow(page, y)[x] - 2; }
 
 class UiTest : public ::testing::Test {
  protected:
