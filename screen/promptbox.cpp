@@ -124,6 +124,63 @@ bool editField(const PromptLayout& l, int& current, int& cursor) {
 // what was there so that closing can put it back.
 std::uint8_t savedPage2[kPageHeight][kPageWidth];
 
+// Typing goes to the fields when there are any; otherwise the captions' keys work.
+ButtonFlags buttonFlagsOf(const PromptLayout& l) { return l.fields == 0 ? ButtonHotkey : ButtonRaised; }
+
+Rect buttonRect(const PromptLayout& l, int i) {
+  return rectAt(l.btx + kPromptButtonWidth * i, l.bty, kPromptButtonWidth, 40);
+}
+
+void drawBox(const PromptLayout& l, const std::string& text, const std::string& fieldLabels,
+             const std::string& buttons) {
+  drawButton(rectAt(l.bx, l.by, l.bw, l.bh), "");
+  for (int i = 0; i < l.lines; ++i) {
+    const std::string line = segmentAt(text, i);
+    drawText(320 - 4 * static_cast<int>(line.size()), 18 * i + l.by + 10, Shadow1, 0, line);
+  }
+  for (int i = 0; i < l.fields; ++i) {
+    const std::string label = segmentAt(fieldLabels, i);
+    const int pad = std::max(0, l.labelWidth - static_cast<int>(label.size()));
+    drawText(l.fx + 8 * pad, 20 * i + l.fy + 10, Shadow2, 0, label);
+  }
+  for (int i = 0; i < l.count; ++i) drawButton(buttonRect(l, i), segmentAt(buttons, i), buttonFlagsOf(l));
+}
+
+// A click on a field's row makes it current, the cursor where it was
+// clicked (or after the text); true when one was clicked.
+bool clickField(const PromptLayout& l, int& current, int& cursor) {
+  bool clicked = false;
+  for (int i = 0; i < l.fields; ++i) {
+    if (!mouseIn(rectAt(l.fx, 20 * i + l.fy + 8, l.fw, 20))) continue;
+    current = i;
+    cursor = cursorFor(l, i);
+    const int column = floorDiv(input.mouseX - l.ix, 8);
+    if (column >= 0 && column <= cursor) cursor = column;
+    clicked = true;
+  }
+  return clicked;
+}
+
+// The 1-based number of the button the input chose, or 0. Without fields,
+// Enter chooses button enterResult and shows its press.
+int chosenButton(const PromptLayout& l, const std::string& buttons, int enterResult) {
+  const ButtonFlags flags = buttonFlagsOf(l);
+  for (int i = 0; i < l.count; ++i) {
+    const std::string caption = segmentAt(buttons, i);
+    const Rect button = buttonRect(l, i);
+    if (flags && enterResult == i + 1 && input.keyChar == kCharEnter) {
+      drawButton(button, caption, flags | ButtonPressed);
+      copyRect(2, 0, kShownArea);
+      pause(kKeyPressShownMs);
+      drawButton(button, caption, flags);
+      copyRect(2, 0, kShownArea);
+      return i + 1;
+    }
+    if (buttonActivated(button, caption, flags)) return i + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
@@ -139,25 +196,10 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
   }
   copyRect(page, 2, kFullPage);
   setDrawPage(2);
-  drawButton(rectAt(l.bx, l.by, l.bw, l.bh), "");
-  for (int i = 0; i < l.lines; ++i) {
-    const std::string line = segmentAt(text, i);
-    drawText(320 - 4 * static_cast<int>(line.size()), 18 * i + l.by + 10, Shadow1, 0, line);
-  }
   int current = 0;
   int cursor = l.fields > 0 ? cursorFor(l, 0) : 0;
-  if (l.fields > 0) {
-    for (int i = 0; i < l.fields; ++i) {
-      const std::string label = segmentAt(fieldLabels, i);
-      const int pad = std::max(0, l.labelWidth - static_cast<int>(label.size()));
-      drawText(l.fx + 8 * pad, 20 * i + l.fy + 10, Shadow2, 0, label);
-    }
-    drawFields(l, current, cursor);
-  }
-  // Typing goes to the fields when there are any; otherwise the captions' keys work.
-  const ButtonFlags hotkeys = l.fields == 0 ? ButtonHotkey : ButtonRaised;
-  auto buttonRect = [&](int i) { return rectAt(l.btx + kPromptButtonWidth * i, l.bty, kPromptButtonWidth, 40); };
-  for (int i = 0; i < l.count; ++i) drawButton(buttonRect(i), segmentAt(buttons, i), hotkeys);
+  drawBox(l, text, fieldLabels, buttons);
+  if (l.fields > 0) drawFields(l, current, cursor);
   copyRect(2, 0, kShownArea);
   waitForRelease();
   input.mouseButtons = 0;
@@ -168,37 +210,15 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
   int chosen = 0;
   while (!done && !input.quitRequested) {
     pollInput(false);
-    bool fieldsChanged = false;
-    for (int i = 0; i < l.fields; ++i) {
-      if (!mouseIn(rectAt(l.fx, 20 * i + l.fy + 8, l.fw, 20))) continue;
-      current = i;
-      cursor = cursorFor(l, i);
-      const int column = floorDiv(input.mouseX - l.ix, 8);
-      if (column >= 0 && column <= cursor) cursor = column;
-      fieldsChanged = true;
-    }
+    bool fieldsChanged = clickField(l, current, cursor);
     if (l.fields > 0 && (input.keyChar != 0 || input.keyCode != 0)) {
-      if (editField(l, current, cursor)) {
-        chosen = enterResult;
-        done = true;
-      }
+      // Enter in the last field ends the box with enterResult, even 0.
+      done = editField(l, current, cursor);
+      if (done) chosen = enterResult;
       fieldsChanged = true;
     } else {
-      for (int i = 0; i < l.count && !done; ++i) {
-        const std::string caption = segmentAt(buttons, i);
-        const Rect button = buttonRect(i);
-        if (hotkeys && enterResult == i + 1 && input.keyChar == kCharEnter) {
-          drawButton(button, caption, hotkeys | ButtonPressed);
-          copyRect(2, 0, kShownArea);
-          pause(kKeyPressShownMs);
-          drawButton(button, caption, hotkeys);
-          copyRect(2, 0, kShownArea);
-          done = true;
-        } else if (buttonActivated(button, caption, hotkeys)) {
-          done = true;
-        }
-        if (done) chosen = i + 1;
-      }
+      chosen = chosenButton(l, buttons, enterResult);
+      done = chosen != 0;
     }
     if (fieldsChanged) {
       drawFields(l, current, cursor);
