@@ -451,8 +451,12 @@ std::uint32_t ticks() { return SDL_GetTicks(); }
 
 void idle() {
   if (!state.window || !state.pending.empty() || state.emptyPolls < kBusyPollsBeforeSleep) return;
-  // Leaves the event in the queue; returns at once when one is pending.
-  SDL_WaitEventTimeout(nullptr, 1);
+  // Not SDL_WaitEventTimeout: its wake-up message goes to the window over a
+  // second X connection and can arrive after the window is gone, which Xlib
+  // answers with BadWindow and the end of the program.
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  SDL_Delay(1);
 }
 
 void beep() {
