@@ -1,13 +1,17 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/directories.h"
 
 #include "config/options.h"
 #include "config/options_menu.h"
+#include "platform/cp437.h"
 #include "platform/dosfs.h"
+#include "platform/homelock.h"
 #include "platform/spawn.h"
+#include "platform/window.h"
 #include "packets/system_menu.h"
 #include "reading/find_menu.h"
 #include "reading/message_viewer.h"
@@ -16,6 +20,7 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
+#include "screen/promptbox.h"
 #include "screen/textscreen.h"
 #include "taglines/tagline_manager.h"
 
@@ -28,6 +33,60 @@ namespace {
 bool directoryExists(const std::string& path) {
   platform::FindState found;
   return platform::findFirst(path, platform::kAttrEveryEntry, found) && (found.attributes & platform::AttrDirectory) != 0;
+}
+
+constexpr std::size_t kMostShownPathBytes = 70;
+
+// A host path as a line of a prompt box: code page 437, no "|" (which would
+// split the line), the end of it when it is too long for the box.
+std::string shownPath(const std::string& hostPath) {
+  std::string text = platform::utf8ToCp437(hostPath);
+  std::replace(text.begin(), text.end(), '|', '!');
+  if (text.size() > kMostShownPathBytes) text = "..." + text.substr(text.size() - (kMostShownPathBytes - 3));
+  return text;
+}
+
+// Says once, in the terminal and in a box that Enter closes, why the reader
+// does not start.
+void refuseStart(const std::string& terminalLine, const std::string& boxText) {
+  std::fprintf(stderr, "kestrune-reader: %s\n", terminalLine.c_str());
+  setDrawPage(1);
+  clearPage();
+  int result = 0;
+  promptBox(boxText, "", 1, "OK", 0, result);
+}
+
+// The home, locked for this reader, with the work directories in it; false
+// (after saying why) when the reader cannot keep its files there.
+bool prepareHome() {
+  const std::string home = platform::homeHostPath();
+  std::string problem = platform::homeProblem();
+  std::string holder;
+  const platform::HomeLock lock = problem.empty() ? platform::lockHome(holder) : platform::HomeLock::Failed;
+  if (lock == platform::HomeLock::HeldByAnother) {
+    const std::string process = holder.empty() ? std::string() : " (process " + holder + ")";
+    refuseStart("another Kestrune Reader" + process + " is using the home " + home +
+                    "; only one reader at a time can use a home",
+                "Another Kestrune Reader" + process + " is using this home:|" + shownPath(home) +
+                    "||Only one reader at a time can use a home.");
+    return false;
+  }
+  if (problem.empty() && lock == platform::HomeLock::Failed) problem = "the lock file cannot be made (" + holder + ")";
+  if (problem.empty()) {
+    createWorkDirectories();
+    for (const char* dir : {"WORK", "WORK\\TEMP", "WORK\\SYSTEMS"}) {
+      if (problem.empty() && !directoryExists(programDirectory + dir)) {
+        problem = std::string("its directory ") + dir + " cannot be created";
+      }
+    }
+  }
+  if (problem.empty()) return true;
+  platform::unlockHome();
+  const std::string named = home.empty() ? std::string("(none)") : home;
+  refuseStart("the home " + named + " cannot hold the reader's files: " + problem,
+              "The reader's home cannot hold its files:|" + shownPath(named) + "|" + platform::utf8ToCp437(problem) +
+                  ".||Set KESTRUNE_HOME to a directory you can write to.");
+  return false;
 }
 
 }  // namespace
@@ -78,12 +137,15 @@ void runMainLoop() {
 
 int runApplication() {
   if (!initScreen()) {
-    std::fprintf(stderr, "kestrune-reader: cannot open the window\n");
+    std::fprintf(stderr, "kestrune-reader: %s\n", platform::windowOpenError().c_str());
     return 1;
   }
   resetDirectories();
+  if (!prepareHome()) {
+    shutdownScreen();
+    return 1;
+  }
   allocEditorBlocks();
-  createWorkDirectories();
   // The archiver stand-ins, where the first packet load's search of C:\ finds them.
   platform::installArchiverLinks();
   // The options may move the work directory and recolour.
@@ -96,6 +158,7 @@ int runApplication() {
   saveOptions();
   freeEditorBlocks();
   shutdownScreen();
+  platform::unlockHome();
   return 0;
 }
 

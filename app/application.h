@@ -6,13 +6,16 @@
 
 namespace kestrune {
 
-// Returns the process exit status: 0, or 1 when the window could not open.
+// Returns the process exit status: 0, or 1 when the reader could not start
+// (no display for the window, a home that cannot hold its files or that
+// another reader is using; said in the terminal, and in a box when the
+// window is open).
 int runApplication();
 // Shows the main screens in turn until the program is closing.
 void runMainLoop();
 // Creates WORK under the program directory, then TEMP and SYSTEMS in it, each
-// only when missing; returns the ones it created, in order. A failure is
-// silent: the files that belong there then fail where they are used.
+// only when missing; returns the ones it created, in order. Start-up refuses
+// to run on when one of them is still missing afterwards.
 std::vector<std::string> createWorkDirectories();
 
 }  // namespace kestrune

@@ -11,6 +11,8 @@ using namespace kestrune;
 
 namespace {
 
+constexpr int kScriptStartRefused = 3;
+
 int usage() {
   std::fprintf(stderr, "usage: kestrune-reader [--headless] [--script FILE]\n");
   return 2;
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
   screenBackend = headless ? platform::Backend::Headless : platform::Backend::Sdl;
   if (!script.empty()) startScript();
   const int status = runApplication();
-  if (!script.empty()) return finishScript();
-  return status;
+  if (script.empty()) return status;
+  // The script's own verdict first; a reader that refused to start (and said
+  // why) gives its own status, apart from the script's 1 and 2.
+  const int scriptStatus = finishScript();
+  return scriptStatus != 0 ? scriptStatus : (status != 0 ? kScriptStartRefused : 0);
 }

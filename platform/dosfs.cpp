@@ -63,6 +63,8 @@ struct Layer {
   std::unordered_map<std::string, CachedDirectory> cache;
   std::vector<gid_t> groups;
   unsigned tempCounter = 0;
+  std::string home;         // the reader's home as named, host path
+  std::string homeProblem;  // why it cannot hold the reader's files; empty when it can
 };
 
 Layer& layer() {
@@ -387,16 +389,47 @@ std::string absoluteHostDirectory(std::string path) {
   return path;
 }
 
-void makeHostDirectories(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    hostCalls().mkdir(path.substr(0, slash).c_str(), 0777);
-    if (slash == std::string::npos) break;
-  }
-}
-
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// Returns the errno of the last mkdir that failed for another reason than
+// the directory being there already, 0 when none did.
+int makeHostDirectories(const std::string& path) {
+  int failure = 0;
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    if (hostCalls().mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) failure = errno;
+    if (slash == std::string::npos) break;
+  }
+  return failure;
+}
+
+// Makes the home when missing; says why it cannot hold the reader's files.
+std::string prepareHome(const std::string& path) {
+  const int failure = makeHostDirectories(path);
+  struct stat st{};
+  if (hostCalls().stat(path.c_str(), &st) != 0) {
+    return std::string("it cannot be created (") + std::strerror(failure ? failure : errno) + ")";
+  }
+  if (!S_ISDIR(st.st_mode)) return "it is a file, not a directory";
+  if (hostCalls().access(path.c_str(), W_OK | X_OK) != 0) return "it is not writable";
+  return {};
+}
+
+// The home named by the environment, or the problem of naming none. A
+// relative name would depend on where the reader was started, so it is
+// refused rather than made there.
+std::string namedHome(const std::string& home, std::string& problem) {
+  std::string reader = environment("KESTRUNE_HOME");
+  if (!reader.empty()) {
+    if (reader.front() != '/') problem = "KESTRUNE_HOME is a relative path; it must start with /";
+    return reader;
+  }
+  std::string data = environment("XDG_DATA_HOME");
+  if (data.empty() || data.front() != '/') data = home.empty() ? "" : join(home, ".local/share");
+  if (data.empty()) problem = "neither KESTRUNE_HOME nor HOME names a directory";
+  return data.empty() ? std::string() : join(data, "kestrune-reader");
 }
 
 bool writeAll(int fd, const char* data, std::size_t count, std::int64_t offset) {
@@ -427,16 +460,14 @@ void initDrives() {
   std::string home = environment("HOME");
   if (home.empty())
     if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
-  std::string reader = environment("KESTRUNE_HOME");
-  if (reader.empty()) {
-    std::string data = environment("XDG_DATA_HOME");
-    if (data.empty() || data.front() != '/') data = home.empty() ? "" : join(home, ".local/share");
-    if (!data.empty()) reader = join(data, "kestrune-reader");
-  }
-  if (!reader.empty()) {
-    reader = absoluteHostDirectory(reader);
-    makeHostDirectories(reader);
-    l.roots[2] = absoluteHostDirectory(reader);
+  l.homeProblem.clear();
+  l.home = namedHome(home, l.homeProblem);
+  if (l.homeProblem.empty()) l.homeProblem = prepareHome(l.home);
+  // A file or nothing at all cannot be drive C:; an unwritable directory can,
+  // for reading what is there.
+  struct stat st{};
+  if (!l.home.empty() && l.home.front() == '/' && hostCalls().stat(l.home.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    l.roots[2] = absoluteHostDirectory(l.home);
   }
   if (!home.empty()) l.roots[3] = absoluteHostDirectory(home);
   l.roots[4] = "/";
@@ -452,6 +483,16 @@ void initDrives() {
     if (letter < 'A' || letter > 'P') continue;
     l.roots[static_cast<std::size_t>(letter - 'A')] = item.size() > 2 ? absoluteHostDirectory(item.substr(2)) : "";
   }
+}
+
+std::string homeHostPath() {
+  ensureDrives();
+  return layer().home;
+}
+
+std::string homeProblem() {
+  ensureDrives();
+  return layer().homeProblem;
 }
 
 DriveType driveType(int letterIndex) {

@@ -71,6 +71,13 @@ constexpr int kDriveCount = 16;  // A: to P:
 // Every other call maps the drives on first use if this was not called.
 void initDrives();
 DriveType driveType(int letterIndex);
+// The reader's home as the environment names it (host path; may be relative
+// or empty when that is its problem).
+std::string homeHostPath();
+// Why the home cannot hold the reader's files ("it is not writable"), empty
+// when it can. A relative KESTRUNE_HOME is refused, not made where the
+// reader happens to start; C: is then not mapped.
+std::string homeProblem();
 // The host path a DOS path names (an existing entry, or what would be created;
 // a last component with wildcards and a trailing backslash are kept). Empty
 // when the path is not valid or its directory does not exist. For handing

@@ -52,10 +52,11 @@ void headlessPresent(const std::uint8_t*) {}
 std::uint32_t headlessTicks() { return headless.clock; }
 void headlessIdle() {}
 void headlessBeep() { ++headless.beeps; }
+std::string headlessOpenError() { return {}; }
 
 const WindowBackend headlessBackend{headlessOpen,      headlessClose,      headlessSetTitle, headlessPoll,
                                     headlessKeyIsDown, headlessCapsLockOn, headlessPresent,  headlessTicks,
-                                    headlessIdle,      headlessBeep};
+                                    headlessIdle,      headlessBeep,       headlessOpenError};
 
 // --- The window --------------------------------------------------------------
 
@@ -82,6 +83,11 @@ bool openWindow(Backend wanted, const std::string& titleCp437) {
   active = table;
   opened = active->open(titleCp437);
   return opened;
+}
+
+std::string windowOpenError() {
+  if (!backendTable(backend)) return "this build has no window backend (built without SDL)";
+  return active->openError();
 }
 
 void closeWindow() {

@@ -40,6 +40,8 @@ enum class Backend { Sdl, Headless };
 // Opens the window (or the headless picture). Returns false when the backend
 // cannot start, e.g. no display for "sdl".
 bool openWindow(Backend backend, const std::string& titleCp437);
+// Why the last openWindow failed, one line for the user ("no display ...").
+std::string windowOpenError();
 void closeWindow();
 Backend currentBackend();
 void setWindowTitle(const std::string& titleCp437);

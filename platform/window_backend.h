@@ -20,6 +20,7 @@ struct WindowBackend {
   std::uint32_t (*ticks)();
   void (*idle)();
   void (*beep)();
+  std::string (*openError)();  // why the last open failed, one line for the user
 };
 
 }  // namespace kestrune::platform

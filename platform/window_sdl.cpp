@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -42,14 +43,53 @@ struct State {
   bool audioTried = false;
   bool audioInitialised = false;
   SDL_AudioDeviceID audio = 0;
+  std::string openError;  // why the last open failed
 };
 
 State state;
 
+constexpr int kLargestScale = 4;
+
+// The scale asked for: KESTRUNE_SCALE, 1 when unset or empty. A value that is
+// not a scale is said once, not ignored in silence.
 int scaleFromEnvironment() {
   const char* text = std::getenv("KESTRUNE_SCALE");
-  if (!text || text[0] < '1' || text[0] > '4' || text[1] != '\0') return 1;
-  return text[0] - '0';
+  if (!text || text[0] == '\0') return 1;
+  if (text[0] >= '1' && text[0] <= '0' + kLargestScale && text[1] == '\0') return text[0] - '0';
+  std::fprintf(stderr, "kestrune-reader: KESTRUNE_SCALE=\"%s\" is not a scale (1 to %d); using 1\n", text,
+               kLargestScale);
+  return 1;
+}
+
+// The largest scale up to the one wanted whose window fits the desktop
+// (the part of the first screen that panels leave free), with a line saying
+// so when it is smaller than the one wanted.
+int fittingScale(int wanted) {
+  SDL_Rect desktop{};
+  if (wanted <= 1 || SDL_GetDisplayUsableBounds(0, &desktop) != 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (kWindowWidth * scale > desktop.w || kWindowHeight * scale > desktop.h)) --scale;
+  if (scale < wanted) {
+    std::fprintf(stderr, "kestrune-reader: KESTRUNE_SCALE=%d does not fit the desktop (%d x %d); using %d\n", wanted,
+                 desktop.w, desktop.h, scale);
+  }
+  return scale;
+}
+
+// SDL falls back to drivers that draw nowhere when it finds no display; a
+// window nobody sees would wait for its user forever.
+bool isInvisibleDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The display the environment names ("DISPLAY=:0"), empty for none. A video
+// driver chosen by name counts too (a console without X or Wayland).
+std::string namedDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0] != '\0') return std::string(name) + "=" + value;
+  }
+  return {};
 }
 
 int keypadVk(SDL_Scancode scancode, bool numLock) {
@@ -361,11 +401,26 @@ bool open(const std::string& titleCp437) {
   // The plain window framebuffer: exact pixels, and no hidden switch to an
   // OpenGL renderer that would replace the window after it was shown.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  state.scale = scaleFromEnvironment();
+  const std::string display = namedDisplay();
+  if (display.empty()) {
+    state.openError = "no display to open the window on (DISPLAY is not set)";
+    return false;
+  }
+  // X alone is named: SDL's try of Wayland on the way would only print a complaint.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (display.rfind("DISPLAY=", 0) == 0 && (!wayland || wayland[0] == '\0')) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!initialised || isInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+    state.openError = "no display to open the window on (none answers at " + display + ")";
+    if (initialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+  }
+  state.scale = fittingScale(scaleFromEnvironment());
   state.window = SDL_CreateWindow(cp437ToUtf8(titleCp437).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   kWindowWidth * state.scale, kWindowHeight * state.scale, SDL_WINDOW_SHOWN);
   if (!state.window) {
+    state.openError = std::string("cannot open the window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     return false;
@@ -378,6 +433,8 @@ bool open(const std::string& titleCp437) {
   SDL_StartTextInput();
   return true;
 }
+
+std::string openError() { return state.openError; }
 
 void close() {
   if (!state.window) return;
@@ -491,7 +548,8 @@ namespace kestrune::platform {
 
 const WindowBackend& sdlWindowBackend() {
   static const WindowBackend backend{sdl::open,       sdl::close,   sdl::setTitle, sdl::poll, sdl::keyIsDown,
-                                     sdl::capsLockOn, sdl::present, sdl::ticks,    sdl::idle, sdl::beep};
+                                     sdl::capsLockOn, sdl::present, sdl::ticks,    sdl::idle, sdl::beep,
+                                     sdl::openError};
   return backend;
 }
 

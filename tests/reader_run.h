@@ -64,12 +64,8 @@ inline std::string readHostFile(const fs::path& path) {
   return s.str();
 }
 
-// drives is the KESTRUNE_DRIVES value ("" for none).
-inline ReaderRun runReader(const fs::path& home, const std::string& drives, const std::string& script) {
-  const fs::path file = home.parent_path() / "run.krs";
-  std::ofstream(file, std::ios::binary) << script;
-  const std::string command = "env -u DISPLAY KESTRUNE_HOME='" + home.string() + "' KESTRUNE_DRIVES='" + drives +
-                              "' '" + KESTRUNE_READER_EXE + "' --headless --script '" + file.string() + "' 2>&1";
+// Runs a shell command line: its exit status and what it wrote, both streams.
+inline ReaderRun runCommand(const std::string& command) {
   ReaderRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -79,6 +75,14 @@ inline ReaderRun runReader(const fs::path& home, const std::string& drives, cons
   const int raw = ::pclose(pipe);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
+}
+
+// drives is the KESTRUNE_DRIVES value ("" for none).
+inline ReaderRun runReader(const fs::path& home, const std::string& drives, const std::string& script) {
+  const fs::path file = home.parent_path() / "run.krs";
+  std::ofstream(file, std::ios::binary) << script;
+  return runCommand("env -u DISPLAY KESTRUNE_HOME='" + home.string() + "' KESTRUNE_DRIVES='" + drives + "' '" +
+                    KESTRUNE_READER_EXE + "' --headless --script '" + file.string() + "' 2>&1");
 }
 
 // The fields of an OPTIONS.DAT image: length byte and bytes each, as many as
