@@ -363,7 +363,7 @@ class XServer {
     server_.stop();
   }
 
-  bool start(const fs::path& workDir, std::string& error) {
+  bool start(const fs::path& workDir, std::string& error, int width = kScreenWidth, int height = kScreenHeight) {
     const std::string xvfb = findInPath("Xvfb");
     if (xvfb.empty()) {
       return error = "Xvfb is not installed (Debian package xvfb); the real-window test needs it", false;
@@ -376,7 +376,7 @@ class XServer {
     // connections, so there is neither a guessed number nor a race.
     const bool started =
         server_.start(xvfb, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                       std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"},
+                       std::to_string(width) + "x" + std::to_string(height) + "x24"},
                       environmentWith({}), workDir / "xvfb.txt");
     ::close(fds[1]);
     std::string number;
@@ -531,13 +531,18 @@ class RealWindow : public ::testing::Test {
     ASSERT_TRUE(headlessPicture(KESTRUNE_READER_EXE, reference_, error)) << error;
     ASSERT_EQ(reference_.width, kWidth);
     ASSERT_EQ(reference_.height, kHeight);
-    ASSERT_TRUE(server_.start(dir_.path(), error)) << error;
+    ASSERT_TRUE(server_.start(dir_.path(), error, screenWidth_, screenHeight_)) << error;
   }
 
   // Starts the program on the server and waits for its window.
   void startProgram(std::optional<std::string> scale) {
     const fs::path home = dir_.path() / "home";
     fs::create_directories(home);
+    startProgramOn(home, scale);
+  }
+
+  void startProgramOn(const fs::path& home, std::optional<std::string> scale) {
+    window_ = 0;
     const auto env = environmentWith({{"DISPLAY", server_.name()},
                                       {"WAYLAND_DISPLAY", std::nullopt},
                                       {"SDL_VIDEODRIVER", "x11"},
@@ -589,8 +594,8 @@ class RealWindow : public ::testing::Test {
     ASSERT_TRUE(x.GetWindowAttributes(server_.display(), window_, &attributes));
     EXPECT_EQ(attributes.width, width);
     EXPECT_EQ(attributes.height, height);
-    EXPECT_EQ(attributes.x, (kScreenWidth - width) / 2);
-    EXPECT_EQ(attributes.y, (kScreenHeight - height) / 2);
+    EXPECT_EQ(attributes.x, (screenWidth_ - width) / 2);
+    EXPECT_EQ(attributes.y, (screenHeight_ - height) / 2);
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(x.GetWMNormalHints(server_.display(), window_, &hints, &supplied));
@@ -601,20 +606,22 @@ class RealWindow : public ::testing::Test {
     EXPECT_EQ(hints.max_height, height);
   }
 
-  // Closes the window as the user does and expects a clean end.
-  void closeAndExpectExit() {
+  // Closes the window as the user does and expects the program to end with
+  // that status.
+  void closeAndExpectExit(int wanted = 0) {
     std::string error;
     ASSERT_TRUE(sendDeleteWindow(server_.display(), window_, error)) << error;
     const auto status = program_.waitExit(milliseconds(5000));
     ASSERT_TRUE(status.has_value()) << "the program did not end within 5 s of the close request; output:\n"
                                     << programOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == wanted)
         << "the program ended with " << describeStatus(*status) << "; output:\n"
         << programOutput();
   }
 
   std::string programOutput() const { return readFile(dir_.path() / "program.txt"); }
 
+  int screenWidth_ = kScreenWidth, screenHeight_ = kScreenHeight;
   TempDir dir_;
   Picture reference_;
   XServer server_;
@@ -670,6 +677,108 @@ TEST_F(RealWindow, UnusableScaleFallsBackToOne) {
   ASSERT_NO_FATAL_FAILURE(startProgram(std::string("9")));
   ASSERT_NO_FATAL_FAILURE(expectClientArea(kWidth, kHeight));
   ASSERT_NO_FATAL_FAILURE(closeAndExpectExit());
+  EXPECT_EQ(programOutput(), "kestrune-reader: KESTRUNE_SCALE=\"9\" is not a scale (1 to 4); using 1\n");
+}
+
+// A desktop of 1400 x 1000 holds the window at scale 2 (1280 x 920), not at 3.
+class RealWindowOnASmallScreen : public RealWindow {
+ protected:
+  RealWindowOnASmallScreen() {
+    screenWidth_ = 1400;
+    screenHeight_ = 1000;
+  }
+};
+
+TEST_F(RealWindowOnASmallScreen, TooLargeAScaleBecomesTheLargestThatFits) {
+  ASSERT_NO_FATAL_FAILURE(startProgram(std::string("3")));
+  ASSERT_NO_FATAL_FAILURE(expectClientArea(2 * kWidth, 2 * kHeight));
+  expectPicture(2, "after start at scale 3 on a small screen");
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectExit());
+  EXPECT_EQ(programOutput(), "kestrune-reader: KESTRUNE_SCALE=3 does not fit the desktop (1400 x 1000); using 2\n");
+}
+
+// A scripted run on a home: its exit status and output (nullopt: it did not end).
+std::optional<int> runHeadless(const fs::path& dir, const fs::path& home, const std::string& script,
+                               std::string& output) {
+  const fs::path file = dir / "headless.krs", log = dir / "headless.txt";
+  std::ofstream(file) << script;
+  fs::remove(log);
+  Child child;
+  const auto env = environmentWith({{"DISPLAY", std::nullopt}, {"KESTRUNE_HOME", home.string()}});
+  if (!child.start(KESTRUNE_READER_EXE, {"--headless", "--script", file.string()}, env, log)) return std::nullopt;
+  const auto status = child.waitExit(milliseconds(30000));
+  output = readFile(log);
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
+}
+
+TEST_F(RealWindow, ASecondReaderIsRefusedWhileTheFirstRunsButNotAfterItCrashed) {
+  ASSERT_NO_FATAL_FAILURE(startProgram(std::nullopt));
+  const fs::path home = dir_.path() / "home";
+  std::string output;
+  // The refusal box closes with Enter; the refused run ends with status 3.
+  EXPECT_EQ(runHeadless(dir_.path(), home, "key Enter\n", output), std::optional<int>(3)) << output;
+  EXPECT_NE(output.find("kestrune-reader: another Kestrune Reader (process " + std::to_string(program_.pid()) +
+                        ") is using the home " + home.string()),
+            std::string::npos)
+      << output;
+  ASSERT_TRUE(program_.running()) << "the first reader ended; output:\n" << programOutput();
+
+  // A crash ends the first reader without its shutdown; its lock goes with it.
+  ::kill(program_.pid(), SIGKILL);
+  ASSERT_TRUE(program_.waitExit(milliseconds(5000)));
+  ASSERT_TRUE(fs::exists(home / "KREADER.LCK"));
+  EXPECT_EQ(runHeadless(dir_.path(), home, "expect-title Kestrune Reader - Systems Menu\n", output),
+            std::optional<int>(0))
+      << output;
+}
+
+TEST_F(RealWindow, AHomeThatIsAFileIsSaidInTheWindowAndTheRunFails) {
+  const fs::path home = dir_.path() / "home-file";
+  std::ofstream(home) << "not a directory";
+  ASSERT_NO_FATAL_FAILURE(startProgramOn(home, std::nullopt));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectExit(1));
+  EXPECT_EQ(programOutput(), "kestrune-reader: the home " + home.string() +
+                                 " cannot hold the reader's files: it is a file, not a directory\n");
+}
+
+// Without a display the program says so at once instead of running unseen;
+// only --headless runs without a window.
+TEST(NoDisplay, TheProgramSaysSoInOneLineAndFails) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string ended;
+  {
+    XServer gone;
+    std::string error;
+    ASSERT_TRUE(gone.start(dir.path(), error)) << error;
+    ended = gone.name();
+  }
+  const struct {
+    EnvironmentChanges env;
+    std::string line;
+  } cases[] = {
+      {{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
+       "no display to open the window on (DISPLAY is not set)"},
+      {{{"DISPLAY", ended}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
+       "no display to open the window on (none answers at DISPLAY=" + ended + ")"},
+      {{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "offscreen"}},
+       "no display to open the window on (none answers at SDL_VIDEODRIVER=offscreen)"},
+  };
+  for (const auto& c : cases) {
+    EnvironmentChanges env = c.env;
+    env.push_back({"KESTRUNE_HOME", (dir.path() / "home").string()});
+    Child program;
+    const fs::path log = dir.path() / "program.txt";
+    fs::remove(log);
+    ASSERT_TRUE(program.start(KESTRUNE_READER_EXE, {}, environmentWith(env), log));
+    const auto status = program.waitExit(milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << c.line << ": still running after 5 s";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describeStatus(*status);
+    EXPECT_EQ(readFile(log), "kestrune-reader: " + c.line + "\n");
+    // Nothing was started in the home either.
+    EXPECT_FALSE(fs::exists(dir.path() / "home" / "WORK"));
+  }
 }
 
 // ---- the backend itself, in this process, fed by the server's input faking ----
