@@ -1,36 +1,56 @@
 # Set-up, build, run and test on a Debian machine. Missing packages are
-# installed with apt-get (through sudo when not root).
+# installed with apt-get (through sudo when not root): `make run` installs
+# what building and running need, `make test` adds what the tests need.
 BUILD ?= build
 # The second build, with AddressSanitizer and UndefinedBehaviorSanitizer (gcc).
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-PACKAGES = cmake make g++ pkg-config libsdl2-dev libgtest-dev googletest libbenchmark-dev \
-           xvfb x11-apps libx11-dev libxtst6 unzip zip lhasa jlha-utils python3 clang libclang-rt-14-dev
+# Building and running: compiler, SDL window, zlib for screenshots, and the
+# real archivers that the DOS archiver stand-ins hand their work to.
+RUN_PACKAGES = cmake make g++ pkg-config libsdl2-dev zlib1g-dev unzip zip lhasa jlha-utils
+# The tests: GoogleTest, an X server with its client library and the test
+# extension for the real-window tests, keyboard layouts, and the default
+# clang with its own runtime (sanitizers, libFuzzer) for the fuzz targets,
+# whichever version the release makes the default.
+TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev xvfb libx11-dev libxtst6 x11-xkb-utils \
+                clang libclang-rt-dev
 
-.PHONY: deps build run test test-sanitize ci clean
+.PHONY: deps test-deps build build-tests run test test-sanitize ci clean
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+# $(call install,PACKAGES): installs those that are missing.
+define install
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install,$(RUN_PACKAGES))
+
+test-deps:
+	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES))
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-tests: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/kestrune-reader
 
-test: build
+test: build-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every test again, fuzz corpora included, in a build that stops at the first
 # bad memory access, leak or undefined behaviour.
-test-sanitize: deps
-	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON
+test-sanitize: test-deps
+	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON -DKESTRUNE_TESTS=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -448,9 +448,11 @@ void feed() {
   }
   while (run.next < run.commands.size()) {
     const Command& c = run.commands[run.next];
-    if (isInput(c.op)) {
+    // Pictures and texts are taken of a settled window too, so they show
+    // what the last input made of it.
+    if (isInput(c.op) || c.op == Op::Shot || c.op == Op::Text) {
       if (platform::ticks() < run.settleUntil) return;
-      run.gaveInput = true;
+      run.gaveInput = isInput(c.op);
     }
     switch (c.op) {
       case Op::Expect:

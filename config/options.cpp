@@ -132,13 +132,15 @@ bool saveOptions() {
   return file.close() && written;
 }
 
-void locateSetting(const std::string& title, std::string& setting) {
+void locateSetting(const std::string& title, std::string& setting, SettingKind kind) {
   const std::size_t slash = setting.rfind('\\');
   std::string directory = slash == std::string::npos ? programDirectory : setting.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? std::string() : setting.substr(slash + 1, kMaxFileNamePart);
   int result = 0;
   fileSelector(title, directory, name, result);
   if (result != 1) return;
+  // A tool setting of a bare directory would start no program.
+  if (kind == SettingKind::File && name.empty()) return;
   if (directory.size() + name.size() > kMaxFieldLength) {
     platform::beep();
     return;

@@ -39,8 +39,13 @@ constexpr const char* kOptionsFileName = "OPTIONS.DAT";
 void loadOptions();
 // Writes all fourteen fields; false when the file could not be written.
 bool saveOptions();
+// What a path setting names.
+enum class SettingKind {
+  File,       // a program: confirming without a file name leaves the setting as it was
+  Directory,  // a directory: the chosen directory counts, with or without a file name
+};
 // Lets the user choose a file for a path setting with the file selector; the
 // setting becomes the chosen directory and file name when the user confirms.
-void locateSetting(const std::string& title, std::string& setting);
+void locateSetting(const std::string& title, std::string& setting, SettingKind kind);
 
 }  // namespace kestrune

@@ -83,7 +83,7 @@ bool runOptionAction() {
       waitForRelease();
     } else {
       std::string& setting = options.*row.value;
-      locateSetting(row.locateTitle, setting);
+      locateSetting(row.locateTitle, setting, i == kReplyPathRow ? SettingKind::Directory : SettingKind::File);
       if (i == kReplyPathRow) {
         // Reply packets go to a directory: a chosen file only points at it.
         const std::size_t slash = setting.rfind('\\');

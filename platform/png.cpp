@@ -1,6 +1,7 @@
-// A small PNG writer: 8-bit RGB, the image data in stored (uncompressed)
-// deflate blocks, so no compression library is needed and readers stay simple.
-#include <algorithm>
+// A small PNG writer: 8-bit RGB, no row filters, the image data compressed
+// with zlib (a screen of flat colours shrinks to a few kilobytes).
+#include <zlib.h>
+
 #include <vector>
 
 #include "platform/hostfile.h"
@@ -49,25 +50,12 @@ bool writePng(const std::string& hostPath, const std::uint8_t* rgb, int width, i
     raw.insert(raw.end(), rgb + y * rowBytes, rgb + (y + 1) * rowBytes);
   }
 
-  std::vector<std::uint8_t> z = {0x78, 0x01};
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n));
-    z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-  } while (at < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> z(packedSize);
+  if (compress2(z.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    return false;
   }
-  putBig32(z, (b << 16) | a);
+  z.resize(packedSize);
 
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;

@@ -145,9 +145,15 @@ TEST_F(SelectorRunTest, EnterConfirmsATypedNameAndEscapeOnlyEmptiesTheField) {
   EXPECT_EQ(savedOptions()[3], "F:\\NEW.EXE");
 }
 
+// The reply packet path shows it; a tool setting needs a file and stays as it was.
 TEST_F(SelectorRunTest, OkWithAnEmptyFieldHandsBackTheDirectoryAlone) {
-  const ReaderRun r = run(kOpenOnF + click(230, rowClickY(1)) + pathExpect("F:\\ZETA\\*.*") + "click 410 327\n" +
-                          kOptionsShown + zipCompressorShown("F:\\ZETA\\"));
+  const std::string openReplyPathOnF = "key O\nexpect-title Kestrune Reader - Options Menu\nclick 300 138\n"
+                                       "expect 203 54 UpButtonText Locate Path for Reply Packets\n" +
+                                       click(driveX(5), driveY(5)) + pathExpect("F:\\*.*");
+  const ReaderRun r = run(openReplyPathOnF + click(230, rowClickY(1)) + pathExpect("F:\\ZETA\\*.*") +
+                          "click 410 327\n" + kOptionsShown + "expect 180 130 Block1 " + cells("F:\\ZETA\\", 52) +
+                          "\n" + kOpenOnF + click(230, rowClickY(1)) + pathExpect("F:\\ZETA\\*.*") +
+                          "click 410 327\n" + kOptionsShown + zipCompressorShown(""));
   EXPECT_EQ(r.status, 0) << r.output;
 }
 

@@ -445,3 +445,25 @@ TEST_F(OptionsRunTest, ToolPathsKeepTheFileAndTheReplyPacketPathOnlyItsDirectory
   EXPECT_EQ(saved()[3], "C:\\TOOLS\\PKZIP.EXE");
   EXPECT_EQ(saved()[6], "C:\\TOOLS\\");
 }
+
+TEST_F(OptionsRunTest, AnEmptyFileNameLeavesAToolAsItWasButChoosesTheReplyPacketDirectory) {
+  fs::create_directories(home_ / "TOOLS");
+  std::ofstream(home_ / "TOOLS" / "PKZIP.EXE") << "stand-in";
+  // OK (Enter) with an empty file field, in the selector opened on the row.
+  auto emptyOk = [](int row) { return clickRow(row) + "expect 213 80 Block1 C:\\\\*.*\nkey Enter\n"; };
+  std::string script = kOpenOptions;
+  for (int row = 3; row <= 6; ++row) script += emptyOk(row) + rowValue(row, "");
+  // A tool that was set stays set: the field emptied with Escape, then OK.
+  script += clickRow(3) + "click 230 116\nexpect 213 80 Block1 C:\\\\TOOLS\\\\*.*\ntype PKZIP.*\nkey Enter\n" +
+            "expect 188 108 Block1 \\x20PKZIP.EXE\nclick 230 116\nclick 230 116\n" +
+            rowValue(3, "C:\\TOOLS\\PKZIP.EXE") + clickRow(3) + "expect 357 108 Block1 PKZIP.EXE\nkey Escape\n" +
+            "expect 357 108 Block2Inverse \\x20\nkey Enter\n" + rowValue(3, "C:\\TOOLS\\PKZIP.EXE");
+  // The reply packet path takes the directory the selector shows.
+  script += emptyOk(1) + rowValue(1, "C:\\");
+  const ReaderRun r = run(script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(saved().size(), 14u);
+  EXPECT_EQ(saved()[3], "C:\\TOOLS\\PKZIP.EXE");
+  for (int field : {1, 2, 4}) EXPECT_EQ(saved()[field], "") << field;
+  EXPECT_EQ(saved()[6], "C:\\");
+}

@@ -8,6 +8,7 @@
 
 #include "app/script.h"
 #include "platform/window.h"
+#include "tests/png_read.h"
 #include "tests/reader_run.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
@@ -73,7 +74,13 @@ TEST_F(ScriptModeTest, ShotWritesThePresentedWindowAsPng) {
   const kestrune::test::fs::path shot = dir / "window.png";
   ASSERT_EQ(runScript("shot " + shot.string() + "\n").status, 0);
   const std::string png = kestrune::test::readHostFile(shot);
-  ASSERT_GT(png.size(), 640u * 460u * 3u);
+  // Compressed: the whole picture stored would take 883 200 bytes and more.
+  ASSERT_LT(png.size(), 64u * 1024u);
+  kestrune::test::Picture picture;
+  std::string error;
+  ASSERT_TRUE(kestrune::test::decodePng(png, picture, error)) << error;
+  EXPECT_EQ(picture.at(0, 0), picture.at(320, 200)) << "the empty start screen is one colour above the menu bar";
+  EXPECT_NE(picture.at(22, 432), picture.at(320, 200)) << "the menu bar shows";
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(png.substr(12, 4), "IHDR");
   // width 640, height 460, 8-bit RGB
@@ -130,6 +137,21 @@ TEST_F(ScriptModeTest, TextListsEachRunOfGlyphsOnceAndNothingElse) {
   EXPECT_EQ(kestrune::test::readHostFile(text),
             "21, 427, System\n108, 427, Message\n207, 427, Reply\n302, 427, Find\n381, 427, Tagline\n"
             "476, 427, Option\n575, 427, Quit\n");
+}
+
+TEST_F(ScriptModeTest, ShotAndTextRightAfterAKeyShowWhatTheKeyMade) {
+  const kestrune::test::fs::path at = dir / "at-once", later = dir / "later";
+  const std::pair<kestrune::test::fs::path, const char*> runs[] = {
+      {at, ""}, {later, "expect-title Kestrune Reader - Options Menu\nwait 2000\n"}};
+  for (const auto& [file, wait] : runs) {
+    const std::string script =
+        std::string("key o\n") + wait + "shot " + file.string() + ".png\ntext " + file.string() + ".txt\n";
+    ASSERT_EQ(runScript(script).status, 0);
+  }
+  EXPECT_EQ(kestrune::test::readHostFile(at.string() + ".png"), kestrune::test::readHostFile(later.string() + ".png"));
+  const std::string text = kestrune::test::readHostFile(at.string() + ".txt");
+  EXPECT_EQ(text, kestrune::test::readHostFile(later.string() + ".txt"));
+  EXPECT_NE(text.find("Reply Packet Path:"), std::string::npos) << text;
 }
 
 TEST_F(ScriptModeTest, HeadlessNeedsAScriptAndAScriptNeedsHeadless) {
