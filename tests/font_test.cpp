@@ -49,6 +49,55 @@ TEST(FontList, FixedGlyphs) {
   EXPECT_EQ(glyph(32), Rows{});
 }
 
+TEST(FontList, TheIconsAndSevenSegmentDigitsKeepTheirRows) {
+  const std::map<int, Rows> fixed = {
+      {1, {0, 0, 24, 60, 126, 255, 255, 60, 60, 60, 60, 60, 60, 60, 0, 0}},      // up arrow
+      {2, {0, 0, 60, 60, 60, 60, 60, 60, 60, 255, 255, 126, 60, 24, 0, 0}},      // down arrow
+      {3, {0, 0, 16, 24, 28, 30, 255, 255, 255, 255, 30, 28, 24, 16, 0, 0}},     // right arrow
+      {4, {0, 0, 8, 24, 56, 120, 255, 255, 255, 255, 120, 56, 24, 8, 0, 0}},     // left arrow
+      {8, {0, 0, 0, 0, 3, 3, 6, 6, 204, 236, 120, 56, 16, 0, 0, 0}},             // check mark
+      {16, {0, 56, 56, 198, 198, 198, 198, 0, 0, 198, 198, 198, 198, 56, 56, 0}},  // digit 0
+  };
+  for (const auto& [code, rows] : fixed) EXPECT_EQ(glyph(code), rows) << "code " << code;
+  // Digits 1-9 (codes 17-25) are lit segments of the same places as 0: each
+  // row is a part of 0's row, or the middle bar of rows 7-8.
+  for (int code = 17; code <= 25; ++code) {
+    for (int row = 0; row < 16; ++row) {
+      const unsigned char r = glyph(code)[row], zero = glyph(16)[row];
+      EXPECT_TRUE((r & ~zero) == 0 || ((row == 7 || row == 8) && r == 56)) << "code " << code << " row " << row;
+    }
+  }
+}
+
+// Shapes a reader takes in at a glance: pairs that are easily mistaken for
+// each other differ in at least this many pixels.
+TEST(FontList, LookAlikeLettersAreToldApartAtAGlance) {
+  constexpr int kLeastDifference = 10;
+  auto difference = [](int a, int b) {
+    int n = 0;
+    for (int row = 0; row < 16; ++row) n += __builtin_popcount(glyph(a)[row] ^ glyph(b)[row]);
+    return n;
+  };
+  const char* const pairs[] = {"VU", "vu", "DO", "yu", "go", "pb", "qd", "WU", "wu", "VY"};
+  for (const char* pair : pairs) EXPECT_GE(difference(pair[0], pair[1]), kLeastDifference) << pair;
+}
+
+TEST(FontList, DescendersHangBelowAClosedBowl) {
+  // g, p, q and y end their bowls at row 12; rows 13-15 hold the descender:
+  // a stem two pixels wide (and the hook of g and y in row 15).
+  for (int code : {'g', 'p', 'q', 'y'}) {
+    const Rows rows = glyph(code);
+    for (int row : {13, 14}) EXPECT_EQ(__builtin_popcount(rows[row]), 2) << "code " << code << " row " << row;
+    EXPECT_NE(rows[15], 0) << "code " << code;
+    EXPECT_GE(__builtin_popcount(rows[12]), 5) << "code " << code << ": the bowl closes at row 12";
+  }
+}
+
+TEST(FontList, TheFolderLeavesABlankColumnBeforeTheNameAfterIt) {
+  EXPECT_EQ(column(5, 7), 0u);
+  EXPECT_NE(column(5, 6), 0u);
+}
+
 TEST(FontList, EveryIconAndPrintableGlyphHasInk) {
   for (int code = 1; code < 32; ++code) EXPECT_TRUE(hasInk(code)) << "code " << code;
   for (int code = 33; code < 255; ++code) EXPECT_TRUE(hasInk(code)) << "code " << code;
