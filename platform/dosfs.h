@@ -3,9 +3,10 @@
 // The program names every file with a DOS path: a drive letter, backslashes,
 // 8.3 names. This is the only place that turns such a path into a host path.
 //
-// Drives: C: is the reader's home (KESTRUNE_HOME, else
+// Drives: C: is the reader's home (KESTRUNE_HOME, an absolute path, else
 // $XDG_DATA_HOME/kestrune-reader, else ~/.local/share/kestrune-reader; made
-// when missing), D: the user's home, E: the root. KESTRUNE_DRIVES
+// with its parents when missing; homeProblem says why one cannot serve),
+// D: the user's home, E: the root. KESTRUNE_DRIVES
 // ("F=/mnt/usb;G=/srv/bbs") adds or replaces letters A-P; "H=" takes a letter
 // away. The program directory is C:\ (the executable is C:\KREADER.EXE).
 //
