@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "app/directories.h"
@@ -83,8 +84,10 @@ bool prepareHome() {
   if (problem.empty()) return true;
   platform::unlockHome();
   const std::string named = home.empty() ? std::string("(none)") : home;
+  std::string sentence = platform::utf8ToCp437(problem);
+  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
   refuseStart("the home " + named + " cannot hold the reader's files: " + problem,
-              "The reader's home cannot hold its files:|" + shownPath(named) + "|" + platform::utf8ToCp437(problem) +
+              "The reader's home cannot hold its files:|" + shownPath(named) + "|" + sentence +
                   ".||Set KESTRUNE_HOME to a directory you can write to.");
   return false;
 }

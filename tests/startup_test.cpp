@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,11 @@ std::vector<std::string> entriesOf(const fs::path& dir) {
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const auto& n : names) text += n + " ";
+  return text;
+}
+
+std::string capitalised(std::string text) {
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text;
 }
 
@@ -128,7 +134,7 @@ TEST(StartupHome, AHomeThatCannotHoldTheFilesIsSaidOnceAndEndsTheRun) {
     if (c.lockMade) homeBefore.insert(homeBefore.begin(), "KREADER.LCK");
     const std::string shownHome = c.home;
     const std::string script = expectBox({"The reader's home cannot hold its files:", shownHome,
-                                          std::string(c.reason) + ".", "",
+                                          capitalised(c.reason) + ".", "",
                                           "Set KESTRUNE_HOME to a directory you can write to."}) +
                                "key Enter\nwait 1000\nexpect-title Kestrune Reader\n";
     const ReaderRun run = runWithHome(dir, c.home, script);
@@ -156,7 +162,8 @@ TEST(StartupHome, AHomeThatCannotHoldTheFilesIsSaidOnceAndEndsTheRun) {
 TEST(StartupHome, AHomeThatIsMissingIsMadeWithItsParents) {
   const fs::path dir = shortTestDirectory();
   fs::create_directories(dir / "user");
-  const ReaderRun run = runWithHome(dir, (dir / "a" / "b" / "home").string(), std::string("expect-title ") + kMainTitle + "\n");
+  const ReaderRun run =
+      runWithHome(dir, (dir / "a" / "b" / "home").string(), std::string("expect-title ") + kMainTitle + "\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "home" / "WORK" / "SYSTEMS"));
   fs::remove_all(dir);
