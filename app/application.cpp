@@ -72,6 +72,10 @@ bool prepareHome() {
                     "||Only one reader at a time can use a home.");
     return false;
   }
+  if (lock == platform::HomeLock::Unsupported) {
+    std::fprintf(stderr, "kestrune-reader: the home %s cannot be locked (%s); a second reader on it is not stopped\n",
+                 home.c_str(), holder.c_str());
+  }
   if (problem.empty() && lock == platform::HomeLock::Failed) problem = "the lock file cannot be made (" + holder + ")";
   if (problem.empty()) {
     createWorkDirectories();

@@ -45,7 +45,8 @@ HomeLock lockHome(std::string& holder) {
     const int error = errno;
     holder = error == EWOULDBLOCK ? holderOf(fd) : std::strerror(error);
     ::close(fd);
-    return error == EWOULDBLOCK ? HomeLock::HeldByAnother : HomeLock::Failed;
+    if (error == EWOULDBLOCK) return HomeLock::HeldByAnother;
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL ? HomeLock::Unsupported : HomeLock::Failed;
   }
   const std::string pid = std::to_string(::getpid()) + "\n";
   // A number that cannot be written leaves the lock as good; only the next

@@ -10,11 +10,13 @@
 
 namespace kestrune::platform {
 
-enum class HomeLock { Taken, HeldByAnother, Failed };
+enum class HomeLock { Taken, HeldByAnother, Unsupported, Failed };
 
 // Takes the lock for this process. HeldByAnother: holder becomes the other
 // reader's process number as written in the file (empty when unknown).
-// Failed: the file cannot be made; holder becomes the reason.
+// Unsupported: the file system keeps no locks (some network file systems);
+// the reader can run, unguarded. Failed: the file cannot be made; holder
+// becomes the reason.
 HomeLock lockHome(std::string& holder);
 // Gives the lock up (also done by the host at exit).
 void unlockHome();
