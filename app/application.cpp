@@ -57,6 +57,35 @@ void refuseStart(const std::string& terminalLine, const std::string& boxText) {
   promptBox(boxText, "", 1, "OK", 0, result);
 }
 
+void refuseSharedHome(const std::string& home, const std::string& holder) {
+  const std::string process = holder.empty() ? std::string() : " (process " + holder + ")";
+  refuseStart("another Kestrune Reader" + process + " is using the home " + home +
+                  "; only one reader at a time can use a home",
+              "Another Kestrune Reader" + process + " is using this home:|" + shownPath(home) +
+                  "||Only one reader at a time can use a home.");
+}
+
+void refuseHome(const std::string& home, const std::string& problem) {
+  const std::string named = home.empty() ? std::string("(none)") : home;
+  std::string sentence = platform::utf8ToCp437(problem);
+  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  refuseStart("the home " + named + " cannot hold the reader's files: " + problem,
+              "The reader's home cannot hold its files:|" + shownPath(named) + "|" + sentence +
+                  ".||Set KESTRUNE_HOME to a directory you can write to.");
+}
+
+// The work directories, made where missing; the first that is still
+// missing afterwards (a file in its way) is the home's problem.
+std::string workDirectoryProblem() {
+  createWorkDirectories();
+  for (const char* dir : {"WORK", "WORK\\TEMP", "WORK\\SYSTEMS"}) {
+    if (!directoryExists(programDirectory + dir)) {
+      return std::string("its directory ") + dir + " cannot be created";
+    }
+  }
+  return {};
+}
+
 // The home, locked for this reader, with the work directories in it; false
 // (after saying why) when the reader cannot keep its files there.
 bool prepareHome() {
@@ -65,11 +94,7 @@ bool prepareHome() {
   std::string holder;
   const platform::HomeLock lock = problem.empty() ? platform::lockHome(holder) : platform::HomeLock::Failed;
   if (lock == platform::HomeLock::HeldByAnother) {
-    const std::string process = holder.empty() ? std::string() : " (process " + holder + ")";
-    refuseStart("another Kestrune Reader" + process + " is using the home " + home +
-                    "; only one reader at a time can use a home",
-                "Another Kestrune Reader" + process + " is using this home:|" + shownPath(home) +
-                    "||Only one reader at a time can use a home.");
+    refuseSharedHome(home, holder);
     return false;
   }
   if (lock == platform::HomeLock::Unsupported) {
@@ -77,22 +102,10 @@ bool prepareHome() {
                  home.c_str(), holder.c_str());
   }
   if (problem.empty() && lock == platform::HomeLock::Failed) problem = "the lock file cannot be made (" + holder + ")";
-  if (problem.empty()) {
-    createWorkDirectories();
-    for (const char* dir : {"WORK", "WORK\\TEMP", "WORK\\SYSTEMS"}) {
-      if (problem.empty() && !directoryExists(programDirectory + dir)) {
-        problem = std::string("its directory ") + dir + " cannot be created";
-      }
-    }
-  }
+  if (problem.empty()) problem = workDirectoryProblem();
   if (problem.empty()) return true;
   platform::unlockHome();
-  const std::string named = home.empty() ? std::string("(none)") : home;
-  std::string sentence = platform::utf8ToCp437(problem);
-  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-  refuseStart("the home " + named + " cannot hold the reader's files: " + problem,
-              "The reader's home cannot hold its files:|" + shownPath(named) + "|" + sentence +
-                  ".||Set KESTRUNE_HOME to a directory you can write to.");
+  refuseHome(home, problem);
   return false;
 }
 
