@@ -682,13 +682,9 @@ TEST_F(RealWindow, AHomeThatIsAFileIsSaidInTheWindowAndTheRunFails) {
 TEST(NoDisplay, TheProgramSaysSoInOneLineAndFails) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  std::string ended;
-  {
-    XServer gone;
-    std::string error;
-    ASSERT_TRUE(gone.start(dir.path(), error)) << error;
-    ended = gone.name();
-  }
+  // A display by the path of its socket, where no server listens (a number
+  // that another server might take meanwhile would not do).
+  const std::string ended = (dir.path() / "no-server").string() + ":0";
   const struct {
     EnvironmentChanges env;
     std::string line;
