@@ -194,7 +194,7 @@ void emptyField(Selector& s) {
 
 // The file field's keys; false when the key is not one of them.
 bool editField(Selector& s) {
-  LineEditor line{field(), kFieldWidth, s.cursor, InsertRule::PrintableOnly};
+  LineEditor line{field(), kFieldWidth, s.cursor, InsertRule::PrintableWithoutKey};
   const LineEdit edit = applyKey(line, input.keyChar, input.keyCode);
   if (edit == LineEdit::Ignored) return false;
   s.cursor = line.cursor;

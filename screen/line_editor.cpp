@@ -9,8 +9,8 @@ namespace kestrune {
 namespace {
 
 bool takes(const LineEditor& line, int keyChar, int keyCode) {
-  if (line.rule == InsertRule::PrintableOnly) return keyChar >= kCharSpace && keyCode == 0;
-  return keyChar != 0 && keyChar != kCharEnter;
+  if (keyChar < kCharSpace) return false;
+  return line.rule == InsertRule::PrintableWithAnyKey || keyCode == 0;
 }
 
 LineEdit moveOrEdit(LineEditor& line, int keyCode) {

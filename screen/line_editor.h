@@ -7,17 +7,18 @@
 
 namespace kestrune {
 
-// Which typed characters a field takes.
+// Which typed characters a field takes. Neither takes Tab or another control
+// character (below 32): a name or a path has no place for them.
 enum class InsertRule {
-  AnyButEnter,    // every character but Enter, even with a special key down
-  PrintableOnly,  // 32 and up, and only when no special key came with it
+  PrintableWithAnyKey,  // 32 and up, even with a special key down
+  PrintableWithoutKey,  // 32 and up, and only when no special key came with it
 };
 
 struct LineEditor {
   std::string text;
   int width = 0;  // cells; the text never grows past it
   int cursor = 0;  // 0 .. min(text length, width - 1)
-  InsertRule rule = InsertRule::AnyButEnter;
+  InsertRule rule = InsertRule::PrintableWithAnyKey;
 };
 
 enum class LineEdit {

@@ -110,7 +110,7 @@ bool editField(const PromptLayout& l, int& current, int& cursor) {
     goToField(l, current + (input.keyCode == KeyUp ? -1 : 1), current, cursor);
     return false;
   }
-  LineEditor line{fieldValue(current), l.width, cursor, InsertRule::AnyButEnter};
+  LineEditor line{fieldValue(current), l.width, cursor, InsertRule::PrintableWithAnyKey};
   const LineEdit edit = applyKey(line, input.keyChar, input.keyCode);
   cursor = line.cursor;
   if (edit == LineEdit::Changed) setFieldValue(current, line.text);

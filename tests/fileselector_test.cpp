@@ -145,6 +145,14 @@ TEST_F(SelectorRunTest, EnterConfirmsATypedNameAndEscapeOnlyEmptiesTheField) {
   EXPECT_EQ(savedOptions()[3], "F:\\NEW.EXE");
 }
 
+// Tab and control characters (Ctrl+V here) are no part of a file name.
+TEST_F(SelectorRunTest, TabAndControlCharactersAreNotTypedIntoTheFileField) {
+  const ReaderRun r =
+      run(kOpenOnF + "type AB\nkey Tab\nkey Ctrl+V\nkey Ctrl+A\ntype C\n" + fieldExpect("ABC", 3) + "click 410 362\n" +
+          kOptionsShown);
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
 // The reply packet path shows it; a tool setting needs a file and stays as it was.
 TEST_F(SelectorRunTest, OkWithAnEmptyFieldHandsBackTheDirectoryAlone) {
   const std::string openReplyPathOnF = "key O\nexpect-title Kestrune Reader - Options Menu\nclick 300 138\n"

@@ -20,8 +20,8 @@ struct KeyCase {
   int wantCursor;
 };
 
-constexpr InsertRule kAny = InsertRule::AnyButEnter;
-constexpr InsertRule kPrintable = InsertRule::PrintableOnly;
+constexpr InsertRule kAny = InsertRule::PrintableWithAnyKey;
+constexpr InsertRule kPrintable = InsertRule::PrintableWithoutKey;
 
 const KeyCase kCases[] = {
     {"left", "ab", 2, kAny, 0, KeyLeft, LineEdit::Moved, "ab", 1},
@@ -39,8 +39,13 @@ const KeyCase kCases[] = {
     {"a full field takes nothing", "abcd", 3, kAny, 'e', 0, LineEdit::Moved, "abcd", 3},
     {"enter is never typed", "ab", 2, kAny, kCharEnter, 0, LineEdit::Ignored, "ab", 2},
     {"home is not a field key", "ab", 2, kAny, 0, KeyHome, LineEdit::Ignored, "ab", 2},
-    {"any rule: a control character", "ab", 2, kAny, 9, 0, LineEdit::Changed, "ab\t", 3},
-    {"printable rule: no control character", "ab", 2, kPrintable, 9, 0, LineEdit::Ignored, "ab", 2},
+    {"any-key rule: no Tab", "ab", 2, kAny, kCharTab, 0, LineEdit::Ignored, "ab", 2},
+    {"any-key rule: no Ctrl+V", "ab", 2, kAny, 22, 0, LineEdit::Ignored, "ab", 2},
+    {"any-key rule: no Ctrl+A", "ab", 2, kAny, 1, 0, LineEdit::Ignored, "ab", 2},
+    {"without-key rule: no Tab", "ab", 2, kPrintable, kCharTab, 0, LineEdit::Ignored, "ab", 2},
+    {"without-key rule: no Ctrl+V", "ab", 2, kPrintable, 22, 0, LineEdit::Ignored, "ab", 2},
+    {"a blank is typed", "ab", 2, kAny, kCharSpace, 0, LineEdit::Changed, "ab ", 3},
+    {"so is code page 437 beyond ASCII", "ab", 2, kPrintable, 0x82, 0, LineEdit::Changed, "ab\x82", 3},
     {"any rule: a character with a special key", "ab", 2, kAny, 'x', KeyHome, LineEdit::Changed, "abx", 3},
     {"printable rule: not with a special key", "ab", 2, kPrintable, 'x', KeyHome, LineEdit::Ignored, "ab", 2},
     {"special keys come before characters", "ab", 2, kAny, 'x', KeyLeft, LineEdit::Moved, "ab", 1},

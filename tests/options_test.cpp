@@ -411,6 +411,15 @@ TEST_F(OptionsRunTest, TheDefaultUserNameSurvivesARestartAndAnEmptyEntryKeepsIt)
   EXPECT_EQ(saved()[9], "Jane Doe");
 }
 
+TEST_F(OptionsRunTest, TabAndControlCharactersAreNotTypedIntoAPromptField) {
+  const ReaderRun r = run(kOpenOptions + clickRow(2) + kNamePromptShown +
+                          "type Jane\nkey Tab\nkey Ctrl+V\nkey Ctrl+A\ntype  Doe\n" + namePromptField("Jane Doe") +
+                          "key Enter\n" + rowValue(2, "Jane Doe"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(saved().size(), 14u);
+  EXPECT_EQ(saved()[9], "Jane Doe");
+}
+
 TEST_F(OptionsRunTest, TheTaglineRowCyclesRandomManualDisabled) {
   ReaderRun r = run(kOpenOptions + rowValue(7, "Disabled") + clickRow(7) + rowValue(7, "Random") + clickRow(7) +
                     rowValue(7, "Manual") + clickRow(7) + rowValue(7, "Disabled") + clickRow(7) +
