@@ -16,8 +16,15 @@ Options options;
 
 namespace {
 
-constexpr std::size_t kMaxFieldLength = 255;  // one length byte
+constexpr std::size_t kMaxFieldLength = kMaxOptionFieldSize;  // one length byte
 constexpr std::size_t kMaxFileNamePart = 15;
+
+// Field names as the layout table gives them, for saying what was damaged.
+constexpr const char* kFieldNames[kOptionFieldCount] = {
+    "work directory",       "ZIP decompressor",         "LHA decompressor",        "ZIP compressor",
+    "LHA compressor",       "last packet directory",    "reply packet path",       "last text-import directory",
+    "last text-export directory", "default user name",  "tagline selection",       "palette image",
+    "current area position", "current message position"};
 
 std::string optionsPath() { return systemsDirectory + kOptionsFileName; }
 
@@ -64,30 +71,55 @@ std::string* stringSetting(int field) {
 void storeField(int field, const std::string& value) {
   if (std::string* setting = stringSetting(field)) {
     *setting = value;
-  } else if (field == 12) {
+  } else if (field == kPaletteField) {
     if (value.size() != kPaletteFieldSize) return;
     for (int i = 0; i < kPaletteFieldSize; ++i) {
       screen.palette.set(i, static_cast<std::uint8_t>(value[static_cast<std::size_t>(i)]));
     }
-  } else if (field == 13) {
+  } else if (field == kAreaPositionField) {
     options.currentAreaPosition = numberOf(value);
-  } else if (field == 14) {
+  } else if (field == kMessagePositionField) {
     options.currentMessagePosition = numberOf(value);
   }
 }
 
 std::string fieldValue(int field) {
   if (const std::string* setting = stringSetting(field)) return *setting;
-  if (field == 12) return paletteField();
-  if (field == 13) return std::to_string(options.currentAreaPosition);
+  if (field == kPaletteField) return paletteField();
+  if (field == kAreaPositionField) return std::to_string(options.currentAreaPosition);
   return std::to_string(options.currentMessagePosition);
+}
+
+// Everything the file can hold; a longer file's tail is never read.
+std::string readOptionsFile(platform::FileChannel& file) {
+  std::string bytes(kMaxOptionsFileSize, '\0');
+  const std::int32_t got = file.read(bytes.data(), kMaxOptionsFileSize);
+  bytes.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return bytes;
 }
 
 }  // namespace
 
 void resetOptions() { options = Options{}; }
 
-void loadOptions() {
+ParseResult parseOptions(ByteView image) {
+  ByteCursor cursor(image);
+  for (int field = 1; field <= kOptionFieldCount; ++field) {
+    const char* name = kFieldNames[field - 1];
+    std::string value;
+    std::uint8_t n = 0;
+    if (cursor.atEnd()) {
+      noteDamage(cursor.result, ParseStatus::Truncated, cursor.position, name);
+    } else if (cursor.byte(n, name) && n >= 1) {
+      // A field cut off by the end of the file is missing, not a fragment.
+      cursor.bytes(n, value, name);
+    }
+    storeField(field, value);
+  }
+  return cursor.result;
+}
+
+ParseResult loadOptions() {
   const std::string defaultWork = programDirectory + "WORK\\";
   options = Options{};
   options.packetDirectory = programDirectory;
@@ -97,24 +129,17 @@ void loadOptions() {
   options.taglineSelection = "Disabled";
   if (workDirectory.empty()) workDirectory = defaultWork;
 
+  ParseResult result;
   platform::FileChannel file;
   if (file.openInput(optionsPath())) {
-    const std::int64_t length = file.length();
-    for (int field = 1; field <= kOptionFieldCount; ++field) {
-      std::string value;
-      std::uint8_t n = 0;
-      if (file.position() < length && file.read(&n, 1) == 1 && n >= 1) {
-        value.resize(n);
-        // A field cut off by the end of the file is missing, not a fragment.
-        if (file.read(value.data(), n) != n) value.clear();
-      }
-      storeField(field, value);
-    }
+    const std::string bytes = readOptionsFile(file);
     file.close();
+    result = parseOptions(ByteView(bytes));
   }
   // Loading a packet empties the work directory: an empty one would be
   // whatever directory is current.
   if (workDirectory.empty()) workDirectory = defaultWork;
+  return result;
 }
 
 bool saveOptions() {

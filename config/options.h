@@ -1,8 +1,40 @@
 // The user's settings and OPTIONS.DAT, the file that keeps them between runs.
+//
+// OPTIONS.DAT lies in the systems directory: fourteen fields back to back, no
+// header, no separators, nothing after them. Each field:
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       1     n, the length of the field (0-255)
+//   1       n     the field's bytes
+//
+// The fields, in file order:
+//
+//   FIELD  SIZE   DESCRIPTION
+//   1      0-255  work directory, ends in a backslash
+//   2      0-255  ZIP decompressor, full path
+//   3      0-255  LHA decompressor
+//   4      0-255  ZIP compressor
+//   5      0-255  LHA compressor
+//   6      0-255  last packet directory, ends in a backslash
+//   7      0-255  reply packet path, ends in a backslash
+//   8      0-255  last text-import directory
+//   9      0-255  last text-export directory
+//   10     0-255  default user name
+//   11     0-255  tagline selection: "Random", "Manual" or "Disabled"
+//   12     200    palette image: version word 0x0300, entry count word 50
+//                 (little-endian), then entries 0-48 as red, green, blue, flags
+//   13     0-11   current area position, decimal text
+//   14     0-11   current message position, decimal text
+//
+// Strings are code page 437 bytes without a terminator. A field missing at the
+// end of the file, or of length 0, is empty (0 for the positions); a palette
+// field of any other length than 200 leaves the palette alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "screen/byteview.h"
 
 namespace kestrune {
 
@@ -30,13 +62,26 @@ extern Options options;
 void resetOptions();
 
 constexpr int kOptionFieldCount = 14;
+constexpr int kOptionLengthOffset = 0;  // within a field
+constexpr int kOptionLengthSize = 1;
+constexpr int kOptionBytesOffset = kOptionLengthOffset + kOptionLengthSize;
+constexpr int kMaxOptionFieldSize = 255;
 constexpr int kPaletteFieldSize = 200;
+constexpr int kPaletteField = 12;
+constexpr int kAreaPositionField = 13;
+constexpr int kMessagePositionField = 14;
+// No file the program writes is longer; bytes beyond are never read.
+constexpr int kMaxOptionsFileSize = kOptionFieldCount * (kOptionLengthSize + kMaxOptionFieldSize);
+static_assert(kPaletteFieldSize <= kMaxOptionFieldSize, "the palette fits its field");
 constexpr const char* kOptionsFileName = "OPTIONS.DAT";
 
 // Sets the defaults, then reads OPTIONS.DAT from the systems directory when
 // it is there. A field cut off by the end of the file is empty (0 for the
-// positions), except the work directory, which is never left empty.
-void loadOptions();
+// positions), except the work directory, which is never left empty. Says
+// where a shortened or damaged file ended; a missing file is ok.
+ParseResult loadOptions();
+// The fields of an OPTIONS.DAT image into the settings, as loadOptions does.
+ParseResult parseOptions(ByteView image);
 // Writes all fourteen fields; false when the file could not be written.
 bool saveOptions();
 // What a path setting names.
