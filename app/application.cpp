@@ -14,6 +14,8 @@
 #include "platform/spawn.h"
 #include "platform/window.h"
 #include "packets/system_menu.h"
+#include "packets/systems.h"
+#include "reading/message_base.h"
 #include "reading/find_menu.h"
 #include "reading/message_viewer.h"
 #include "replies/reply_editor.h"
@@ -165,18 +167,24 @@ int runApplication() {
     shutdownScreen();
     return 1;
   }
+  initMessageBase();
   allocEditorBlocks();
   // The archiver stand-ins, where the first packet load's search of C:\ finds them.
   platform::installArchiverLinks();
   // The options may move the work directory and recolour.
   loadOptions();
-  // The systems database and the message base are read here once they exist.
   rebuildPalette();
   setDrawPage(1);
   clearPage();
+  // The packet still loaded from the last run, where the user was reading.
+  loadSystem(AreasWithMessages);
+  openReadingPosition(options.currentAreaPosition, options.currentMessagePosition);
   runMainLoop();
+  options.currentAreaPosition = messageBase.currentArea;
+  options.currentMessagePosition = messageBase.currentMessage;
   saveOptions();
   freeEditorBlocks();
+  resetMessageBase();
   shutdownScreen();
   platform::unlockHome();
   return 0;

@@ -1,4 +1,7 @@
-// The loaded system: what the packet said about the board it came from.
+// The systems database: the loaded system (SYSTEM.DAT in the work directory,
+// its layout in reading/system_file.h) and one copy of it per known system in
+// the systems directory, which lets a reply packet be loaded without its
+// message packet.
 #pragma once
 
 #include <string>
@@ -11,7 +14,7 @@ enum PacketCompression { CompressionZip = 0, CompressionLha = 1, CompressionNone
 struct SystemRecord {
   int packetKind = PacketQwk;
   int compression = CompressionZip;
-  int systemFlags = 0;
+  int systemFlags = 0;  // written by writeSystemHeader; loadSystem leaves it 0 (read it from the image)
   std::string packetId;
   std::string systemName;
   std::string location;
@@ -27,5 +30,28 @@ struct SystemRecord {
 extern SystemRecord systemRecord;
 
 void clearSystemRecord();
+// Creates SYSTEM.DAT anew in the work directory holding the header of
+// systemRecord and no areas (strings cut at 255 bytes), then loadSystem(0).
+// False when the file could not be written (the old one then stays).
+bool writeSystemHeader();
+// Reads SYSTEM.DAT into the record and the message base's image and builds
+// the area list in areaListMode. Without the file the record is cleared and
+// the list empty. False when the file is missing or damaged (what was
+// damaged is in messageBase.systemDamage; the sound part is loaded).
+bool loadSystem(int areaListMode);
+// The copy of SYSTEM.DAT for a packet identifier in the systems directory.
+// An identifier that is a plain DOS name of 1 to 8 letters, digits, "_" or
+// "-" and none of the program's own files there names "ID.DAT" (upper case);
+// any other gets "~" and hexadecimal digits of a hash of the upper-cased
+// identifier, the last digit counting past copies of other identifiers with
+// the same hash. Case never matters. For an identifier without a copy, the
+// path a new copy takes; "" when none is free.
+std::string systemCopyPath(const std::string& packetId);
+// Copies SYSTEM.DAT byte for byte to systemCopyPath(systemRecord.packetId).
+bool saveSystemCopy();
+// When packetId has a copy: SYSTEM.DAT becomes that copy with every area's
+// messageCount 0. Then loadSystem(0). False when the copy exists but could
+// not be put in place.
+bool restoreSystem(const std::string& packetId);
 
 }  // namespace kestrune

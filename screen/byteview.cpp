@@ -1,5 +1,7 @@
 #include "screen/byteview.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 std::string describe(const ParseResult& result) {
@@ -89,6 +91,17 @@ bool ByteCursor::bytes(std::int64_t count, std::string& out, const char* field) 
 bool ByteCursor::counted(std::string& out, const char* field) {
   if (!view.counted(position, out)) return fail(field);
   position += 1 + static_cast<std::int64_t>(out.size());
+  return true;
+}
+
+bool ByteCursor::countedCut(std::string& out, const char* field) {
+  std::uint8_t length = 0;
+  if (!view.byte(position, length)) return fail(field);
+  const auto left = static_cast<std::int64_t>(view.size) - position - 1;
+  if (length > left) noteDamage(result, ParseStatus::Truncated, position, field);
+  const std::int64_t taken = std::min<std::int64_t>(length, left);
+  view.bytes(position + 1, taken, out);
+  position += 1 + taken;
   return true;
 }
 

@@ -82,6 +82,9 @@ struct ByteCursor {
   bool longInt(std::int32_t& out, const char* field);
   bool bytes(std::int64_t count, std::string& out, const char* field);
   bool counted(std::string& out, const char* field);
+  // A counted string that claims more than is left is cut at the end (the
+  // cut is noted); false only when not even its length byte is there.
+  bool countedCut(std::string& out, const char* field);
 
  private:
   bool fail(const char* field);

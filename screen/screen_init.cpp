@@ -16,7 +16,6 @@ bool initScreen() {
   allocBlock(screen.font, 4096);
   allocBlock(screen.listBlock, 2296);
   allocBlock(screen.bitmapHeader, 1024);
-  allocBlock(screen.recordBuilder, 8000);
 
   for (int i = 0; i < 256; ++i) {
     for (int row = 0; row < 16; ++row) screen.font.set(i * 16 + row, kFontList[i * 17 + 1 + row]);
@@ -45,7 +44,7 @@ bool initScreen() {
 
 void shutdownScreen() {
   for (MemBlock* block : {&screen.stripBits, &screen.font, &screen.listBlock, &screen.bitmapHeader,
-                          &screen.recordBuilder, &screen.palette}) {
+                          &screen.palette}) {
     freeBlock(*block);
   }
   platform::closeWindow();

@@ -59,7 +59,6 @@ struct TextScreen {
   MemBlock font;          // 4096: glyph c at 16c, one byte per row, MSB leftmost
   MemBlock listBlock;     // 2296: 28 slots of 82 bytes
   MemBlock bitmapHeader;  // 1024: scratch after start-up
-  MemBlock recordBuilder; // 8000
   MemBlock palette;       // 256: version word, count word, 50 x (r, g, b, flags)
 };
 

@@ -1,0 +1,126 @@
+// The message base: the loaded packet as the reading side sees it.
+//
+// The area records of SYSTEM.DAT held as one image of the file, the area list
+// (which records are offered, in which order), the current area's whole area
+// file, its message list (the order its messages are shown in) and the
+// message being read. The files are the only lasting state; everything here
+// is rebuilt from them.
+//
+// Writing: storeMessage keeps the area files of one import open between
+// messages; writeSystemImage (or closeAreaFiles) ends storing and says
+// whether every message reached its file. Whole-file rewrites of SYSTEM.DAT
+// replace the file only when the new one is whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reading/area_file.h"
+#include "reading/system_file.h"
+#include "screen/byteview.h"
+#include "screen/memblock.h"
+
+namespace kestrune {
+
+enum AreaListMode {
+  AreasWithMessages = 0,  // reading: areas with at least one message
+  AllAreas = 1,           // imports and reply packets
+  AreasForReplies = 2,    // every area but the bulletins
+};
+
+constexpr int kRecordBuilderSize = 8000;
+
+struct MessageBase {
+  MemBlock systemImage;  // the whole SYSTEM.DAT; counts are raised in place
+  std::int32_t systemSize = 0;
+  std::vector<std::int32_t> areaList;  // AreaList: record offsets in the system image
+  std::int32_t currentArea = -1;       // position in areaList; -1 for none
+  std::int32_t currentAreaNumber = 0;
+  MemBlock areaImage;  // the whole area file of the current area
+  std::int32_t areaSize = 0;
+  std::vector<std::int32_t> messageList;  // MessageList: record offsets in the area image
+  std::int32_t currentMessage = 0;
+  std::int32_t messageListTop = 0;
+  MessageHeader header;   // the working copy
+  MemBlock recordBuilder; // 8000: area and header records are built here
+  // What the last loads found damaged (ok when nothing was).
+  ParseResult systemDamage;
+  ParseResult areaDamage;
+};
+
+extern MessageBase messageBase;
+
+// Allocates the scratch blocks; start-up calls it once.
+void initMessageBase();
+// Closes open area files and frees every block and list; the state of a
+// program that has loaded nothing.
+void resetMessageBase();
+
+ByteView systemView();
+ByteView areaView();
+
+// --- SYSTEM.DAT image ---------------------------------------------------------
+
+std::string systemFilePath();  // in the work directory
+// Reads SYSTEM.DAT whole into the image; without the file (or when it cannot
+// be read) the image is empty and the size 0.
+bool readSystemImage();
+// Writes the image back to SYSTEM.DAT whole, after the area files of the
+// import are closed. False when a message or the file did not reach the disk.
+bool writeSystemImage();
+
+// --- Area list -----------------------------------------------------------------
+
+// Rebuilds areaList from the image in file order (see AreaListMode).
+void buildAreaList(int mode);
+std::int32_t areaCount();
+// The record at an areaList position; false for positions outside the list.
+bool areaAt(std::int32_t position, AreaRecord& out);
+// Adds a record with name and alias at the end of SYSTEM.DAT and of the image
+// (which must hold the header writeSystemHeader wrote). Names are cut so the
+// record stays within 255 bytes. False when nothing could be added.
+bool appendArea(const std::string& name, const std::string& alias, std::int32_t number, int flags);
+// Adds a record without alias at its place in name order and makes it the
+// current area; an area of exactly that name is left alone. SYSTEM.DAT is
+// rewritten whole, then the list is rebuilt with all areas.
+bool insertArea(const std::string& name, std::int32_t number, int flags);
+// Puts the area records into name order (case ignored), rewriting SYSTEM.DAT
+// whole; the list is then rebuilt with all areas.
+bool sortAreas();
+// Position and name of the first area numbered number; else area 0's, when
+// there is one (currentAreaNumber then becomes 0); else position -1 and name
+// unchanged.
+void findAreaByNumber(std::int32_t number, std::int32_t& position, std::string& name);
+// The first area whose alias equals alias, case ignored, up to a NUL in
+// either: its number (low 16 bits) and position; both -1 without a match.
+void findAreaByAlias(const std::string& alias, std::int32_t& number, std::int32_t& position);
+// The area of a SOUP reply by name (kind: the SOUP message type letter);
+// created when the name is new, the mail area for an empty name.
+void findReplyArea(std::string& name, char kind, std::int32_t& position);
+
+// --- Messages --------------------------------------------------------------------
+
+// Appends the working header and text to the area file of areaNumber and
+// counts it in the record at currentArea. False when it could not be written.
+bool storeMessage(std::int32_t areaNumber);
+// Closes the area files storeMessage holds open; false when any write to them
+// failed since the last call.
+bool closeAreaFiles();
+// Loads the area file of currentArea and builds the sorted message list;
+// currentMessage and messageListTop become 0.
+void loadArea();
+// Start-up: the area and message positions kept in the options. A position
+// outside a list that has entries becomes 0; with no areas (or no messages)
+// the kept value stays, to be saved again.
+void openReadingPosition(std::int32_t area, std::int32_t message);
+// Orders messageList by subject (case ignored), then date, then time.
+void sortMessages();
+// The message at a messageList position; false outside the list.
+bool messageAt(std::int32_t position, MessageHeader& out);
+// Marks or unmarks for retrieval, by the state of the range's first message,
+// the current message or with allMessages the whole list; writes the records
+// it changed to the area file. False when a change could not be written.
+bool toggleRetrievalMarks(bool allMessages);
+
+}  // namespace kestrune

@@ -1,0 +1,274 @@
+// The area files: storing messages, loading an area, sorting its messages
+// and the retrieval marks.
+#include <algorithm>
+#include <limits>
+
+#include "app/directories.h"
+#include "platform/dosfs.h"
+#include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "reading/shell_sort.h"
+#include "screen/promptbox.h"
+
+namespace kestrune {
+
+namespace {
+
+// An import writes to few area files many times; each stays open between
+// its messages. Past this many, the one opened first is closed.
+constexpr std::size_t kMaxOpenAreaFiles = 64;
+
+struct OpenAreaFile {
+  std::int32_t number = 0;
+  platform::FileChannel channel;
+};
+
+struct AreaWriter {
+  std::vector<OpenAreaFile> files;
+  bool failed = false;
+  std::string record;  // reused for every message
+};
+
+AreaWriter& writer() {
+  static AreaWriter w;
+  return w;
+}
+
+void closeOne(OpenAreaFile& file) {
+  if (!file.channel.close()) writer().failed = true;
+}
+
+platform::FileChannel* areaFileFor(std::int32_t number) {
+  AreaWriter& w = writer();
+  for (OpenAreaFile& file : w.files) {
+    if (file.number == number) return &file.channel;
+  }
+  if (w.files.size() >= kMaxOpenAreaFiles) {
+    closeOne(w.files.front());
+    w.files.erase(w.files.begin());
+  }
+  OpenAreaFile file;
+  file.number = number;
+  if (!file.channel.openAppend(workDirectory + areaFileName(number))) return nullptr;
+  w.files.push_back(std::move(file));
+  return &w.files.back().channel;
+}
+
+void appendWord(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void appendCounted(std::string& out, const std::string& text) {
+  const std::size_t n = std::min<std::size_t>(text.size(), kMaxStringLength);
+  out += static_cast<char>(n);
+  out.append(text, 0, n);
+}
+
+// The record of the working header, or false when its text is too long for
+// a 32-bit recordLength.
+bool buildMessageRecord(const MessageHeader& h, std::string& out) {
+  const std::size_t strings = std::min<std::size_t>(h.toName.size(), kMaxStringLength) +
+                              std::min<std::size_t>(h.fromName.size(), kMaxStringLength) +
+                              std::min<std::size_t>(h.subject.size(), kMaxStringLength);
+  const std::size_t length = kMinMessageRecordLength + strings + h.text.size();
+  if (h.text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - kMinMessageRecordLength - strings) {
+    return false;
+  }
+  out.clear();
+  out.reserve(length);
+  appendWord(out, static_cast<std::uint32_t>(length), 4);
+  appendWord(out, h.status, 2);
+  appendWord(out, h.date, 2);
+  appendWord(out, h.time, 2);
+  appendCounted(out, h.toName);
+  appendCounted(out, h.fromName);
+  appendCounted(out, h.subject);
+  const std::size_t textStart = out.size();
+  out += h.text;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(textStart), out.end(), static_cast<char>(kQwkLineSeparator), '\r');
+  return true;
+}
+
+void countInCurrentArea() {
+  const std::int32_t position = messageBase.currentArea;
+  if (position < 0 || position >= areaCount()) return;
+  const std::int32_t offset = messageBase.areaList[static_cast<std::size_t>(position)] + kAreaCountOffset;
+  writeLong(messageBase.systemImage, offset, readLong(messageBase.systemImage, offset) + 1);
+}
+
+// Before an area file is read or patched, what storing wrote must be in it.
+void flushAreaFiles() {
+  AreaWriter& w = writer();
+  for (OpenAreaFile& file : w.files) closeOne(file);
+  w.files.clear();
+}
+
+}  // namespace
+
+bool storeMessage(std::int32_t areaNumber) {
+  AreaWriter& w = writer();
+  if (!buildMessageRecord(messageBase.header, w.record)) return false;
+  platform::FileChannel* file = areaFileFor(areaNumber);
+  if (!file || !file->write(w.record.data(), static_cast<std::int32_t>(w.record.size()))) {
+    w.failed = true;
+    return false;
+  }
+  countInCurrentArea();
+  return true;
+}
+
+bool closeAreaFiles() {
+  flushAreaFiles();
+  const bool ok = !writer().failed;
+  writer().failed = false;
+  return ok;
+}
+
+void loadArea() {
+  flushAreaFiles();
+  MessageBase& base = messageBase;
+  base.messageList.clear();
+  base.messageListTop = 0;
+  base.currentMessage = 0;
+  freeBlock(base.areaImage);
+  base.areaSize = 0;
+  base.areaDamage = {};
+  if (base.areaList.empty()) return;
+  // A position kept from another packet: the first area, not a stray offset.
+  if (base.currentArea < 0 || base.currentArea >= areaCount()) base.currentArea = 0;
+  AreaRecord area;
+  if (!areaAt(base.currentArea, area)) return;
+  base.currentAreaNumber = area.areaNumber;
+  if (area.messageCount < 1) return;
+  const std::string path = workDirectory + areaFileName(area.areaNumber);
+  if (platform::fileLength(path) < 0) {
+    int answer = 1;
+    promptBox("Area Data File is Missing?|" + path, "", 1, "OK", 0, answer);
+    return;
+  }
+  if (!readWholeFile(path, base.areaImage, base.areaSize)) {
+    noteDamage(base.areaDamage, ParseStatus::Truncated, 0, "area file");
+    return;
+  }
+  const ByteView image = areaView();
+  for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(image.size);) {
+    const std::int32_t length = messageRecordLength(image, offset, base.areaDamage);
+    if (length == 0) break;
+    base.messageList.push_back(static_cast<std::int32_t>(offset));
+    offset += length;
+  }
+  base.messageList.shrink_to_fit();
+  sortMessages();
+}
+
+void openReadingPosition(std::int32_t area, std::int32_t message) {
+  messageBase.currentArea = area;
+  loadArea();
+  const auto count = static_cast<std::int32_t>(messageBase.messageList.size());
+  messageBase.currentMessage = count == 0 || (message >= 0 && message < count) ? message : 0;
+}
+
+namespace {
+
+// Each message's key taken once: its subject where it lies in the image,
+// its date and time.
+struct MessageKey {
+  std::int32_t record = 0;
+  std::int32_t subject = 0;
+  std::uint8_t subjectLength = 0;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+
+MessageKey keyOf(const ByteView& image, std::int32_t record) {
+  MessageKey key;
+  key.record = record;
+  image.word(record + kMessageDateOffset, key.date);
+  image.word(record + kMessageTimeOffset, key.time);
+  std::int32_t length = 0;
+  image.longInt(record, length);
+  const ByteView view = image.part(record, length);
+  std::int64_t at = kMessageStringsOffset;
+  std::uint8_t n = 0;
+  for (int skip = 0; skip < 2 && view.byte(at, n); ++skip) at += 1 + n;
+  if (view.byte(at, n)) {
+    key.subject = static_cast<std::int32_t>(record + at + 1);
+    key.subjectLength = static_cast<std::uint8_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(view.size) - at - 1, 0, n));
+  }
+  return key;
+}
+
+}  // namespace
+
+void sortMessages() {
+  const ByteView image = areaView();
+  std::vector<MessageKey> keys;
+  keys.reserve(messageBase.messageList.size());
+  for (std::int32_t record : messageBase.messageList) keys.push_back(keyOf(image, record));
+  const auto subject = [&image](const MessageKey& k) {
+    return std::string_view(reinterpret_cast<const char*>(image.data) + k.subject, k.subjectLength);
+  };
+  shellSort(keys, [&](const MessageKey& a, const MessageKey& b) {
+    const int bySubject = compareFolded(subject(a), subject(b));
+    if (bySubject != 0) return bySubject > 0;
+    if (a.date != b.date) return a.date > b.date;
+    return a.time > b.time;
+  });
+  for (std::size_t i = 0; i < keys.size(); ++i) messageBase.messageList[i] = keys[i].record;
+}
+
+bool messageAt(std::int32_t position, MessageHeader& out) {
+  if (position < 0 || position >= static_cast<std::int32_t>(messageBase.messageList.size())) return false;
+  readMessageRecord(areaView(), messageBase.messageList[static_cast<std::size_t>(position)], out);
+  return true;
+}
+
+namespace {
+
+// The retrieval flag of the system image, patched into the file's first 8
+// bytes in place.
+bool noteRetrievalMarks() {
+  MemBlock& image = messageBase.systemImage;
+  writeWord(image, kSystemFlagsOffset, readWord(image, kSystemFlagsOffset) | SystemFlagsRetrievalMarks);
+  const std::uint8_t* head = image.span(0, kHeaderStringsOffset);
+  platform::FileChannel file;
+  if (!head || !file.openUpdate(systemFilePath())) return false;
+  const bool written = file.write(head, kHeaderStringsOffset);
+  return file.close() && written;
+}
+
+}  // namespace
+
+bool toggleRetrievalMarks(bool allMessages) {
+  MessageBase& base = messageBase;
+  const auto count = static_cast<std::int32_t>(base.messageList.size());
+  if (base.areaList.empty() || count == 0) return true;
+  bool ok = noteRetrievalMarks();
+  std::int32_t first = allMessages ? 0 : std::clamp(base.currentMessage, 0, count - 1);
+  const std::int32_t last = allMessages ? count - 1 : first;
+  const std::int32_t reference = base.messageList[static_cast<std::size_t>(first)];
+  const bool unmark = (readWord(base.areaImage, reference + kMessageStatusOffset) & StatusMarkedForRetrieval) != 0;
+  flushAreaFiles();
+  platform::FileChannel file;
+  const std::string path = workDirectory + areaFileName(base.currentAreaNumber);
+  const bool exists = platform::fileLength(path) >= 0;
+  for (std::int32_t i = first; i <= last; ++i) {
+    const std::int32_t record = base.messageList[static_cast<std::size_t>(i)];
+    const std::int32_t status = readWord(base.areaImage, record + kMessageStatusOffset);
+    if (!(status & StatusTextNotInPacket)) continue;
+    const std::int32_t changed = unmark ? status & ~StatusMarkedForRetrieval : status | StatusMarkedForRetrieval;
+    if (changed == status) continue;
+    writeWord(base.areaImage, record + kMessageStatusOffset, changed);
+    if (!exists) continue;
+    if (!file.isOpen() && !file.openUpdate(path)) {
+      ok = false;
+      continue;
+    }
+    const std::int32_t length = readLong(base.areaImage, record);
+    ok = file.seek(record) && file.write(base.areaImage.span(record, length), length) && ok;
+  }
+  if (file.isOpen() && !file.close()) ok = false;
+  return ok;
+}
+
+}  // namespace kestrune

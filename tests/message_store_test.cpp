@@ -1,0 +1,92 @@
+// Storing messages into area files: the record layout byte for byte, the file
+// names, the counts in the system image and the image written back.
+#include <gtest/gtest.h>
+
+#include "packets/systems.h"
+#include "reading/message_base.h"
+#include "tests/message_base_fixture.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+using MessageStoreTest = MessageBaseTest;
+
+// A system of the given areas, as an importer builds it, the list of all.
+void importAreas(const std::vector<std::pair<std::string, std::int32_t>>& areas) {
+  clearSystemRecord();
+  systemRecord.packetId = "TEST";
+  ASSERT_TRUE(writeSystemHeader());
+  for (const auto& [name, number] : areas) ASSERT_TRUE(appendArea(name, "", number, 0));
+  ASSERT_TRUE(sortAreas());
+}
+
+void store(std::int32_t number, const MessageHeader& header) {
+  std::int32_t position = -1;
+  std::string name;
+  findAreaByNumber(number, position, name);
+  messageBase.currentArea = position;
+  messageBase.header = header;
+  ASSERT_TRUE(storeMessage(number));
+}
+
+}  // namespace
+
+TEST(AreaFiles, AreNamedByTheHexadecimalAreaNumber) {
+  struct Case {
+    std::int32_t number;
+    const char* name;
+  } cases[] = {{0, "0.DAT"}, {26, "1A.DAT"}, {65535, "FFFF.DAT"}, {10, "A.DAT"}, {4096, "1000.DAT"}, {-1, "FFFFFFFF.DAT"}};
+  for (const Case& c : cases) EXPECT_EQ(areaFileName(c.number), c.name) << c.number;
+}
+
+TEST_F(MessageStoreTest, AnEmptyMessageIsAThirteenByteRecord) {
+  importAreas({{"Main", 0}});
+  store(0, MessageHeader{});
+  ASSERT_TRUE(writeSystemImage());
+  EXPECT_EQ(read(work("0.DAT")), std::string("\x0D\0\0\0\0\0\0\0\0\0\0\0\0", 13));
+}
+
+TEST_F(MessageStoreTest, RecordsAreAppendedInTheLayoutOfTheAreaFileAndCountedInTheirArea) {
+  importAreas({{"Zeta", 26}, {"Alpha", 0}, {kBulletinAreaName, kBulletinAreaNumber}});
+  MessageHeader first;
+  first.status = StatusPrivate;
+  first.date = (2024 - 1980) * 512 + 6 * 32 + 15;
+  first.time = 10 * 64 + 20;
+  first.toName = "All";
+  first.fromName = "Me";
+  first.subject = "Hello";
+  first.text = "line 1\xE3line 2\xE3";
+  store(26, first);
+  MessageHeader second;
+  second.subject = std::string(300, 's');
+  second.text = "x";
+  store(26, second);
+  store(kBulletinAreaNumber, first);
+  ASSERT_TRUE(writeSystemImage());
+
+  EXPECT_EQ(read(work("1A.DAT")),
+            messageImage("All", "Me", "Hello", "line 1\rline 2\r", StatusPrivate, first.date, first.time) +
+                messageImage("", "", std::string(255, 's'), "x"));
+  EXPECT_EQ(read(work("FFFF.DAT")),
+            messageImage("All", "Me", "Hello", "line 1\rline 2\r", StatusPrivate, first.date, first.time));
+  EXPECT_FALSE(fs::exists(work("0.DAT")));
+  // Sorted by name, the bulletins first; counts written back with the image.
+  EXPECT_EQ(read(work("SYSTEM.DAT")), headerImage(0, 0, 0, {"TEST"}) + areaImage(kBulletinAreaName, 65535, 1) +
+                                          areaImage("Alpha", 0, 0) + areaImage("Zeta", 26, 2));
+  loadSystem(AreasWithMessages);
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{kBulletinAreaName, "Zeta"}));
+}
+
+TEST_F(MessageStoreTest, StoringIntoAnAreaFileThatCannotBeWrittenIsSaid) {
+  importAreas({{"Main", 0}});
+  // A directory where the area file would be.
+  fs::create_directories(work("0.DAT"));
+  messageBase.currentArea = 0;
+  messageBase.header = MessageHeader{};
+  EXPECT_FALSE(storeMessage(0));
+  EXPECT_FALSE(writeSystemImage());
+  // The count of the message that was not stored stays 0.
+  EXPECT_EQ(read(work("SYSTEM.DAT")), headerImage(0, 0, 0, {"TEST"}) + areaImage("Main", 0, 0));
+}

@@ -1,0 +1,226 @@
+// SYSTEM.DAT and the system copies as written and read back byte for byte,
+// the copy names packet identifiers get, and restoring a copy.
+#include <gtest/gtest.h>
+
+#include "packets/systems.h"
+#include "reading/message_base.h"
+#include "tests/message_base_fixture.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+using SystemsTest = MessageBaseTest;
+
+void fillRecord() {
+  clearSystemRecord();
+  systemRecord.packetKind = PacketSoup;
+  systemRecord.compression = CompressionLha;
+  systemRecord.systemFlags = SystemFlagsTmail;
+  systemRecord.packetId = "KBBS";
+  systemRecord.systemName = "Kestrel BBS";
+  systemRecord.location = "Bergen";
+  systemRecord.phone = "+47 555";
+  systemRecord.sysop = "Sysop";
+  systemRecord.userName = "Reader";
+  systemRecord.door = "Door 2.0";
+  systemRecord.software = "Soft";
+  systemRecord.controlName = "CTRL";
+  systemRecord.packetPath = "C:\\KBBS.QWK";
+}
+
+std::vector<std::string> recordStrings() {
+  const SystemRecord& r = systemRecord;
+  return {r.packetId, r.systemName, r.location, r.phone, r.sysop, r.userName, r.door, r.software, r.controlName,
+          r.packetPath};
+}
+
+}  // namespace
+
+TEST_F(SystemsTest, AHeaderOfTenEmptyStringsIsEighteenBytes) {
+  clearSystemRecord();
+  ASSERT_TRUE(writeSystemHeader());
+  EXPECT_EQ(read(work("SYSTEM.DAT")), std::string("\x12\0\0\0\0\0\0\0", 8) + std::string(10, '\0'));
+  EXPECT_EQ(messageBase.systemSize, 18);
+  for (int mode : {AreasWithMessages, AllAreas, AreasForReplies}) {
+    loadSystem(mode);
+    EXPECT_EQ(areaCount(), 0) << mode;
+  }
+}
+
+TEST_F(SystemsTest, TheHeaderIsWrittenInTableOrderAndLoadsBackEveryValue) {
+  fillRecord();
+  const std::vector<std::string> strings = recordStrings();
+  ASSERT_TRUE(writeSystemHeader());
+  EXPECT_EQ(read(work("SYSTEM.DAT")), headerImage(PacketSoup, CompressionLha, SystemFlagsTmail, strings));
+  clearSystemRecord();
+  EXPECT_TRUE(loadSystem(AllAreas));
+  EXPECT_EQ(recordStrings(), strings);
+  EXPECT_EQ(systemRecord.packetKind, PacketSoup);
+  EXPECT_EQ(systemRecord.compression, CompressionLha);
+  // The flags stay in the image only.
+  EXPECT_EQ(systemRecord.systemFlags, 0);
+  EXPECT_EQ(readWord(messageBase.systemImage, 6), SystemFlagsTmail);
+}
+
+TEST_F(SystemsTest, StringsLongerThan255BytesAreCutBeforeTheyAreWritten) {
+  clearSystemRecord();
+  systemRecord.systemName = std::string(300, 'n');
+  systemRecord.sysop = "after";
+  ASSERT_TRUE(writeSystemHeader());
+  EXPECT_EQ(systemRecord.systemName, std::string(255, 'n'));
+  EXPECT_EQ(systemRecord.sysop, "after");
+  EXPECT_EQ(readLong(messageBase.systemImage, 0), 8 + 10 + 255 + 5);
+}
+
+TEST_F(SystemsTest, WithoutSystemDatEverythingIsEmpty) {
+  fillRecord();
+  EXPECT_FALSE(loadSystem(AreasWithMessages));
+  EXPECT_EQ(recordStrings(), std::vector<std::string>(10));
+  EXPECT_EQ(systemRecord.packetKind, 0);
+  EXPECT_EQ(messageBase.systemSize, 0);
+  EXPECT_EQ(areaCount(), 0);
+}
+
+TEST_F(SystemsTest, AppendedAreasAreRecordsWithBothNamesAndTheListFollowsTheMode) {
+  clearSystemRecord();
+  ASSERT_TRUE(writeSystemHeader());
+  ASSERT_TRUE(appendArea("General", "", 0, 0));
+  ASSERT_TRUE(appendArea(kBulletinAreaName, "", kBulletinAreaNumber, 0));
+  ASSERT_TRUE(appendArea("Echo", "ECHO_TAG", 26, AreaMail));
+  const std::string header = headerImage(0, 0, 0, {});
+  EXPECT_EQ(read(work("SYSTEM.DAT")), header + areaImage("General", 0, 0) +
+                                          areaImage(kBulletinAreaName, 65535, 0) +
+                                          areaImage("Echo", 26, 0, AreaMail, std::string("ECHO_TAG")));
+  loadSystem(AllAreas);
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"General", kBulletinAreaName, "Echo"}));
+  loadSystem(AreasWithMessages);
+  EXPECT_EQ(areaCount(), 0);
+
+  // Counted messages show the areas that have them, bulletins included.
+  write(work("SYSTEM.DAT"), header + areaImage("General", 0, 0) + areaImage(kBulletinAreaName, 65535, 2) +
+                                areaImage("Echo", 26, 1, AreaMail, std::string("ECHO_TAG")));
+  loadSystem(AreasWithMessages);
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{kBulletinAreaName, "Echo"}));
+  loadSystem(AreasForReplies);
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"General", "Echo"}));
+}
+
+TEST_F(SystemsTest, AreaNamesAreCutSoTheRecordLengthStaysWithinItsByte) {
+  clearSystemRecord();
+  ASSERT_TRUE(writeSystemHeader());
+  ASSERT_TRUE(appendArea(std::string(250, 'a'), "TAG", 1, 0));
+  ASSERT_TRUE(appendArea(std::string(100, 'b'), std::string(300, 't'), 2, 0));
+  ASSERT_TRUE(insertArea(std::string(250, 'c'), 3, 0));
+  loadSystem(AllAreas);
+  AreaRecord r;
+  ASSERT_TRUE(areaAt(0, r));
+  EXPECT_EQ(r.recordLength, 255);
+  EXPECT_EQ(r.areaName, std::string(240, 'a'));
+  EXPECT_EQ(r.areaAlias, "TAG");
+  ASSERT_TRUE(areaAt(1, r));
+  EXPECT_EQ(r.recordLength, 255);
+  EXPECT_EQ(r.areaName, "");
+  EXPECT_EQ(r.areaAlias, std::string(243, 't'));
+  ASSERT_TRUE(areaAt(2, r));
+  EXPECT_EQ(r.recordLength, 255);
+  EXPECT_EQ(r.areaName, std::string(244, 'c'));
+  EXPECT_FALSE(r.hasAlias);
+}
+
+TEST_F(SystemsTest, CopyNamesStayPlainDosNamesInsideTheSystemsDirectory) {
+  struct Case {
+    std::string id;
+    std::string name;  // "" for a hashed name
+  } cases[] = {{"KBBS", "KBBS.DAT"},   {"kbbs", "KBBS.DAT"},   {"SOUP", "SOUP.DAT"},  {"A-B_9", "A-B_9.DAT"},
+               {"12345678", "12345678.DAT"}, {"OPTIONS", ""}, {"tagline", ""},        {"Find", ""},
+               {"TEMPTAG", ""},    {"ADDRESS", ""},   {"", ""},                {"123456789", ""},
+               {"..", ""},         {".", ""},         {"..\\..\\X", ""},        {"C:X", ""},
+               {"A.B", ""},        {"CON", ""},       {"lpt1", ""},            {"A B", ""},
+               {"\x81" "BER", ""}};
+  for (const Case& c : cases) {
+    const std::string path = systemCopyPath(c.id);
+    ASSERT_EQ(path.rfind("C:\\WORK\\SYSTEMS\\", 0), 0u) << c.id;
+    const std::string name = path.substr(std::string("C:\\WORK\\SYSTEMS\\").size());
+    if (!c.name.empty()) {
+      EXPECT_EQ(name, c.name) << c.id;
+    } else {
+      EXPECT_EQ(name.size(), 12u) << c.id;
+      EXPECT_EQ(name[0], '~') << c.id;
+      EXPECT_EQ(name.substr(8), ".DAT") << c.id;
+      EXPECT_EQ(name.find_first_not_of("~0123456789ABCDEF"), 8u) << c.id;
+    }
+    // The same identifier in another case finds the same copy.
+    std::string other = c.id;
+    for (char& ch : other) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    EXPECT_EQ(systemCopyPath(other), path) << c.id;
+  }
+}
+
+TEST_F(SystemsTest, ACopyNeverReplacesTheProgramsOwnFilesAndIsRestoredByItsIdentifier) {
+  const std::vector<std::string> own = {"OPTIONS.DAT", "FIND.DAT", "TAGLINE.DAT", "TEMPTAG.DAT", "ADDRESS.DAT"};
+  for (const std::string& file : own) write(systems(file), "keep " + file);
+  // Saved under one spelling, restored under another.
+  const std::pair<std::string, std::string> ids[] = {{"OPTIONS", "options"}, {"find", "FIND"},  {"TagLine", "tagline"},
+                                                     {"TEMPTAG", "Temptag"}, {"address", "ADDRESS"}, {"..", ".."},
+                                                     {"A\\B", "a\\b"},       {"", ""}};
+  for (const auto& [saved, restored] : ids) {
+    clearSystemRecord();
+    systemRecord.packetId = saved;
+    systemRecord.systemName = "system " + saved;
+    ASSERT_TRUE(writeSystemHeader()) << saved;
+    ASSERT_TRUE(appendArea("Area", "", 5, 0)) << saved;
+    ASSERT_TRUE(saveSystemCopy()) << saved;
+  }
+  for (const std::string& file : own) EXPECT_EQ(read(systems(file)), "keep " + file);
+  // Only the systems directory holds copies.
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(home_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, own.size() + std::size(ids) + 1);  // the copies and SYSTEM.DAT
+
+  for (const auto& [saved, restored] : ids) {
+    fs::remove(work("SYSTEM.DAT"));
+    ASSERT_TRUE(restoreSystem(restored)) << restored;
+    EXPECT_EQ(systemRecord.systemName, "system " + saved) << restored;
+    loadSystem(AllAreas);
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"Area"}) << restored;
+  }
+}
+
+TEST_F(SystemsTest, IdentifiersWhoseHashesMeetTakeTheNextSlot) {
+  // Another identifier's copy already lies where this one's hash points.
+  const std::string path = systemCopyPath("OPTIONS");
+  write(fs::path(home_ / "WORK" / "SYSTEMS" / path.substr(16)), headerImage(0, 0, 0, {"SOMEONE"}));
+  const std::string next = systemCopyPath("OPTIONS");
+  EXPECT_NE(next, path);
+  EXPECT_EQ(next.substr(0, next.size() - 5), path.substr(0, path.size() - 5));
+  write(fs::path(home_ / "WORK" / "SYSTEMS" / next.substr(16)), headerImage(0, 0, 0, {"options"}));
+  EXPECT_EQ(systemCopyPath("Options"), next);
+}
+
+TEST_F(SystemsTest, SavingACopyIsByteForByteAndRestoringClearsEveryCountAndNothingElse) {
+  const std::string header = headerImage(1, 0, 8, {"KBBS", "Kestrel"});
+  const std::string areas = areaImage("A", 1, 7, 0, std::string("AA")) + areaImage("B", 2, 99999, AreaMail, std::nullopt) +
+                            areaImage(kBulletinAreaName, 65535, -3) + areaImage("D", 4, 0x01020304, 0, std::string(""));
+  write(work("SYSTEM.DAT"), header + areas);
+  loadSystem(AreasWithMessages);
+  ASSERT_TRUE(saveSystemCopy());
+  EXPECT_EQ(read(systems("KBBS.DAT")), header + areas);
+
+  fs::remove(work("SYSTEM.DAT"));
+  ASSERT_TRUE(restoreSystem("kbbs"));
+  const std::string zeroed = areaImage("A", 1, 0, 0, std::string("AA")) + areaImage("B", 2, 0, AreaMail, std::nullopt) +
+                             areaImage(kBulletinAreaName, 65535, 0) + areaImage("D", 4, 0, 0, std::string(""));
+  EXPECT_EQ(read(work("SYSTEM.DAT")), header + zeroed);
+  EXPECT_EQ(read(systems("KBBS.DAT")), header + areas);
+  EXPECT_EQ(systemRecord.systemName, "Kestrel");
+  EXPECT_EQ(areaCount(), 0);  // no messages are loaded with a restored system
+}
+
+TEST_F(SystemsTest, RestoringAnUnknownSystemOnlyLoadsWhatIsThere) {
+  write(work("SYSTEM.DAT"), headerImage(0, 0, 0, {"HERE"}));
+  EXPECT_TRUE(restoreSystem("ELSEWHERE"));
+  EXPECT_EQ(systemRecord.packetId, "HERE");
+  EXPECT_FALSE(fs::exists(systems("ELSEWHERE.DAT")));
+}
