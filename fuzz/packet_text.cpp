@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_home.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
@@ -20,19 +21,8 @@ namespace {
 
 constexpr const char* kFile = "C:\\FUZZ.TXT";
 
-char home[] = "/tmp/kestrune-fuzz-XXXXXX";
-
-// Plain file calls: the file layer's own state is gone at exit.
-void cleanUp() {
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-}
-
 bool prepare() {
-  if (mkdtemp(home) == nullptr) return false;
-  std::atexit(cleanUp);
-  setenv("KESTRUNE_HOME", home, 1);
-  platform::initDrives();
+  if (!kestrune::fuzzing::makeFuzzHome()) return false;
   platform::setClockOverride("06/15/2024 10:20:30");
   return true;
 }

@@ -64,8 +64,10 @@ bool copyIdentifier(const std::string& path, std::string& id) {
   std::int32_t size = 0;
   if (!readWholeFile(path, image, size)) return false;
   const ByteView view(image, size);
+  // Read as loadSystem reads it, so a copy is found by what its header says.
   const std::int32_t length = headerLengthOf(view);
-  return length >= 0 && view.part(0, length).counted(kHeaderStringsOffset, id);
+  ByteCursor cursor(length >= 0 ? view.part(0, length) : view, kHeaderStringsOffset);
+  return !cursor.atEnd() && cursor.countedCut(id, "packetId");
 }
 
 std::string hashedCopyPath(const std::string& upper) {
