@@ -224,3 +224,23 @@ TEST_F(SystemsTest, RestoringAnUnknownSystemOnlyLoadsWhatIsThere) {
   EXPECT_EQ(systemRecord.packetId, "HERE");
   EXPECT_FALSE(fs::exists(systems("ELSEWHERE.DAT")));
 }
+
+TEST_F(SystemsTest, RestoringADamagedCopyClearsTheSoundRecordsAndKeepsTheRestAsItIs) {
+  const std::string header = headerImage(0, 0, 0, {"DMG"});
+  const std::string tail = std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 11);
+  struct Case {
+    const char* what;
+    std::string copy, restored;
+  } cases[] = {
+      {"recordLength 0", header + areaImage("A", 1, 5) + tail, header + areaImage("A", 1, 0) + tail},
+      {"past the end", header + areaImage("A", 1, 5) + areaImage("B", 2, 6).substr(0, 12),
+       header + areaImage("A", 1, 0) + areaImage("B", 2, 6).substr(0, 12)},
+      {"headerLength outside", le32(900) + header.substr(4) + areaImage("A", 1, 5),
+       le32(900) + header.substr(4) + areaImage("A", 1, 5)},
+  };
+  for (const Case& c : cases) {
+    write(systems("DMG.DAT"), c.copy);
+    ASSERT_TRUE(restoreSystem("DMG")) << c.what;
+    EXPECT_EQ(read(work("SYSTEM.DAT")), c.restored) << c.what;
+  }
+}
