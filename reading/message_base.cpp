@@ -190,25 +190,26 @@ bool sortAreas() {
 }
 
 void findAreaByNumber(std::int32_t number, std::int32_t& position, std::string& name) {
+  // Called for every message of an import: only the numbers are read until
+  // the area is found.
   position = -1;
   std::int32_t zeroArea = -1;
-  std::string zeroName;
-  AreaRecord record;
-  for (std::int32_t at = 0; at < areaCount() && areaAt(at, record); ++at) {
-    if (record.areaNumber == 0) {
-      zeroArea = at;
-      zeroName = record.areaName;
-    }
-    if (record.areaNumber == number) {
+  const ByteView image = systemView();
+  for (std::int32_t at = 0; at < areaCount(); ++at) {
+    std::int32_t areaNumber = -1;
+    image.longInt(messageBase.areaList[static_cast<std::size_t>(at)] + kAreaNumberOffset, areaNumber);
+    if (areaNumber == 0) zeroArea = at;
+    if (areaNumber == number) {
       position = at;
-      name = record.areaName;
-      return;
+      break;
     }
   }
-  if (zeroArea < 0) return;
-  position = zeroArea;
-  name = zeroName;
-  messageBase.currentAreaNumber = 0;
+  if (position < 0 && zeroArea >= 0) {
+    position = zeroArea;
+    messageBase.currentAreaNumber = 0;
+  }
+  AreaRecord record;
+  if (position >= 0 && areaAt(position, record)) name = record.areaName;
 }
 
 void findAreaByAlias(const std::string& alias, std::int32_t& number, std::int32_t& position) {

@@ -1,6 +1,7 @@
 // The area files: storing messages, loading an area, sorting its messages
 // and the retrieval marks.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "app/directories.h"
@@ -18,15 +19,20 @@ namespace {
 // its messages. Past this many, the one opened first is closed.
 constexpr std::size_t kMaxOpenAreaFiles = 64;
 
+// Records wait in the file's own buffer and go to the channel in pieces
+// large enough that it writes them straight through.
+constexpr std::size_t kAreaBufferSize = 65536;
+
 struct OpenAreaFile {
   std::int32_t number = 0;
   platform::FileChannel channel;
+  std::string pending;
 };
 
 struct AreaWriter {
   std::vector<OpenAreaFile> files;
   bool failed = false;
-  std::string record;  // reused for every message
+  std::string record;  // the head of each message, reused
 };
 
 AreaWriter& writer() {
@@ -34,14 +40,22 @@ AreaWriter& writer() {
   return w;
 }
 
+bool writePending(OpenAreaFile& file) {
+  const bool ok = file.channel.write(file.pending.data(), static_cast<std::int32_t>(file.pending.size()));
+  file.pending.clear();
+  if (!ok) writer().failed = true;
+  return ok;
+}
+
 void closeOne(OpenAreaFile& file) {
+  writePending(file);
   if (!file.channel.close()) writer().failed = true;
 }
 
-platform::FileChannel* areaFileFor(std::int32_t number) {
+OpenAreaFile* areaFileFor(std::int32_t number) {
   AreaWriter& w = writer();
   for (OpenAreaFile& file : w.files) {
-    if (file.number == number) return &file.channel;
+    if (file.number == number) return &file;
   }
   if (w.files.size() >= kMaxOpenAreaFiles) {
     closeOne(w.files.front());
@@ -50,8 +64,9 @@ platform::FileChannel* areaFileFor(std::int32_t number) {
   OpenAreaFile file;
   file.number = number;
   if (!file.channel.openAppend(workDirectory + areaFileName(number))) return nullptr;
+  file.pending.reserve(kAreaBufferSize * 2);
   w.files.push_back(std::move(file));
-  return &w.files.back().channel;
+  return &w.files.back();
 }
 
 void appendWord(std::string& out, std::uint32_t value, int bytes) {
@@ -64,29 +79,34 @@ void appendCounted(std::string& out, const std::string& text) {
   out.append(text, 0, n);
 }
 
-// The record of the working header, or false when its text is too long for
-// a 32-bit recordLength.
-bool buildMessageRecord(const MessageHeader& h, std::string& out) {
+// The head and the three strings of the working header's record, or false
+// when its text is too long for a 32-bit recordLength.
+bool buildRecordHead(const MessageHeader& h, std::string& out) {
   const std::size_t strings = std::min<std::size_t>(h.toName.size(), kMaxStringLength) +
                               std::min<std::size_t>(h.fromName.size(), kMaxStringLength) +
                               std::min<std::size_t>(h.subject.size(), kMaxStringLength);
-  const std::size_t length = kMinMessageRecordLength + strings + h.text.size();
   if (h.text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - kMinMessageRecordLength - strings) {
     return false;
   }
   out.clear();
-  out.reserve(length);
-  appendWord(out, static_cast<std::uint32_t>(length), 4);
+  appendWord(out, static_cast<std::uint32_t>(kMinMessageRecordLength + strings + h.text.size()), 4);
   appendWord(out, h.status, 2);
   appendWord(out, h.date, 2);
   appendWord(out, h.time, 2);
   appendCounted(out, h.toName);
   appendCounted(out, h.fromName);
   appendCounted(out, h.subject);
-  const std::size_t textStart = out.size();
-  out += h.text;
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(textStart), out.end(), static_cast<char>(kQwkLineSeparator), '\r');
   return true;
+}
+
+// The text with every QWK line separator made a CR. Separators are a few
+// bytes a line: found with memchr, not byte by byte.
+void appendText(std::string& out, const std::string& text) {
+  const std::size_t start = out.size();
+  out += text;
+  char* at = out.data() + start;
+  char* const end = out.data() + out.size();
+  while ((at = static_cast<char*>(std::memchr(at, kQwkLineSeparator, static_cast<std::size_t>(end - at))))) *at++ = '\r';
 }
 
 void countInCurrentArea() {
@@ -107,12 +127,15 @@ void flushAreaFiles() {
 
 bool storeMessage(std::int32_t areaNumber) {
   AreaWriter& w = writer();
-  if (!buildMessageRecord(messageBase.header, w.record)) return false;
-  platform::FileChannel* file = areaFileFor(areaNumber);
-  if (!file || !file->write(w.record.data(), static_cast<std::int32_t>(w.record.size()))) {
+  if (!buildRecordHead(messageBase.header, w.record)) return false;
+  OpenAreaFile* file = areaFileFor(areaNumber);
+  if (!file) {
     w.failed = true;
     return false;
   }
+  file->pending += w.record;
+  appendText(file->pending, messageBase.header.text);
+  if (file->pending.size() >= kAreaBufferSize && !writePending(*file)) return false;
   countInCurrentArea();
   return true;
 }
