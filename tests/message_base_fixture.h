@@ -15,8 +15,8 @@
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
-#include "tests/ui_harness.h"
 
 namespace kestrune::test {
 
@@ -52,17 +52,11 @@ inline std::string messageImage(const std::string& to, const std::string& from, 
          strings + text;
 }
 
-class MessageBaseTest : public UiTest {
+class MessageBaseTest : public ReaderHomeTest {
  protected:
+  MessageBaseTest() : ReaderHomeTest("kr-msgbase") {}
   void SetUp() override {
-    home_ = freshTestDirectory("kr-msgbase");
-    fs::create_directories(home_ / "WORK" / "SYSTEMS");
-    environment_.emplace();
-    environment_->set("KESTRUNE_HOME", home_.string());
-    platform::initDrives();
-    UiTest::SetUp();
-    workDirectory = "C:\\WORK\\";
-    systemsDirectory = "C:\\WORK\\SYSTEMS\\";
+    ReaderHomeTest::SetUp();
     resetMessageBase();
     clearSystemRecord();
     initMessageBase();
@@ -70,12 +64,7 @@ class MessageBaseTest : public UiTest {
   void TearDown() override {
     resetMessageBase();
     clearSystemRecord();
-    UiTest::TearDown();
-    workDirectory.clear();
-    systemsDirectory.clear();
-    environment_.reset();
-    platform::initDrives();
-    fs::remove_all(home_);
+    ReaderHomeTest::TearDown();
   }
 
   fs::path work(const std::string& name) const { return home_ / "WORK" / name; }
@@ -90,8 +79,6 @@ class MessageBaseTest : public UiTest {
     return names;
   }
 
-  fs::path home_;
-  std::optional<EnvironmentOverride> environment_;
 };
 
 }  // namespace kestrune::test

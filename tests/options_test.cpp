@@ -12,6 +12,7 @@
 #include "config/options_menu.h"
 #include "platform/dosfs.h"
 #include "screen/buttons.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 #include "tests/ui_harness.h"
 
@@ -21,23 +22,12 @@ using namespace kestrune::test;
 namespace {
 
 // Drive C: of the test's own with the systems directory in it.
-class OptionsFileTest : public UiTest {
+class OptionsFileTest : public ReaderHomeTest {
  protected:
-  void SetUp() override {
-    home_ = freshTestDirectory("kr-options");
-    fs::create_directories(home_ / "WORK" / "SYSTEMS");
-    environment_.emplace();
-    environment_->set("KESTRUNE_HOME", home_.string());
-    platform::initDrives();
-    UiTest::SetUp();
-  }
+  OptionsFileTest() : ReaderHomeTest("kr-options") {}
   void TearDown() override {
-    UiTest::TearDown();
+    ReaderHomeTest::TearDown();
     resetOptions();
-    resetDirectories();
-    environment_.reset();
-    platform::initDrives();
-    fs::remove_all(home_);
   }
 
   fs::path file() const { return home_ / "WORK" / "SYSTEMS" / "OPTIONS.DAT"; }
@@ -69,9 +59,6 @@ class OptionsFileTest : public UiTest {
     options.currentAreaPosition = options.currentMessagePosition = 99;
     setPalette(std::string(kPaletteFieldSize, '\x77'));
   }
-
-  fs::path home_;
-  std::optional<EnvironmentOverride> environment_;
 };
 
 std::string field(const std::string& bytes) { return static_cast<char>(bytes.size()) + bytes; }

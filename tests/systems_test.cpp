@@ -2,6 +2,8 @@
 // the copy names packet identifiers get, and restoring a copy.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "packets/systems.h"
 #include "reading/message_base.h"
 #include "tests/message_base_fixture.h"
@@ -242,5 +244,28 @@ TEST_F(SystemsTest, RestoringADamagedCopyClearsTheSoundRecordsAndKeepsTheRestAsI
     write(systems("DMG.DAT"), c.copy);
     ASSERT_TRUE(restoreSystem("DMG")) << c.what;
     EXPECT_EQ(read(work("SYSTEM.DAT")), c.restored) << c.what;
+  }
+}
+
+TEST_F(SystemsTest, ARewriteThatCannotReplaceSystemDatSaysSoAndLeavesTheOldFileWhole) {
+  const std::string old = headerImage(0, 0, 0, {"OLD"}) + areaImage("b", 2, 1) + areaImage("a", 1, 0);
+  write(systems("OLD.DAT"), old);
+  struct Case {
+    const char* what;
+    std::function<bool()> rewrite;
+  } cases[] = {
+      {"writeSystemHeader", [] { return writeSystemHeader(); }},
+      {"sortAreas", [] { return sortAreas(); }},
+      {"insertArea", [] { return insertArea("c", 3, 0); }},
+      {"restoreSystem", [] { return restoreSystem("OLD"); }},
+      {"writeSystemImage", [] { return writeSystemImage(); }},
+  };
+  for (const Case& c : cases) {
+    write(work("SYSTEM.DAT"), old);
+    loadSystem(AllAreas);
+    fs::permissions(work("SYSTEM.DAT"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(c.rewrite()) << c.what;
+    EXPECT_EQ(read(work("SYSTEM.DAT")), old) << c.what;
+    fs::permissions(work("SYSTEM.DAT"), fs::perms::owner_all);
   }
 }
