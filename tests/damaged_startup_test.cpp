@@ -60,3 +60,28 @@ TEST(DamagedStartUp, EveryFixtureLoadsAndEveryMainScreenOpens) {
   }
   EXPECT_EQ(runs, 12u);
 }
+
+TEST(DamagedStartUp, TheReadingPositionOfTheOptionsIsKeptWhenItFitsTheLoadedPacket) {
+  const fs::path fixture = fs::path(KESTRUNE_SOURCE_DIR) / "tests" / "fixtures" / "damaged" / "system_record_past_end";
+  struct Case {
+    std::string area, message, savedArea, savedMessage;
+  } cases[] = {{"1", "0", "1", "0"}, {"0", "1", "0", "1"}, {"2", "0", "0", "0"}, {"0", "5", "0", "0"}};
+  for (const Case& c : cases) {
+    const fs::path home = freshTestDirectory("kr-position") / "home";
+    fs::create_directories(home / "WORK" / "SYSTEMS");
+    for (const auto& file : fs::directory_iterator(fixture)) fs::copy_file(file.path(), home / "WORK" / file.path().filename());
+    std::string options;
+    for (const std::string& field : {std::string("C:\\WORK\\"), std::string(), std::string(), std::string(), std::string(),
+                                     std::string(), std::string(), std::string(), std::string(), std::string(),
+                                     std::string("Disabled"), std::string(), c.area, c.message}) {
+      options += static_cast<char>(field.size()) + field;
+    }
+    std::ofstream(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT", std::ios::binary) << options;
+    const ReaderRun run = runReader(home, "", kEveryMainScreen);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> saved = optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT"));
+    ASSERT_EQ(saved.size(), 14u);
+    EXPECT_EQ(saved[12], c.savedArea) << c.area << "/" << c.message;
+    EXPECT_EQ(saved[13], c.savedMessage) << c.area << "/" << c.message;
+  }
+}
