@@ -52,7 +52,7 @@ std::string headerBytes() {
   return length < 0 ? std::string() : std::string(reinterpret_cast<const char*>(image.data), static_cast<std::size_t>(length));
 }
 
-std::string lastNameBeforeNul(const std::string& text) { return text.substr(0, text.find('\0')); }
+std::string beforeNul(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 }  // namespace
 
@@ -215,10 +215,10 @@ void findAreaByNumber(std::int32_t number, std::int32_t& position, std::string& 
 void findAreaByAlias(const std::string& alias, std::int32_t& number, std::int32_t& position) {
   number = -1;
   position = -1;
-  const std::string wanted = lastNameBeforeNul(alias);
+  const std::string wanted = beforeNul(alias);
   AreaRecord record;
   for (std::int32_t at = 0; at < areaCount() && areaAt(at, record); ++at) {
-    if (record.hasAlias && compareFolded(lastNameBeforeNul(record.areaAlias), wanted) == 0) {
+    if (record.hasAlias && compareFolded(beforeNul(record.areaAlias), wanted) == 0) {
       number = record.areaNumber & 0xFFFF;
       position = at;
       return;

@@ -127,7 +127,10 @@ void flushAreaFiles() {
 
 bool storeMessage(std::int32_t areaNumber) {
   AreaWriter& w = writer();
-  if (!buildRecordHead(messageBase.header, w.record)) return false;
+  if (!buildRecordHead(messageBase.header, w.record)) {
+    w.failed = true;
+    return false;
+  }
   OpenAreaFile* file = areaFileFor(areaNumber);
   if (!file) {
     w.failed = true;
