@@ -43,7 +43,9 @@ void checkFiles(const std::string& directory, const std::string& wanted, platfor
                 std::string& toolPath) {
   for (bool found = platform::findFirst(directory + "*.*", AttrReadOnly | AttrHidden | AttrSystem, state);
        found && toolPath.empty(); found = platform::findNext(state)) {
-    if ((state.attributes & AttrDirectory) == 0 && upperText(state.name) == wanted) toolPath = directory + state.name;
+    if ((state.attributes & AttrDirectory) == 0 && upperText(state.name) == wanted &&
+        platform::isExecutableFile(directory + state.name))
+      toolPath = directory + state.name;
   }
 }
 
@@ -57,9 +59,22 @@ bool isInside(const platform::DirectoryIdentity& identity, const platform::Direc
   return false;
 }
 
+// The directories packets are unpacked into and the message base lives in,
+// wherever the options put the work directory: a file there may have come
+// from a packet, so no tool is ever taken from them (nor from below them).
+std::vector<platform::DirectoryIdentity> packetDirectories() {
+  std::vector<platform::DirectoryIdentity> all;
+  for (const std::string& path : {workDirectory, temporaryDirectory, programDirectory + "WORK\\"}) {
+    platform::DirectoryIdentity identity;
+    if (!path.empty() && platform::directoryIdentity(path, identity)) all.push_back(identity);
+  }
+  return all;
+}
+
 // One depth-first walk below start (no trailing backslash) for one name:
 // each directory's files are checked when the walk enters it.
 void walkForTool(const std::string& start, const std::string& wanted, std::string& toolPath) {
+  const std::vector<platform::DirectoryIdentity> excluded = packetDirectories();
   platform::FindState table[kToolSearchStates];
   // The directories entered at depths 1 and on, while the walk is inside them.
   platform::DirectoryIdentity inside[kToolSearchStates + 1];
@@ -88,7 +103,8 @@ void walkForTool(const std::string& start, const std::string& wanted, std::strin
     if (d == 0 || ((table[d].attributes & AttrDirectory) != 0 && name != "." && name != "..")) {
       platform::DirectoryIdentity identity;
       const bool known = platform::directoryIdentity(current + name + "\\", identity);
-      if (known && isInside(identity, inside + 1, d)) continue;
+      if (known && (isInside(identity, inside + 1, d) || isInside(identity, excluded.data(), static_cast<int>(excluded.size()))))
+        continue;
       inside[d + 1] = known ? identity : platform::DirectoryIdentity{};
       ++depth;
       ++toolSearchDirectories;
@@ -129,6 +145,19 @@ std::string packCommandLine(const std::string& tool, const std::string& archiveP
   return {};
 }
 
+namespace {
+
+// A failed archiver run is said once, here; a closing program is not kept
+// open by the message.
+bool archiverFailed(const std::string& message) {
+  if (input.quitRequested) return false;
+  int answer = 1;
+  promptBox(message, "", 1, "OK", 0, answer);
+  return false;
+}
+
+}  // namespace
+
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression) {
   if (compression == CompressionNone) {
     collectSoupDirectory(directory, false);
@@ -149,13 +178,16 @@ bool unpackPacket(const std::string& directory, const std::string& fileName, int
   const std::string commandLine = unpackCommandLine(setting, directory + fileName, compression);
   showStatus(30, "Decompressing Packet...", fileName);
   deleteAllFiles(temporaryDirectory);
-  runAndWait(commandLine);
-  return true;
+  if (runAndWait(commandLine) == 0) return true;
+  // Whatever a failed unpack left behind is no packet.
+  deleteAllFiles(temporaryDirectory);
+  return archiverFailed("Decompression was unsuccessful!");
 }
 
-void packReplies(std::string& archivePath) {
+bool packReplies(std::string& archivePath) {
   const int compression = systemRecord.compression;
-  if (compression != CompressionZip && compression != CompressionLha) return;
+  if (compression == CompressionNone) return true;
+  if (compression != CompressionZip && compression != CompressionLha) return false;
   const bool zip = compression == CompressionZip;
   archivePath = options.replyPacketPath + (zip ? kZipReplyArchive : kLhaReplyArchive);
   if (fileExists(archivePath)) platform::removeFile(archivePath);
@@ -165,9 +197,13 @@ void packReplies(std::string& archivePath) {
                "Trying to find compression utility...");
     locateTool(kToolSearchStart, zip ? kZipPackers : kLhaTools, setting);
   }
-  if (!fileExists(setting)) return;
+  if (!fileExists(setting)) return false;
   showStatus(30, "Compressing Replies...", "");
-  runAndWait(packCommandLine(setting, archivePath, compression));
+  if (runAndWait(packCommandLine(setting, archivePath, compression)) == 0) return true;
+  // A part-made archive must not be renamed into a reply packet; the replies
+  // stay in the reply store for the next try.
+  if (fileExists(archivePath)) platform::removeFile(archivePath);
+  return archiverFailed("Compression was unsuccessful!");
 }
 
 void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath) {
@@ -199,12 +235,14 @@ void locateTool(const std::string& startDirectory, const std::string& fileNames,
   }
 }
 
-void runAndWait(const std::string& commandLine) {
+int runAndWait(const std::string& commandLine) {
   const int handle = platform::startProgram(commandLine);
+  int status = platform::kNotStarted;
   for (;;) {
-    const bool running = platform::programRunning(handle);
+    const bool running = platform::programRunning(handle, &status);
     pollInput(false);
-    if (!running || input.quitRequested) break;
+    if (!running) return status;
+    if (input.quitRequested) return platform::kStillRunning;
   }
 }
 

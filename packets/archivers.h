@@ -19,26 +19,33 @@ constexpr const char* kLhaReplyArchive = "TEMP_REP.LZH";
 constexpr int kToolSearchStates = 20;
 
 // Unpacks directory + fileName into the temporary directory (emptied
-// first); an uncompressed SOUP directory is copied instead. False only when
-// no archiver is configured or found; whether it produced the expected files
-// is for the caller to check.
+// first); an uncompressed SOUP directory is copied instead. False when no
+// archiver is configured or found, or when the archiver failed: then the
+// temporary directory is emptied again and "Decompression was
+// unsuccessful!" has been shown. Whether a run that succeeded produced the
+// expected files is for the caller to check.
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression);
 // Packs the files of the temporary directory into TEMP_REP.ZIP or
 // TEMP_REP.LZH in the reply packet path, for the loaded system's
 // compression; archivePath becomes that archive's path (uncompressed: left
-// as it is).
-void packReplies(std::string& archivePath);
+// as it is, and true). False when no archiver is configured or found, or
+// when it failed: then no archive is left and "Compression was
+// unsuccessful!" has been shown.
+bool packReplies(std::string& archivePath);
 // The first of the "|"-separated fileNames found on the tree below
 // startDirectory, depth first; when none is, the user may choose one. Leaves
-// the path, or "", in toolPath.
+// the path, or "", in toolPath. Only executable files count, and the work
+// and temporary directories are never searched: a packet's files land there.
 void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath);
 // Walks of the tree the last locateTool made (one per name tried), and the
 // directories they entered in all.
 extern int toolSearchWalks;
 extern int toolSearchDirectories;
 // Starts the command line hidden and returns when the program has ended or
-// the program is closing (the archiver is then left running).
-void runAndWait(const std::string& commandLine);
+// the program is closing (the archiver is then left running). The result is
+// the program's exit status (0 for success), platform::kNotStarted or
+// platform::kStillRunning.
+int runAndWait(const std::string& commandLine);
 
 // The archiver command lines for a tool path; "" for no compression.
 std::string unpackCommandLine(const std::string& tool, const std::string& packetPath, int compression);

@@ -97,17 +97,28 @@ int startProgram(const std::string& commandLine) {
   return child > 0 ? static_cast<int>(child) : 0;
 }
 
-bool programRunning(int handle) {
+bool programRunning(int handle, int* exitStatus) {
+  if (exitStatus) *exitStatus = kNotStarted;
   if (handle <= 0) return false;
   int status = 0;
   pid_t done;
   do {
     done = ::waitpid(static_cast<pid_t>(handle), &status, WNOHANG);
   } while (done < 0 && errno == EINTR);
-  if (done != 0) return false;  // ended, or not ours to wait for
+  if (done < 0) return false;  // not ours to wait for
+  if (done > 0) {
+    if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
   const timespec pause{0, 1000000};
   ::nanosleep(&pause, nullptr);
   return true;
+}
+
+bool isExecutableFile(const std::string& dosPath) {
+  const std::string host = hostPathOf(dosPath);
+  struct stat st;
+  return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
 }
 
 void installArchiverLinks() {

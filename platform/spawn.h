@@ -21,9 +21,17 @@ bool commandArguments(const std::string& commandLine, std::vector<std::string>& 
 // Starts the command line; the handle of the running program, or 0 when it
 // could not be started.
 int startProgram(const std::string& commandLine);
+// What a program left when it ended: its exit status 0-255, 128 + the
+// number of the signal that ended it, or one of these.
+constexpr int kNotStarted = -1;
+constexpr int kStillRunning = -2;  // the wait was given up
 // True while the program of the handle runs (pausing the caller briefly, so
-// that a waiting loop does not spin); false once it has ended, or for 0.
-bool programRunning(int handle);
+// that a waiting loop does not spin); false once it has ended, or for 0. On
+// false, exitStatus (when given) holds how it ended, or kNotStarted for a
+// handle that was never a running program.
+bool programRunning(int handle, int* exitStatus = nullptr);
+// True for an existing regular file that this user may run.
+bool isExecutableFile(const std::string& dosPath);
 
 // Makes C:\TOOLS\ and links PKUNZIP.EXE, PKZIP.EXE, WINZIP.EXE and LHA.EXE
 // in it to the stand-in beside the installed executable, each only when it

@@ -103,6 +103,12 @@ std::string allBytes(int copies) {
   return bytes;
 }
 
+// A program file: only executable files count as tools.
+void hostTool(const fs::path& path, const std::string& script = "#!/bin/sh\nexit 0\n") {
+  hostWrite(path, script);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
 // Every entry below a directory: file contents, or "<dir>".
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> all;
@@ -165,6 +171,22 @@ class Archivers : public kestrune::test::UiTest {
   }
   // A window that shows page 1 only.
   static void showPageOne() { copyRect(1, 0, kShownArea); }
+  // Answers a one-line message box with Enter once the window shows it,
+  // counting how often it came up; a box that never comes is closed with
+  // the window after a long while, so no test can hang on it.
+  void answerMessages(const std::string& text, int& shown) {
+    shown = 0;
+    platform::setHeadlessFeeder([text, &shown, polls = 0, answered = false]() mutable {
+      const bool showing = centredLineShown(190, text);
+      if (showing && !answered) {
+        ++shown;
+        pushKey(platform::vk::Enter, 13);
+      } else if (++polls == 200000) {
+        kestrune::test::pushEvent(platform::EventType::Close);
+      }
+      answered = showing;
+    });
+  }
 
   PacketSandbox box;
   fs::path temp;
@@ -387,12 +409,15 @@ TEST_F(Archivers, DamagedArchivesAndMissingRealToolsLeaveNoPartialFiles) {
   };
   options.zipDecompressor = "C:\\TOOLS\\PKUNZIP.EXE";
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  int shown = 0;
   for (const Case& c : cases) {
     hostWrite(box.c / "IN" / "BAD.QWK", c.bytes);
     hostWrite(temp / "OLD.TXT", "old");
     if (c.hidePath) setenv("PATH", (box.root / "no-tools").c_str(), 1);
-    EXPECT_TRUE(unpackPacket("C:\\IN\\", "BAD.QWK", CompressionZip)) << c.what;  // the archiver was run
+    answerMessages("Decompression was unsuccessful!", shown);
+    EXPECT_FALSE(unpackPacket("C:\\IN\\", "BAD.QWK", CompressionZip)) << c.what;
     setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(shown, 1) << c.what;
     EXPECT_TRUE(hostFileNames(temp).empty()) << c.what;
   }
 }
@@ -413,8 +438,8 @@ TEST_F(Archivers, TheToolSearchIsDepthFirstOneWalkPerName) {
   }
   ASSERT_FALSE(first.empty());
   const std::string second = first == "ONE" ? "TWO" : "ONE";
-  hostWrite(box.c / first / "A" / "B" / "PKUNZIP.EXE", "deep");
-  hostWrite(box.c / second / "PKUNZIP.EXE", "shallow");
+  hostTool(box.c / first / "A" / "B" / "PKUNZIP.EXE", "deep");
+  hostTool(box.c / second / "PKUNZIP.EXE", "shallow");
 
   std::string tool = "old";
   locateTool("c:\\", kZipUnpackers, tool);
@@ -435,7 +460,7 @@ TEST_F(Archivers, TheToolSearchIsDepthFirstOneWalkPerName) {
   for (const Case& c : cases) {
     fs::remove_all(box.c / "ONE");
     fs::remove_all(box.c / "TWO");
-    for (const std::string& f : c.files) hostWrite(box.c / f, "tool");
+    for (const std::string& f : c.files) hostTool(box.c / f);
     locateTool("C:\\", kZipUnpackers, tool);
     EXPECT_EQ(tool, c.found);
     EXPECT_EQ(toolSearchWalks, c.walks);
@@ -448,7 +473,7 @@ TEST_F(Archivers, TheSearchGoesNineteenLevelsDeep) {
   fs::path deep = box.c;
   for (int level = 1; level <= 20; ++level) deep /= "L" + std::to_string(level);
   fs::create_directories(deep);
-  hostWrite(deep.parent_path() / "LHA.EXE", "at level 19");
+  hostTool(deep.parent_path() / "LHA.EXE", "at level 19");
   std::string tool;
   locateTool("C:\\", kLhaTools, tool);
   std::string want = "C:\\";
@@ -456,7 +481,7 @@ TEST_F(Archivers, TheSearchGoesNineteenLevelsDeep) {
   EXPECT_EQ(tool, want + "LHA.EXE");
 
   fs::remove(deep.parent_path() / "LHA.EXE");
-  hostWrite(deep / "LHA.EXE", "at level 20");
+  hostTool(deep / "LHA.EXE", "at level 20");
   feed({[] { pushChar('c'); }});
   locateTool("C:\\", kLhaTools, tool);
   EXPECT_EQ(tool, "");
@@ -468,10 +493,10 @@ TEST_F(Archivers, LinksBackToADirectoryAboveAreNotFollowed) {
   // Two links to the root: followed, they would make the walk grow as 2^19.
   fs::create_directory_symlink(box.c, box.c / "LOOPA");
   fs::create_directory_symlink(box.c, box.c / "LOOPB");
-  fs::create_directories(box.c / "WORK" / "DEEP");
-  fs::create_directory_symlink(box.c / "WORK", box.c / "WORK" / "DEEP" / "UP");
+  fs::create_directories(box.c / "OTHER" / "DEEP");
+  fs::create_directory_symlink(box.c / "OTHER", box.c / "OTHER" / "DEEP" / "UP");
   // A link to a directory beside the walk is followed as DOS would see it.
-  hostWrite(box.root / "elsewhere" / "LHA.EXE", "tool");
+  hostTool(box.root / "elsewhere" / "LHA.EXE");
   fs::create_directory_symlink(box.root / "elsewhere", box.c / "ZZZZ");
   std::string tool;
   locateTool("C:\\", kLhaTools, tool);
@@ -482,12 +507,80 @@ TEST_F(Archivers, LinksBackToADirectoryAboveAreNotFollowed) {
   locateTool("C:\\", kZipUnpackers, tool);
   EXPECT_EQ(tool, "");
   EXPECT_EQ(toolSearchWalks, 3);
-  // Each walk entered the root and every real directory below it once.
+  // Each walk entered the root and every real directory below it once, but
+  // for the work directories.
   int directories = 1;
   for (const auto& entry : fs::recursive_directory_iterator(box.c)) {
-    if (entry.is_directory() && !entry.is_symlink()) ++directories;
+    const bool work = entry.path().lexically_relative(box.c).begin()->string() == "WORK";
+    if (entry.is_directory() && !entry.is_symlink() && !work) ++directories;
   }
   EXPECT_EQ(toolSearchDirectories, 3 * directories);
+}
+
+TEST_F(Archivers, NoToolIsTakenFromThePacketsDirectoriesNorAFileThatCannotRun) {
+  // A packet's WINZIP32.EXE lands in the temporary directory; the options
+  // may have moved the work directory anywhere on the drive. The stand-in
+  // WINZIP.EXE in C:\TOOLS\ is the tool to find instead.
+  struct Case {
+    fs::path planted;
+    bool executable;
+  } cases[] = {
+      {temp / "WINZIP32.EXE", true},
+      {temp / "winzip32.exe", true},
+      {box.c / "WORK" / "WINZIP32.EXE", true},
+      {box.c / "WORK" / "SYSTEMS" / "WINZIP32.EXE", true},
+      {box.c / "MAIL" / "WINZIP32.EXE", true},  // the work directory the options name
+      {box.c / "MAIL" / "DEEPER" / "WINZIP32.EXE", true},
+      {box.c / "AAA" / "WINZIP32.EXE", false},
+  };
+  const std::string savedWork = workDirectory;
+  fs::create_directories(box.c / "MAIL");
+  workDirectory = "C:\\MAIL\\";
+  for (const Case& c : cases) {
+    if (c.executable) {
+      hostTool(c.planted);
+    } else {
+      hostWrite(c.planted, "#!/bin/sh\n");
+    }
+    std::string tool;
+    locateTool("C:\\", kZipUnpackers, tool);
+    EXPECT_EQ(tool, "C:\\TOOLS\\WINZIP.EXE") << c.planted;
+    EXPECT_EQ(toolSearchWalks, 2) << c.planted;
+    fs::remove(c.planted);
+  }
+  workDirectory = savedWork;
+}
+
+TEST_F(Archivers, AToolThatFailsFailsTheUnpackAndThePackWhateverItLeft) {
+  // A tool that leaves what a packet or a reply archive would hold, then
+  // exits with the status given.
+  auto tool = [&](int status) {
+    hostTool(box.c / "TOOLS" / "ODDZIP.EXE",
+             "#!/bin/sh\n"
+             "if [ \"$1\" = -a ]; then echo part > \"$2\"; else echo c > \"$4CONTROL.DAT\"; echo m > \"$4MESSAGES.DAT\"; fi\n"
+             "exit " + std::to_string(status) + "\n");
+  };
+  hostWrite(box.c / "IN" / "PACK.ZIP", storedZip({{"CONTROL.DAT", "c"}}));
+  options.zipDecompressor = "C:\\TOOLS\\ODDZIP.EXE";
+  options.zipCompressor = "C:\\TOOLS\\ODDZIP.EXE";
+  systemRecord.compression = CompressionZip;
+  for (const int status : {0, 1, 2, 9}) {
+    SCOPED_TRACE(status);
+    tool(status);
+    int shown = 0;
+    answerMessages("Decompression was unsuccessful!", shown);
+    EXPECT_EQ(unpackPacket("C:\\IN\\", "PACK.ZIP", CompressionZip), status == 0);
+    EXPECT_EQ(shown, status == 0 ? 0 : 1);
+    EXPECT_EQ(hostFileNames(temp).size(), status == 0 ? 2u : 0u);
+
+    answerMessages("Compression was unsuccessful!", shown);
+    std::string archivePath;
+    EXPECT_EQ(packReplies(archivePath), status == 0);
+    EXPECT_EQ(archivePath, "C:\\REPLY\\TEMP_REP.ZIP");
+    EXPECT_EQ(shown, status == 0 ? 0 : 1);
+    EXPECT_EQ(fs::exists(box.c / "REPLY" / "TEMP_REP.ZIP"), status == 0);
+    fs::remove(box.c / "REPLY" / "TEMP_REP.ZIP");
+  }
 }
 
 TEST_F(Archivers, NothingFoundAsksAndCancelLeavesTheSettingEmpty) {

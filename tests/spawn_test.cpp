@@ -153,7 +153,7 @@ TEST_F(Spawn, AProgramThatCannotStartEndsTheWaitAtOnce) {
        {"C:\\TOOLS\\NOPE.EXE -e", "C:\\TOOLS\\TEXT.EXE", "C:\\TOOLS\\BROKEN.EXE", "C:\\TOOLS\\", ""}) {
     EXPECT_EQ(platform::startProgram(line), 0) << line;
     polls = 0;
-    runAndWait(line);
+    EXPECT_EQ(runAndWait(line), platform::kNotStarted) << line;
     EXPECT_EQ(polls, 1) << line;  // one pass of the wait
   }
   EXPECT_FALSE(platform::programRunning(0));
@@ -174,6 +174,23 @@ TEST_F(Spawn, TheWaitLastsUntilTheProgramEndsAndKeepsPolling) {
   EXPECT_FALSE(input.quitRequested);
 }
 
+TEST_F(Spawn, TheWaitGivesTheProgramsExitStatus) {
+  struct Case {
+    const char* script;
+    int status;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"kill -9 $$", 128 + 9},  // ended by a signal
+      {"kill -15 $$", 128 + 15},
+  };
+  for (const Case& c : cases) {
+    makeExecutable(box.c / "TOOLS" / "END.EXE", std::string("#!/bin/sh\n") + c.script + "\n");
+    EXPECT_EQ(runAndWait("C:\\TOOLS\\END.EXE"), c.status) << c.script;
+  }
+}
+
 TEST_F(Spawn, QuittingEndsTheWaitAndLeavesTheProgramRunning) {
   const fs::path go = box.root / "go";
   makeExecutable(box.c / "TOOLS" / "HOLD.EXE",
@@ -186,7 +203,7 @@ TEST_F(Spawn, QuittingEndsTheWaitAndLeavesTheProgramRunning) {
       platform::pushEvent(close);
     }
   });
-  runAndWait("C:\\TOOLS\\HOLD.EXE");
+  EXPECT_EQ(runAndWait("C:\\TOOLS\\HOLD.EXE"), platform::kStillRunning);
   EXPECT_EQ(polls, 50);  // the pass that saw the close was the last
   EXPECT_TRUE(input.quitRequested);
   EXPECT_FALSE(fs::exists(record));
