@@ -2,6 +2,8 @@
 // PKUNZIP.EXE, PKZIP.EXE, WINZIP.EXE, WINZIP32.EXE and LHA.EXE.
 #include <gtest/gtest.h>
 
+#include "platform/archivers/archive_jobs.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -867,6 +869,151 @@ TEST_F(ArchiverFailure, DamagedArchivesFailAndLeaveDestAsItWas) {
     EXPECT_TRUE(isOneLine(unpacked.errors)) << unpacked.errors;
     EXPECT_EQ(snapshot(root / "work" / "dest"),
               (std::map<std::string, std::string>{{"OLD.TXT", "old"}}));
+  }
+}
+
+TEST_F(ArchiverFailure, AnLhaArchiveCutShortAnywhereFailsAndLeavesNothing) {
+  // lhasa takes an archive that ends inside a header for a whole one, and
+  // one cut at the end of an entry looks whole to it too.
+  writeFile(root / "src" / "CONTROL.DAT", "Kestrune BBS\r\nSomewhere\r\n");
+  writeFile(root / "src" / "MESSAGES.DAT", std::string(300, 'm') + "end");
+  writeFile(root / "src" / "DOOR.ID", "DOOR = Test\r\n");
+  const fs::path made = root / "logs" / "three.lzh";
+  ASSERT_EQ(plainTool({"jlha", "c", made.string(), "CONTROL.DAT", "MESSAGES.DAT", "DOOR.ID"}, root / "src"), 0);
+  struct Case {
+    const char* what;
+    std::string whole;
+  } cases[] = {
+      {"made by jlha", readFile(made)},
+      {"levels 0, 1 and 3", buildLha({{"CONTROL.DAT", "control", 0},
+                                      {"MESSAGES.DAT", std::string(200, 'm'), 1, "", "-lh0-", 0, 'M'},
+                                      {"DOOR.ID", "door", 3}})},
+  };
+  const fs::path packet = root / "work" / "BBS.LZH";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(packet, c.whole);
+    ASSERT_EQ(standIn("LHA.EXE", {"e", packet.string(), dest()}).exitCode, 0);
+    EXPECT_EQ(namesIn(root / "work" / "dest").size(), 3u);
+    int accepted = 0;
+    for (std::size_t cut = 0; cut < c.whole.size(); ++cut) {
+      fs::remove_all(root / "work" / "dest");
+      fs::create_directories(root / "work" / "dest");
+      writeFile(packet, c.whole.substr(0, cut));
+      const Outcome unpacked = standIn("LHA.EXE", {"e", packet.string(), dest()});
+      if (unpacked.exitCode == 0) ++accepted;
+      EXPECT_TRUE(unpacked.exitCode != 0 && isOneLine(unpacked.errors)) << "cut at " << cut << ": " << unpacked.errors;
+      EXPECT_TRUE(namesIn(root / "work" / "dest").empty()) << "cut at " << cut;
+    }
+    EXPECT_EQ(accepted, 0);
+    // Bytes after the end mark, such as a transfer's padding, are no harm.
+    writeFile(packet, c.whole + std::string(100, '\x1a'));
+    EXPECT_EQ(standIn("LHA.EXE", {"e", packet.string(), dest()}).exitCode, 0);
+  }
+}
+
+TEST_F(ArchiverUnpack, OfNamesThatDifferOnlyInCaseTheLaterEntryWins) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string archive;
+    std::map<std::string, std::string> lands;
+  } cases[] = {
+      {"zip, lower case first", "PKUNZIP.EXE",
+       buildZip({{"a.txt", "first"}, {"B.DAT", "b"}, {"A.TXT", "second"}}),
+       {{"A.TXT", "second"}, {"B.DAT", "b"}}},
+      {"zip, upper case first", "PKUNZIP.EXE",
+       buildZip({{"A.TXT", "first"}, {"B.DAT", "b"}, {"a.txt", "second"}}),
+       {{"a.txt", "second"}, {"B.DAT", "b"}}},
+      {"zip, three spellings", "WINZIP.EXE",
+       buildZip({{"Mixed.Txt", "first"}, {"MIXED.TXT", "second"}, {"sub/mixed.txt", "third"}}),
+       {{"mixed.txt", "third"}}},
+      {"lha from Unix, lower case first", "LHA.EXE",
+       buildLha({{"a.txt", "first"}, {"B.DAT", "b"}, {"A.TXT", "second"}}),
+       {{"A.TXT", "second"}, {"B.DAT", "b"}}},
+      {"lha from Unix, upper case first", "LHA.EXE",
+       buildLha({{"A.TXT", "first"}, {"B.DAT", "b"}, {"a.txt", "second"}}),
+       {{"a.txt", "second"}, {"B.DAT", "b"}}},
+      {"lha from DOS, lower case first", "LHA.EXE",
+       buildLha({{"a.txt", "first", 1, "", "-lh0-", 0, 'M'}, {"A.TXT", "second", 1, "", "-lh0-", 0, 'M'}}),
+       {{"A.TXT", "second"}}},
+      {"lha from DOS, upper case first", "LHA.EXE",
+       buildLha({{"A.TXT", "first", 0}, {"a.txt", "second", 0}}), {{"a.txt", "second"}}},
+      // As for names spelled the same.
+      {"zip, the same name twice", "PKUNZIP.EXE", buildZip({{"A.TXT", "first"}, {"A.TXT", "second"}}),
+       {{"A.TXT", "second"}}},
+      {"lha, the same name twice", "LHA.EXE", buildLha({{"A.TXT", "first"}, {"A.TXT", "second"}}),
+       {{"A.TXT", "second"}}},
+  };
+  const fs::path packet = root / "work" / "PACKET";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "work" / "dest");
+    fs::create_directories(root / "work" / "dest");
+    writeFile(packet, c.archive);
+    const std::string program = c.program;
+    const std::vector<std::string> args =
+        program == "LHA.EXE" ? std::vector<std::string>{"e", packet.string(), dest()}
+        : program == "WINZIP.EXE" ? std::vector<std::string>{"-e", "-j", packet.string(), dest()}
+                                  : std::vector<std::string>{"-e", "-x*.ndx", packet.string(), dest()};
+    const Outcome unpacked = standIn(c.program, args);
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.errors;
+    EXPECT_EQ(snapshot(root / "work" / "dest"), c.lands);
+  }
+}
+
+TEST_F(ArchiverFailure, AnArchiveThatWouldNotFitIsRefusedBeforeUnpacking) {
+  // Two megabytes of zeros pack into a few kilobytes; the file system the
+  // destination lies on has one megabyte left.
+  writeFile(root / "src" / "ZEROS.DAT", std::string(1 << 20, '\0'));
+  writeFile(root / "src" / "MORE.DAT", std::string(1 << 20, '\0'));
+  writeFile(root / "src" / "MESSAGES.DAT", "messages");
+  const fs::path zipped = root / "logs" / "big.zip";
+  const fs::path lhaed = root / "logs" / "big.lzh";
+  ASSERT_EQ(plainTool({"zip", "-q", zipped.string(), "ZEROS.DAT", "MORE.DAT", "MESSAGES.DAT"}, root / "src"), 0);
+  ASSERT_EQ(plainTool({"jlha", "c", lhaed.string(), "ZEROS.DAT", "MORE.DAT", "MESSAGES.DAT"}, root / "src"), 0);
+  ASSERT_LT(fs::file_size(zipped), 64u * 1024);
+  struct Case {
+    const char* what;
+    kestrune::archivers::Format format;
+    fs::path archive;
+    std::uint64_t available;
+    bool fits;
+  } cases[] = {
+      {"zip, one megabyte free", kestrune::archivers::Format::Zip, zipped, 1 << 20, false},
+      {"lha, one megabyte free", kestrune::archivers::Format::Lha, lhaed, 1 << 20, false},
+      {"zip, just too little", kestrune::archivers::Format::Zip, zipped, (2 << 20) + 4095, false},
+      {"zip, just enough", kestrune::archivers::Format::Zip, zipped, (2 << 20) + 4096, true},
+      {"lha, just enough", kestrune::archivers::Format::Lha, lhaed, (2 << 20) + 4096, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "work" / "dest");
+    fs::create_directories(root / "work" / "dest");
+    writeFile(root / "work" / "dest" / "OLD.TXT", "old");
+    kestrune::archivers::ExtractJob job;
+    job.format = c.format;
+    job.archive = c.archive.string();
+    job.destination = dest();
+    std::string asked;
+    job.spaceOnDisk = [&](const fs::path& dir) {
+      asked = dir.string();
+      return std::optional<kestrune::archivers::SpaceOnDisk>({c.available, 4096});
+    };
+    testing::internal::CaptureStderr();
+    const int status = kestrune::archivers::extractArchive(job, "PKUNZIP.EXE");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked, dest());
+    if (c.fits) {
+      EXPECT_EQ(status, 0) << errors;
+      EXPECT_EQ(namesIn(root / "work" / "dest"),
+                (std::set<std::string>{"MESSAGES.DAT", "MORE.DAT", "OLD.TXT", "ZEROS.DAT"}));
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_TRUE(isOneLine(errors)) << errors;
+      EXPECT_NE(errors.find("not enough room"), std::string::npos) << errors;
+      EXPECT_EQ(snapshot(root / "work" / "dest"), (std::map<std::string, std::string>{{"OLD.TXT", "old"}}));
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/archivers/archive_jobs.h"
 
-#include "platform/archivers/lha_names.h"
+#include "platform/archivers/entry_list.h"
 #include "platform/archivers/names.h"
 #include "platform/archivers/tool_runner.h"
 
@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -140,19 +141,73 @@ int moveFlat(const std::vector<Extracted>& files, const fs::path& dest, std::str
   return problem.empty() ? 0 : fail(program, problem);
 }
 
-// lhasa writes an all-capital name in lower case; the archive's own spelling
-// is put back. Only the case of ASCII letters can change so, and a name that
-// the archive spells two ways keeps the tool's.
-void keepStoredSpelling(std::vector<Extracted>& files, const std::vector<std::string>& stored) {
-  std::map<std::string, std::string> spelling;  // upper-cased name -> stored name, "" when they differ
-  for (const std::string& name : stored) {
-    const auto [at, added] = spelling.emplace(upperAscii(name), name);
-    if (!added && at->second != name) at->second.clear();
+// DOS names ignore case, so of the entries that one name stands for only the
+// archive's last lands, under its own spelling: lhasa writes an all-capital
+// name in lower case, and unzip writes names that differ in case as files of
+// their own. A later exact duplicate has already replaced an earlier one.
+std::vector<Extracted> latestEntries(std::vector<Extracted> files, const std::vector<StatedEntry>& stated) {
+  std::map<std::string, std::string> latest;  // upper-cased name -> the last entry's spelling
+  for (const StatedEntry& entry : stated) latest[upperAscii(entry.name)] = entry.name;
+  std::sort(files.begin(), files.end(), [](const Extracted& a, const Extracted& b) { return a.path < b.path; });
+  std::map<std::string, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < files.size(); ++i) groups[upperAscii(files[i].name)].push_back(i);
+  std::vector<Extracted> kept;
+  for (const auto& [key, members] : groups) {
+    const auto spelling = latest.find(key);
+    std::size_t winner = members.back();
+    if (spelling != latest.end()) {
+      for (const std::size_t i : members)
+        if (files[i].name == spelling->second) winner = i;
+    }
+    kept.push_back(files[winner]);
+    // Only the name's case can differ, so only a lone file may take it.
+    if (spelling != latest.end() && (members.size() == 1 || kept.back().name == spelling->second))
+      kept.back().name = spelling->second;
   }
-  for (Extracted& file : files) {
-    const auto found = spelling.find(upperAscii(file.name));
-    if (found != spelling.end() && !found->second.empty()) file.name = found->second;
+  return kept;
+}
+
+std::uint64_t roundedUp(std::uint64_t size, std::uint64_t block) {
+  if (block == 0) return size;
+  return size / block * block + (size % block != 0 ? block : 0);
+}
+
+std::optional<SpaceOnDisk> hostSpace(const fs::path& dir) {
+  struct statvfs vfs {};
+  if (::statvfs(dir.c_str(), &vfs) != 0) return std::nullopt;
+  const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+  return SpaceOnDisk{static_cast<std::uint64_t>(vfs.f_bavail) * unit, unit};
+}
+
+// The entries' stated sizes against the room in the destination, before
+// anything is unpacked: a small archive may state gigabytes. An entry that
+// holds more than it states is the real tool's to refuse.
+std::string roomProblem(const ExtractJob& job, const Listing& listing) {
+  const std::optional<SpaceOnDisk> space =
+      job.spaceOnDisk ? job.spaceOnDisk(job.destination) : hostSpace(job.destination);
+  if (!space) return {};
+  std::uint64_t needed = 0;
+  for (const StatedEntry& entry : listing.entries) {
+    if (!job.excludeMask.empty() && dosMaskMatches(job.excludeMask, entry.name)) continue;
+    needed += roundedUp(entry.size, space->blockSize);
+    if (needed > space->available)
+      return "not enough room in " + job.destination + " for " + job.archive + ": it needs " +
+             std::to_string(needed) + " bytes or more, " + std::to_string(space->available) + " are free";
   }
+  return {};
+}
+
+// The archive's headers, read to its end: the real tools unpack an archive
+// that ends inside an LHA header as though it were whole.
+int checkArchive(const ExtractJob& job, std::string_view program, Listing& listing) {
+  const FileSource source(job.archive);
+  if (!source.isOpen()) return fail(program, "cannot read archive " + job.archive);
+  listing = job.format == Format::Zip ? listZipArchive(source) : listLhaArchive(source);
+  if (listing.status == ListingStatus::CutShort)
+    return fail(program, job.archive + " is cut short: " + listing.problem);
+  if (listing.status == ListingStatus::Damaged) return fail(program, job.archive + " is damaged: " + listing.problem);
+  const std::string problem = roomProblem(job, listing);
+  return problem.empty() ? 0 : fail(program, problem);
 }
 
 }  // namespace
@@ -167,6 +222,8 @@ int extractArchive(const ExtractJob& job, std::string_view program) {
   const char* toolName = job.format == Format::Zip ? "unzip" : "lhasa";
   const auto tool = findTool(toolName);
   if (!tool) return fail(program, std::string("cannot find ") + toolName + " on PATH");
+  Listing listing;
+  if (const int refused = checkArchive(job, program, listing); refused != 0) return refused;
 
   ScratchDir scratch;
   if (!scratch.create(dest, ".kestrune-unpack-"))
@@ -208,10 +265,7 @@ int extractArchive(const ExtractJob& job, std::string_view program) {
     files.push_back({path, name});
   });
   if (files.empty()) return fail(program, "no files found in " + job.archive);
-  if (job.format == Format::Lha) keepStoredSpelling(files, lhaStoredNames(source));
-  std::sort(files.begin(), files.end(),
-            [](const Extracted& a, const Extracted& b) { return a.path < b.path; });
-  return moveFlat(files, dest, program);
+  return moveFlat(latestEntries(std::move(files), listing.entries), dest, program);
 }
 
 namespace {

@@ -2,6 +2,10 @@
 // and pack the files of a directory into a new archive.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +13,19 @@ namespace kestrune::archivers {
 
 enum class Format { Zip, Lha };
 
+struct SpaceOnDisk {
+  std::uint64_t available = 0;  // bytes this user may still fill
+  std::uint64_t blockSize = 4096;
+};
+
 struct ExtractJob {
   Format format = Format::Zip;
   std::string archive;
   std::string destination;
   std::string excludeMask;  // empty: nothing is left out
+  // The room on the file system of a directory; the host's own figures when
+  // not set. Nothing known (nullopt): the tools' own limits are the guard.
+  std::function<std::optional<SpaceOnDisk>(const std::filesystem::path&)> spaceOnDisk;
 };
 
 struct PackJob {
