@@ -111,7 +111,24 @@ bool prepareHome() {
   return false;
 }
 
+// Lines of the drive report beyond these are counted, not shown.
+constexpr std::size_t kReportedDriveProblems = 8;
+
 }  // namespace
+
+void reportDriveProblems() {
+  const std::vector<std::string>& problems = platform::driveMapProblems();
+  if (problems.empty()) return;
+  std::string text = "These KESTRUNE_DRIVES entries were not taken:|";
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    std::fprintf(stderr, "kestrune-reader: KESTRUNE_DRIVES: %s\n", problems[i].c_str());
+    if (i < kReportedDriveProblems) text += "|" + shownPath(problems[i]);
+  }
+  if (problems.size() > kReportedDriveProblems)
+    text += "|and " + std::to_string(problems.size() - kReportedDriveProblems) + " more";
+  int answer = 1;
+  promptBox(text, "", 1, "OK", 0, answer);
+}
 
 std::vector<std::string> createWorkDirectories() {
   const std::string work = programDirectory + "WORK";
@@ -179,6 +196,7 @@ int runApplication() {
   // The packet still loaded from the last run, where the user was reading.
   loadSystem(AreasWithMessages);
   openReadingPosition(options.currentAreaPosition, options.currentMessagePosition);
+  reportDriveProblems();
   runMainLoop();
   options.currentAreaPosition = messageBase.currentArea;
   options.currentMessagePosition = messageBase.currentMessage;

@@ -13,6 +13,9 @@ namespace kestrune {
 int runApplication();
 // Shows the main screens in turn until the program is closing.
 void runMainLoop();
+// Shows the KESTRUNE_DRIVES entries that could not be taken in a message
+// box (and on standard error) and waits for OK; nothing when all were.
+void reportDriveProblems();
 // Creates WORK under the program directory, then TEMP and SYSTEMS in it, each
 // only when missing; returns the ones it created, in order. Start-up refuses
 // to run on when one of them is still missing afterwards.

@@ -65,6 +65,7 @@ struct Layer {
   unsigned tempCounter = 0;
   std::string home;         // the reader's home as named, host path
   std::string homeProblem;  // why it cannot hold the reader's files; empty when it can
+  std::vector<std::string> driveProblems;
 };
 
 Layer& layer() {
@@ -448,10 +449,71 @@ bool writeAll(int fd, const char* data, std::size_t count, std::int64_t offset) 
 
 // --- Drives ------------------------------------------------------------------
 
+namespace {
+
+// "L=DIRECTORY", "L=" or "L": a drive letter and what it maps to.
+bool isDriveEntry(const std::string& item) {
+  const char c = item.empty() ? 0 : item[0];
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && (item.size() == 1 || item[1] == '=');
+}
+
+// KESTRUNE_DRIVES, entry by entry. An entry that cannot be taken maps
+// nothing and is remembered for the start-up report: ";" separates entries,
+// so a directory holding one arrives as an entry and a piece that is none,
+// and mapping the part before the ";" would give the drive another
+// directory than the one meant.
+void mapExtraDrives(Layer& l, const std::string& drives) {
+  const std::array<std::string, kDriveCount> defaults = l.roots;
+  std::string previous;  // the entry before, while it held a directory
+  bool previousMissing = false;  // and was reported as missing
+  for (std::size_t start = 0; start <= drives.size();) {
+    std::size_t end = drives.find(';', start);
+    if (end == std::string::npos) end = drives.size();
+    const std::string item = drives.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    // A bare letter is no documented entry ("H=" takes a drive away); after
+    // a directory it is the rest of that directory's name.
+    if (!isDriveEntry(item) || (item.size() == 1 && !previous.empty())) {
+      if (!previous.empty()) {
+        // Its first part is no directory of its own to report.
+        if (previousMissing) l.driveProblems.pop_back();
+        previousMissing = false;
+        const std::size_t index = static_cast<std::size_t>(dn::upperAscii(previous.substr(0, 1))[0] - 'A');
+        if (index < kDriveCount) l.roots[index] = defaults[index];
+        l.driveProblems.push_back(previous + ";" + item + ": a directory holding \";\" cannot be mapped");
+        previous += ";" + item;
+      } else {
+        l.driveProblems.push_back(item + ": not a drive entry such as F=/mnt/usb");
+      }
+      continue;
+    }
+    previous = item.size() > 2 ? item : "";
+    previousMissing = false;
+    const char letter = dn::upperAscii(item.substr(0, 1))[0];
+    if (letter < 'A' || letter > 'P') {
+      l.driveProblems.push_back(item + ": only the drives A to P can be mapped");
+      previous.clear();
+      continue;
+    }
+    const std::string directory = item.size() > 2 ? absoluteHostDirectory(item.substr(2)) : "";
+    struct stat st{};
+    if (!directory.empty() && (hostCalls().stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      l.driveProblems.push_back(item + ": no such directory");
+      previousMissing = true;
+    }
+    l.roots[static_cast<std::size_t>(letter - 'A')] = directory;
+  }
+}
+
+}  // namespace
+
+
 void initDrives() {
   Layer& l = layer();
   l.initialized = true;
   l.cache.clear();
+  l.driveProblems.clear();
   l.roots.fill({});
   const int groupCount = getgroups(0, nullptr);
   l.groups.assign(groupCount > 0 ? static_cast<std::size_t>(groupCount) : 0, 0);
@@ -472,17 +534,12 @@ void initDrives() {
   if (!home.empty()) l.roots[3] = absoluteHostDirectory(home);
   l.roots[4] = "/";
 
-  const std::string drives = environment("KESTRUNE_DRIVES");
-  for (std::size_t start = 0; start <= drives.size();) {
-    std::size_t end = drives.find(';', start);
-    if (end == std::string::npos) end = drives.size();
-    const std::string item = drives.substr(start, end - start);
-    start = end + 1;
-    if (item.empty() || (item.size() > 1 && item[1] != '=')) continue;
-    const char letter = dn::upperAscii(item.substr(0, 1))[0];
-    if (letter < 'A' || letter > 'P') continue;
-    l.roots[static_cast<std::size_t>(letter - 'A')] = item.size() > 2 ? absoluteHostDirectory(item.substr(2)) : "";
-  }
+  mapExtraDrives(l, environment("KESTRUNE_DRIVES"));
+}
+
+const std::vector<std::string>& driveMapProblems() {
+  ensureDrives();
+  return layer().driveProblems;
 }
 
 std::string homeHostPath() {

@@ -71,6 +71,12 @@ constexpr int kDriveCount = 16;  // A: to P:
 // Reads the drive map from the environment and forgets cached listings.
 // Every other call maps the drives on first use if this was not called.
 void initDrives();
+// The KESTRUNE_DRIVES entries the last mapping could not take as they stand,
+// one line each ("Z=/tmp: only the drives A to P can be mapped"): a piece
+// that is no entry, a letter outside A-P, a directory holding ";" (the
+// drive keeps its default), a directory that does not exist (the drive is
+// mapped to it all the same, as a drive without its medium).
+const std::vector<std::string>& driveMapProblems();
 DriveType driveType(int letterIndex);
 // The reader's home as the environment names it (host path; may be relative
 // or empty when that is its problem).

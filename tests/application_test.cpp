@@ -22,6 +22,7 @@
 #include "replies/reply_menu.h"
 #include "screen/buttons.h"
 #include "taglines/tagline_manager.h"
+#include "tests/reader_run.h"
 #include "tests/ui_harness.h"
 
 using namespace kestrune;
@@ -262,5 +263,32 @@ TEST(ProgramRun, QuitAndClosingEndTheProgramAtOnce) {
     EXPECT_EQ(run.status, 1) << ending << run.output;
     EXPECT_NE(run.output.find("the program ended before this line"), std::string::npos) << ending << run.output;
   }
+  fs::remove_all(home.parent_path());
+}
+
+TEST(ProgramRun, DriveEntriesThatCannotBeTakenAreReportedAtStart) {
+  const fs::path home = freshDirectory("drives") / "home";
+  const std::vector<std::string> lines = {"These KESTRUNE_DRIVES entries were not taken:", "",
+                                          "Z=/tmp: only the drives A to P can be mapped",
+                                          "G=/no-such-kestrune-dir: no such directory"};
+  // Four lines centred in the box, 18 pixels apart from y = 160.
+  std::string script;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    script += "expect " + std::to_string(320 - 4 * static_cast<int>(lines[i].size())) + " " +
+              std::to_string(160 + 18 * static_cast<int>(i)) + " Shadow1 " + cells(lines[i], lines[i].size()) + "\n";
+  }
+  script += "key Enter\nexpect-title Kestrune Reader - Systems Menu\n";
+  const ReaderRun run = runReader(home, "Z=/tmp;G=/no-such-kestrune-dir", script);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("KESTRUNE_DRIVES: Z=/tmp: only the drives A to P can be mapped\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("KESTRUNE_DRIVES: G=/no-such-kestrune-dir: no such directory\n"), std::string::npos)
+      << run.output;
+
+  // Entries that are all taken start the program without a word.
+  const ReaderRun clean = runReader(home, "F=" + home.string(), "expect-title Kestrune Reader - Systems Menu\n");
+  EXPECT_EQ(clean.status, 0) << clean.output;
+  EXPECT_EQ(clean.output.find("KESTRUNE_DRIVES"), std::string::npos) << clean.output;
   fs::remove_all(home.parent_path());
 }

@@ -357,6 +357,40 @@ TEST_F(DosDrives, MapComesFromTheEnvironment) {
   EXPECT_EQ(platform::hostPathOf("B:\\X"), "");
 }
 
+TEST_F(DosDrives, EntriesThatCannotBeTakenAreReportedAndMapNothingElse) {
+  const std::string f = (root / "f").string();
+  fs::create_directories(root / "semi;colon");
+  const std::string semi = (root / "semi;colon").string();
+  const std::string missing = (root / "missing").string();
+  struct Case {
+    std::string drives;
+    std::vector<std::string> problems;
+    std::map<char, std::string> roots;  // "" for no drive
+  } cases[] = {
+      {"F=" + f, {}, {{'F', f + "/"}}},
+      {"F=" + f + ";", {}, {{'F', f + "/"}}},
+      {"F=" + semi, {"F=" + semi + ": a directory holding \";\" cannot be mapped"}, {{'F', ""}}},
+      // The drive keeps what it was before the entry.
+      {"D=" + semi, {"D=" + semi + ": a directory holding \";\" cannot be mapped"}, {{'D', (root / "home").string() + "/"}}},
+      {"F=" + f + "/x;y", {"F=" + f + "/x;y: a directory holding \";\" cannot be mapped"}, {{'F', ""}}},
+      {"Z=/tmp;G=" + f, {"Z=/tmp: only the drives A to P can be mapped"}, {{'G', f + "/"}, {'Z' , ""}}},
+      {"G=" + missing, {"G=" + missing + ": no such directory"}, {{'G', ""}}},
+      {"F/mnt/usb;1=/tmp", {"F/mnt/usb: not a drive entry such as F=/mnt/usb", "1=/tmp: not a drive entry such as F=/mnt/usb"},
+       {{'F', ""}}},
+      {"E=;H", {}, {{'E', ""}, {'H', ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drives);
+    setenv("KESTRUNE_DRIVES", c.drives.c_str(), 1);
+    platform::initDrives();
+    EXPECT_EQ(platform::driveMapProblems(), c.problems);
+    for (const auto& [letter, host] : c.roots) {
+      if (letter > 'P') continue;
+      EXPECT_EQ(platform::hostPathOf(std::string(1, letter) + ":\\"), host) << letter;
+    }
+  }
+}
+
 TEST_F(DosDrives, DefaultsAreTheUsersHomeAndTheRoot) {
   unsetenv("KESTRUNE_HOME");
   unsetenv("KESTRUNE_DRIVES");
