@@ -190,6 +190,11 @@ int runApplication() {
   platform::installArchiverLinks();
   // The options may move the work directory and recolour.
   loadOptions();
+  // What saves killed part-way in an earlier run left where the program
+  // keeps its files.
+  for (const std::string& directory :
+       {programDirectory, programDirectory + "WORK\\", temporaryDirectory, systemsDirectory, workDirectory})
+    platform::removeStaleTemporaries(directory);
   rebuildPalette();
   setDrawPage(1);
   clearPage();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -66,6 +69,10 @@ struct Layer {
   std::string home;         // the reader's home as named, host path
   std::string homeProblem;  // why it cannot hold the reader's files; empty when it can
   std::vector<std::string> driveProblems;
+  // Directories cleared of stale temporary files, as they were just after
+  // that or after this layer's own later changes: one another program
+  // changed since is cleared again before it is written.
+  std::unordered_map<std::string, Stamp> swept;
 };
 
 Layer& layer() {
@@ -144,6 +151,73 @@ void setEntry(FindState& state, const std::string& dosName, const struct stat& s
   }
 }
 
+// --- Temporary files ---------------------------------------------------------
+
+// An output channel writes its file under the hidden name ".kr<pid>-<n>.tmp"
+// beside the target until it is closed. A process killed meanwhile leaves it
+// there; no listing shows such a file, and it is removed once its process
+// no longer runs.
+constexpr const char* kTemporaryPrefix = ".kr";
+constexpr const char* kTemporarySuffix = ".tmp";
+
+std::string temporaryName(unsigned counter) {
+  return kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(counter) + kTemporarySuffix;
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 10 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in a temporary file's name; 0 when the name is none.
+pid_t temporaryOwner(std::string_view name) {
+  const std::string_view prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - suffix.size()) != suffix)
+    return 0;
+  const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos || !allDigits(middle.substr(0, dash)) || !allDigits(middle.substr(dash + 1)))
+    return 0;
+  const long long pid = std::stoll(std::string(middle.substr(0, dash)));
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+// Only a process that is gone for certain: one that runs under another
+// user answers "no permission", and this process's own files are in use.
+bool ownerIsGone(pid_t pid) { return pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+Stamp stampOfDirectory(const std::string& directory);
+
+void removeStaleIn(const std::string& directory) {
+  DIR* dir = hostCalls().opendir(directory.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* d = hostCalls().readdir(dir)) {
+    const pid_t owner = temporaryOwner(d->d_name);
+    if (owner != 0 && ownerIsGone(owner)) stale.emplace_back(d->d_name);
+  }
+  hostCalls().closedir(dir);
+  for (const std::string& name : stale) hostCalls().unlink(join(directory, name).c_str());
+  layer().swept[directory] = stampOfDirectory(directory);
+}
+
+// Before this layer writes a directory: the leftovers of processes that
+// died are cleared, but a directory that only this layer changed since it
+// was last cleared is not read again, so an import writing thousands of
+// files does not list its directory for each.
+void sweepBeforeWriting(const std::string& directory) {
+  if (directory.empty()) return;
+  const auto it = layer().swept.find(directory);
+  if (it == layer().swept.end() || !(it->second == stampOfDirectory(directory))) removeStaleIn(directory);
+}
+
+// After a change of this layer's own that began with the directory as it
+// was cleared.
+void noteOwnChange(const std::string& directory, const Stamp& before) {
+  const auto it = layer().swept.find(directory);
+  if (it != layer().swept.end() && it->second == before) it->second = stampOfDirectory(directory);
+}
+
 // --- Directory listings ------------------------------------------------------
 
 std::shared_ptr<Listing> readListing(const std::string& directory) {
@@ -152,6 +226,7 @@ std::shared_ptr<Listing> readListing(const std::string& directory) {
   std::vector<std::string> names;
   while (const dirent* d = hostCalls().readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    if (temporaryOwner(d->d_name) != 0) continue;
     names.emplace_back(d->d_name);
   }
   hostCalls().closedir(dir);
@@ -195,6 +270,7 @@ std::shared_ptr<const Listing> listingOf(const std::string& directory, const str
 // could change other entries' aliases forgets it too.
 void noteChange(const std::string& directory, const Stamp& before, const std::string& removed,
                 const std::string& added) {
+  noteOwnChange(directory, before);
   auto& cache = layer().cache;
   auto it = cache.find(directory);
   if (it == cache.end()) return;
@@ -513,6 +589,7 @@ void initDrives() {
   Layer& l = layer();
   l.initialized = true;
   l.cache.clear();
+  l.swept.clear();
   l.driveProblems.clear();
   l.roots.fill({});
   const int groupCount = getgroups(0, nullptr);
@@ -679,6 +756,7 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
         fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CLOEXEC, 0);
         start = f.st.st_size;
       } else {
+        sweepBeforeWriting(f.directory);
         const Stamp before = directoryStamp(f);
         fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) noteChange(f.directory, before, "", f.name);
@@ -698,6 +776,7 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
       targetDirectory_ = targetPath_.substr(0, slash == 0 ? 1 : slash);
       targetName_ = targetPath_.substr(slash + 1);
       replacing_ = f.exists;
+      sweepBeforeWriting(targetDirectory_);
       // A new file is written unnamed and linked in at the end; an old one
       // is replaced by renaming a hidden sibling over it.
       static const bool unnamedFiles = hostCalls().access("/proc/self/fd", X_OK) == 0;
@@ -708,8 +787,7 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
         // Not named after the target, whose name may already be as long as
         // a name can be.
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-          tempPath_ = join(targetDirectory_, ".kr" + std::to_string(getpid()) + "-" +
-                                                 std::to_string(++layer().tempCounter) + ".tmp");
+          tempPath_ = join(targetDirectory_, temporaryName(++layer().tempCounter));
           fd = hostCalls().open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
           if (fd < 0 && errno != EEXIST) break;
         }
@@ -878,10 +956,16 @@ void FileChannel::discard() {
 
 // --- Directory entries -------------------------------------------------------
 
+void removeStaleTemporaries(const std::string& dosDirectory) {
+  Found f;
+  if (resolvePath(dosDirectory, f) && f.exists && S_ISDIR(f.st.st_mode)) removeStaleIn(f.host);
+}
+
 bool makeDirectory(const std::string& dosPath) {
   Found f;
   dn::DosPath p;
   if (!resolvePath(dosPath, f, &p) || p.parts.empty() || f.exists) return false;
+  sweepBeforeWriting(f.directory);
   const Stamp before = directoryStamp(f);
   if (hostCalls().mkdir(f.host.c_str(), 0777) != 0) return false;
   noteChange(f.directory, before, "", f.name);
@@ -891,6 +975,7 @@ bool makeDirectory(const std::string& dosPath) {
 bool removeDirectory(const std::string& dosPath) {
   Found f;
   if (!resolvePath(dosPath, f) || f.root || !f.exists || !S_ISDIR(f.st.st_mode)) return false;
+  sweepBeforeWriting(f.directory);
   const Stamp before = directoryStamp(f);
   if (hostCalls().rmdir(f.host.c_str()) != 0) return false;
   layer().cache.erase(f.host);
@@ -902,6 +987,7 @@ bool removeFile(const std::string& dosPath) {
   Found f;
   if (!resolveFile(dosPath, f) || !f.exists || S_ISDIR(f.st.st_mode)) return false;
   if (S_ISREG(f.st.st_mode) && !writable(f.st)) return false;
+  sweepBeforeWriting(f.directory);
   const Stamp before = directoryStamp(f);
   if (hostCalls().unlink(f.host.c_str()) != 0) return false;
   noteChange(f.directory, before, f.name, "");
@@ -922,6 +1008,8 @@ bool renameFile(const std::string& fromPath, const std::string& toPath) {
     target = join(from.directory, targetName);
   }
   const bool sameDirectory = to.directory == from.directory;
+  sweepBeforeWriting(from.directory);
+  sweepBeforeWriting(to.directory);
   const Stamp fromBefore = directoryStamp(from);
   const Stamp toBefore = sameDirectory ? fromBefore : directoryStamp(to);
   if (!renameNoReplace(from.host, target)) return false;

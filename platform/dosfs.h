@@ -47,7 +47,10 @@
 // succeeded: a new file is written unnamed and linked in whole (or, where the
 // host cannot, under a hidden sibling name); an existing one is replaced by
 // renaming a hidden sibling over it, after its contents reached the disk. A
-// failed, cut short or unfinished save leaves the old file as it was. So does
+// failed, cut short or unfinished save leaves the old file as it was.
+// The hidden siblings never show in listings; one that a killed process
+// left behind is removed when this layer next writes its directory (once a
+// run) or at start-up. So does
 // a failed write, sync, rename or link at any step, and close() says so. Every
 // host call goes through the table of platform/hostcalls.h, where tests make
 // any one of them fail.
@@ -193,6 +196,10 @@ struct FileChannel {
   bool replacing_ = false;
 };
 
+// Removes the temporary files that output channels of processes no longer
+// running left in the directory (a save killed part-way). Writing into a
+// directory does the same the first time this process writes there.
+void removeStaleTemporaries(const std::string& dosDirectory);
 bool makeDirectory(const std::string& dosPath);
 bool removeDirectory(const std::string& dosPath);  // only an empty one
 bool removeFile(const std::string& dosPath);       // not read-only ones

@@ -292,3 +292,21 @@ TEST(ProgramRun, DriveEntriesThatCannotBeTakenAreReportedAtStart) {
   EXPECT_EQ(clean.output.find("KESTRUNE_DRIVES"), std::string::npos) << clean.output;
   fs::remove_all(home.parent_path());
 }
+
+TEST(ProgramRun, StartUpClearsWhatSavesKilledPartWayLeft) {
+  const fs::path home = freshDirectory("stale") / "home";
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string left = ".kr" + std::to_string(gone) + "-3.tmp";
+  for (const fs::path& dir : {home, home / "WORK", home / "WORK" / "SYSTEMS", home / "WORK" / "TEMP"}) {
+    fs::create_directories(dir);
+    std::ofstream(dir / left) << "half an options file";
+  }
+  const ReaderRun run = runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const fs::path& dir : {home, home / "WORK", home / "WORK" / "SYSTEMS", home / "WORK" / "TEMP"})
+    EXPECT_FALSE(fs::exists(dir / left)) << dir;
+  fs::remove_all(home.parent_path());
+}

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -841,6 +842,53 @@ TEST_F(DosChannels, OutputReplacesTheOldFileOnlyWhenItsWritesSucceeded) {
   EXPECT_EQ(fs::status(c() / "OPTIONS.DAT").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(hostNames(c()), before);
+}
+
+TEST_F(DosChannels, ASaveKilledPartWayLeavesNoTemporaryFileForLong) {
+  const fs::path f = root / "f";
+  ASSERT_TRUE(dosWrite("F:\\OPTIONS.DAT", "old options"));
+  // A save of the options killed between its writes and its close.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileChannel ch;
+    const std::string half(100000, 'n');
+    if (ch.openOutput("F:\\OPTIONS.DAT")) ch.write(half.data(), static_cast<std::int32_t>(half.size()));
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string left = ".kr" + std::to_string(child) + "-1.tmp";
+  std::set<std::string> names = hostNames(f);
+  ASSERT_EQ(names.count(left), 1u) << "the killed save left no file to clear";
+  // A process that still runs (process 1 always does) and this one keep theirs.
+  const std::string running = ".kr1-7.tmp", own = ".kr" + std::to_string(::getpid()) + "-999.tmp";
+  hostWrite(f / running, "");
+  hostWrite(f / own, "");
+
+  // No listing shows them, whatever the attributes asked for.
+  EXPECT_EQ(list("F:\\*.*", 0x37), (std::vector<std::string>{"OPTIONS.DAT"}));
+  EXPECT_EQ(hostRead(f / "OPTIONS.DAT"), "old options");
+
+  // The next write into the directory clears what the dead process left.
+  ASSERT_TRUE(dosWrite("F:\\OTHER.DAT", "other"));
+  names = hostNames(f);
+  EXPECT_EQ(names, (std::set<std::string>{"OPTIONS.DAT", "OTHER.DAT", running, own}));
+
+  // At start-up too; the same for a file that was left in a subdirectory.
+  ASSERT_TRUE(platform::makeDirectory("F:\\SUB"));
+  hostWrite(f / "SUB" / left, "");
+  hostWrite(f / left, "");
+  platform::removeStaleTemporaries("F:\\");
+  platform::removeStaleTemporaries("F:\\SUB\\");
+  EXPECT_EQ(hostNames(f), (std::set<std::string>{"OPTIONS.DAT", "OTHER.DAT", "SUB", running, own}));
+  EXPECT_TRUE(hostNames(f / "SUB").empty());
+  // Names that only look alike are the user's files.
+  for (const std::string& name : {".kr12x-1.tmp", ".kr-1.tmp", ".kr5-.tmp", ".kr5-1.tmpx"}) hostWrite(f / name, "");
+  platform::removeStaleTemporaries("F:\\");
+  EXPECT_EQ(hostNames(f).size(), 9u);
 }
 
 TEST_F(DosChannels, FilesWithTheLongestHostNamesCanBeSavedOver) {
