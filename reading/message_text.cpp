@@ -285,7 +285,7 @@ void decodeByte(Decoder& d, std::uint8_t b) {
     d.col = 1;
     d.wrapPending = false;
   } else if (b == kTab) {
-    d.wrapPending = false;
+    // From column 80 a tab stays there, and a wrap waiting there still comes.
     d.col = std::min(5 * ((d.col + 1) / 5) + 5, kLineWidth);
   } else if (b == kEsc && d.ansi) {
     if (d.position < d.text.size() && d.text[d.position] == '[') {

@@ -141,6 +141,8 @@ TEST(DecodeText, Clearing) {
        {{0, 1, ' ', blueBackground}, {1, 80, ' ', blueBackground}}, true},
       {"2J reaches line 25 of a 10-line message", lines(9) + "ten" + kEsc + "44m" + kEsc + "2J" + kEsc + "15BX", kAnsi,
        lineList(24, {"   X"}, ""), {{15, 1, ' ', blueBackground}, {24, 4, 'X', blueBackground}}, true},
+      {"lines below the cursor come back in the default attribute", "abc" + kEsc + "44m" + kEsc + "2J\r\rX", kAnsi,
+       {"", "", "X"}, {{0, 1, ' ', blueBackground}, {1, 1, ' ', 56}, {2, 1, 'X', blueBackground}, {2, 2, ' ', 56}}, true},
       {"J erases from the cursor's cell", "abcdef" + kEsc + "4D" + kEsc + "J", kAnsi, {"ab"}, {}, false},
       {"0J erases to the end of the page", "abc\rdef" + kEsc + "A" + kEsc + "0J", kAnsi, {"abc", ""}, {}, false},
       {"1J erases up to the cursor's cell", "abcdef" + kEsc + "4D" + kEsc + "1J", kAnsi, {"   def"}, {}, false},
@@ -214,6 +216,8 @@ TEST(DecodeText, WordWrapAtColumn80) {
       {"a blank in column 80 moves nothing", std::string(79, 'e') + " f", kAnsi, {std::string(79, 'e'), "f"}, {}, false},
       {"a long line of words wraps again and again", repeat("word ", 40), kAnsi,
        {repeat("word ", 15) + "word", repeat("word ", 15) + "word", repeat("word ", 7) + "word"}, {}, false},
+      {"a tab after column 80 keeps the wrap", std::string(80, 'k') + "\tl", kAnsi, {std::string(80, 'k'), "l"}, {},
+       false},
       {"a cursor move at column 80 cancels the wrap", std::string(80, 'g') + kEsc + "Dh", kAnsi,
        {std::string(78, 'g') + "hg"}, {}, false},
   });
@@ -373,10 +377,10 @@ TEST_F(DrawMessageLine, EveryOccurrenceOfTheSearchTextHighlighted) {
 }
 
 TEST_F(DrawMessageLine, OverlappingOccurrences) {
-  decodeText("aaaa b", kAnsi, decodedText);
+  decodeText("aaa b", kAnsi, decodedText);
   searchText = "AA";
   drawMessageLine(0, 0, 0);
-  for (int cell = 0; cell < 6; ++cell) {
-    EXPECT_EQ(test::pageComponent(1, cell * 8, 15), cell < 4 ? 39 : 17) << cell;
+  for (int cell = 0; cell < 5; ++cell) {
+    EXPECT_EQ(test::pageComponent(1, cell * 8, 15), cell < 3 ? 39 : 17) << cell;
   }
 }
