@@ -45,6 +45,7 @@ struct Decoder {
   std::uint8_t attribute = kDefaultAttribute;
   bool pcbCodesSeen = false;
   bool wrapPending = false;  // column 80 was written: the next character wraps first
+  bool hardWrap = false;     // an escape sequence was seen: lines break at column 80 as on a terminal
   std::int32_t maxRow = kMaxDecodedLines;  // the last line the cursor may reach
   std::int32_t preparedLines = 0;  // lines from the first that hold text or blanks
   std::int32_t freshBelow = -1;    // a line beyond the text known to be untouched blanks
@@ -106,14 +107,16 @@ void settleCursor(Decoder& d) {
 std::int32_t cellOffset(std::int32_t row, std::int32_t col) { return (row - 1) * kLineWidth + (col - 1); }
 
 // A character follows one put in column 80: the word that crosses the edge
-// moves to the next line; a line without a blank is broken hard.
+// moves to the next line; a line without a blank is broken hard. Text with
+// escape sequences was laid out for an 80-column terminal (ANSI art fills
+// whole rows and relies on that), so there every line is broken hard.
 void wrapLine(Decoder& d) {
   std::uint8_t* chars = d.out.characters.span(cellOffset(d.row, 1), 2 * kLineWidth);
   std::uint8_t* attrs = d.out.attributes.span(cellOffset(d.row, 1), 2 * kLineWidth);
   d.col = 1;
   ++d.row;
   d.freshBelow = -1;
-  if (!chars || !attrs) return;
+  if (!chars || !attrs || d.hardWrap) return;
   int blank = kLineWidth;  // 1-based column
   while (blank >= 1 && chars[blank - 1] != kBlank) --blank;
   if (blank < 1) return;
@@ -228,6 +231,7 @@ void applySequence(Decoder& d, std::uint8_t final, std::string_view params) {
 // "@"). A sequence cut off by the end of the text has no final byte, and
 // every byte it could end on is one that does nothing.
 void readEscapeSequence(Decoder& d) {
+  d.hardWrap = true;
   char params[kParameterBytes];
   std::size_t kept = 0;
   while (d.position < d.text.size()) {
