@@ -32,6 +32,8 @@ constexpr std::size_t kParameterBytes = 1024;    // kept of one escape sequence'
 constexpr std::int32_t kParameterLimit = 999999; // larger numbers read as this
 constexpr int kCellHeight = 16;
 constexpr int kCellWidth = 8;
+constexpr int kDefaultForeground = 16;  // ColorComponent "Default ANSI Foreground"
+constexpr int kDefaultBackground = 17;  // ColorComponent "Default ANSI Background"
 
 // ---- The decoder's state and its planes ----------------------------------
 
@@ -444,8 +446,8 @@ void drawMessageLine(const DecodedText& decoded, std::int32_t n, std::int32_t to
   composeStrip(strip ? strip : local, chars);
   const bool coloured = decoded.colourUsed && attrs;
   for (int cell = 0; cell < kLineWidth; ++cell) {
-    const int ink = coloured ? inkComponentOf(attrs[cell]) : 16;    // "Default ANSI Foreground"
-    const int paper = coloured ? paperComponentOf(attrs[cell]) : 17;  // "Default ANSI Background"
+    const int ink = coloured ? inkComponentOf(attrs[cell]) : kDefaultForeground;
+    const int paper = coloured ? paperComponentOf(attrs[cell]) : kDefaultBackground;
     paintCell(strip ? strip : local, cell, y, static_cast<std::uint8_t>(paletteIndexOf(ink)),
               static_cast<std::uint8_t>(paletteIndexOf(paper)));
   }
