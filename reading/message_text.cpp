@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "screen/font_data.h"
-#include "screen/input.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -327,9 +327,7 @@ bool isBlankLine(const DecodedText& text, std::int32_t n) {
 }
 
 bool containsUpper(const std::string& line, std::string_view word) {
-  std::string upper = line;
-  for (char& c : upper) c = static_cast<char>(upperCase(static_cast<std::uint8_t>(c)));
-  return upper.find(word) != std::string::npos;
+  return upperText(line).find(word) != std::string::npos;
 }
 
 // The line after a leading Internet header block (news "Path:" or mail
@@ -377,23 +375,20 @@ void composeStrip(std::uint8_t* strip, const std::uint8_t* chars) {
 
 // Copies one cell of the strip to the draw page, clipped to the page.
 void paintCell(const std::uint8_t* strip, int cell, std::int64_t y, std::uint8_t ink, std::uint8_t paper) {
-  const int offset = drawPageOffset();
   for (int row = 0; row < kCellHeight; ++row) {
     const std::int64_t py = y + row;
     if (py < 0 || py >= kPageHeight) continue;
     const std::uint8_t bits = strip[row * kLineWidth + cell];
-    std::uint8_t* out = &screen.pages[offset + py][cell * kCellWidth];
+    std::uint8_t* out = pageRow(screen.drawPage, static_cast<int>(py)) + cell * kCellWidth;
     for (int col = 0; col < kCellWidth; ++col) out[col] = (bits & (0x80 >> col)) ? ink : paper;
   }
 }
 
 void highlightMatches(const DecodedText& text, std::int32_t n, int y) {
   if (searchText.empty()) return;
-  std::string wanted = searchText;
-  for (char& c : wanted) c = static_cast<char>(upperCase(static_cast<std::uint8_t>(c)));
+  const std::string wanted = upperText(searchText);
   const std::string line = messageLine(text, n);
-  std::string upper = line;
-  for (char& c : upper) c = static_cast<char>(upperCase(static_cast<std::uint8_t>(c)));
+  const std::string upper = upperText(line);
   auto* page = screen.pages + drawPageOffset();
   for (std::size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1)) {
     drawTextOn(page, kPageHeight, static_cast<int>(at) * kCellWidth, y, Highlight, static_cast<int>(wanted.size()),
