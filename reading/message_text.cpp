@@ -2,12 +2,14 @@
 //
 // Sections: the decoder's state and its planes; putting characters and the
 // word wrap; ANSI escape sequences; PCBoard "@" codes; the decoding loop;
-// message cleaning; plain lines; drawing.
+// message cleaning; drawing; then the interface: decoding a text and the
+// current message, plain lines, drawn lines.
 #include "reading/message_text.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "reading/message_base.h"
 #include "screen/font_data.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"
@@ -321,9 +323,12 @@ bool allocatePlanes(Decoder& d) {
 
 // ---- Message cleaning -----------------------------------------------------
 
+// Empty, or a control line (FidoNet kludges start with ^A). ESC is no
+// control here: with ANSI decoding off a line of escape sequences is what
+// the user asked to see.
 bool isBlankLine(const DecodedText& text, std::int32_t n) {
   const std::string line = messageLine(text, n);
-  return line.empty() || static_cast<std::uint8_t>(line[0]) < 32;
+  return line.empty() || (static_cast<std::uint8_t>(line[0]) < 32 && line[0] != kEsc);
 }
 
 bool containsUpper(const std::string& line, std::string_view word) {
@@ -417,6 +422,12 @@ void decodeText(std::string_view text, int flags, DecodedText& decoded) {
   if ((flags & DecodeCleaning) && decoded.lineCount > 1) cleanMessage(decoded);
   resizeBlock(decoded.characters, decoded.lineCount * kLineWidth);
   resizeBlock(decoded.attributes, decoded.lineCount * kLineWidth);
+}
+
+void decodeMessage() {
+  MessageHeader& header = messageBase.header;
+  if (!messageAt(messageBase.currentMessage, header)) header = MessageHeader{};
+  decodeText(header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
 }
 
 std::string messageLine(const DecodedText& decoded, std::int32_t n) {

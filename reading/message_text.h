@@ -54,6 +54,10 @@ extern std::string searchText;
 
 // Decodes the text bytes into decoded (replacing what it held).
 void decodeText(std::string_view text, int flags, DecodedText& decoded);
+// Decodes the message at currentMessage with the switches ansiOn and
+// cleaningOn: the working MessageHeader gets its fields and text, decodedText
+// its lines. Without such a message both are empty (one blank line).
+void decodeMessage();
 
 // Characters of line n with trailing blanks removed; "" past the end.
 std::string messageLine(const DecodedText& decoded, std::int32_t n);

@@ -192,6 +192,8 @@ TEST(DecodeText, Cleaning) {
       {"blank lines after the header block go too", "Path: x\rFrom: y\r\r\r\rBody", kClean, {"Body"}, {}, false},
       {"control lines and blank lines around the text go", "\x01MSGID: 1\r\rHello\r\rWorld\r\r\x01PATH: 2\r", kClean,
        {"Hello", "", "World"}, {}, false},
+      {"with ANSI off lines of escape sequences are text", kEsc + "2J\r" + kEsc + "1mBold\r" + kEsc + "0m", DecodeCleaning,
+       {"\x1b[2J", "\x1b[1mBold", "\x1b[0m"}, {}, false},
       {"control lines inside the text stay", "a\r\x01X\rb", kClean, {"a", "\x01X", "b"}, {}, false},
       {"indented lines count as text", "\r   indented   \r", kClean, {"   indented"}, {}, false},
       {"an all-blank message keeps one line", "\r\r\r", kClean, {""}, {}, false},
