@@ -195,12 +195,15 @@ void erasePage(Decoder& d, std::int32_t n) {
   d.freshBelow = -1;
 }
 
+constexpr std::uint8_t kForegroundBits = 0x38;
+constexpr std::uint8_t kBackgroundBits = 0x07;
+
 std::uint8_t applyColourValue(std::uint8_t a, std::int32_t value) {
   if (value == 0) return kDefaultAttribute;
   if (value == 1) return a | kIntensityBit;
-  if (value >= 30 && value <= 37) return static_cast<std::uint8_t>((a & 0x47) | (value - 30) << 3);
-  if (value >= 40 && value <= 47) return static_cast<std::uint8_t>((a & 0x78) | (value - 40));
-  return a;
+  if (value >= 30 && value <= 37) return static_cast<std::uint8_t>((a & ~kForegroundBits) | (value - 30) << 3);
+  if (value >= 40 && value <= 47) return static_cast<std::uint8_t>((a & ~kBackgroundBits) | (value - 40));
+  return a;  // 5 blink, 7 inverse, 8 hidden and the rest: not shown
 }
 
 void setColours(Decoder& d, std::string_view params) {
@@ -222,6 +225,7 @@ void applySequence(Decoder& d, std::uint8_t final, std::string_view params) {
     case 'B': d.row += steps; break;
     case 'C': d.col = std::min(d.col + steps, kLineWidth); break;
     case 'D': d.col = std::max(d.col - steps, 1); break;
+    // Without parameters the first cell, as ESC [ 1 ; 1 H on every terminal.
     case 'H': case 'f': case 'j': moveCursorTo(d, params.empty() ? std::string_view("1;1") : params); break;
     case 'J': erasePage(d, n); break;
     case 'm': setColours(d, params); break;
