@@ -3,28 +3,118 @@
 #include <string>
 
 #include "config/help_viewer.h"
+#include "config/options.h"
 #include "packets/archivers.h"
+#include "packets/packet_loading.h"
+#include "packets/pending_base.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
+#include "reading/find_menu.h"
 #include "screen/buttons.h"
+#include "screen/fileselector.h"
+#include "screen/identity.h"
+#include "screen/input.h"
 #include "screen/promptbox.h"
+#include "screen/textscreen.h"
 
 namespace kestrune {
 
+namespace {
+
+constexpr int kLabelX = 82, kValueX = 160, kValueWidth = 50;
+constexpr int kLoadX1 = 250, kLoadY1 = 310, kLoadX2 = 390, kLoadY2 = 350;
+const char* const kLoadPacket = "Load Packet";
+
+struct SystemRow {
+  int y;
+  const char* label;
+  std::string SystemRecord::* value;
+};
+const SystemRow kRows[] = {
+    {160, "  System:", &SystemRecord::systemName}, {180, "   Phone:", &SystemRecord::phone},
+    {200, "Location:", &SystemRecord::location},   {220, "   Sysop:", &SystemRecord::sysop},
+    {240, "Software:", &SystemRecord::software},   {260, "    Door:", &SystemRecord::door},
+    {280, "  Packet:", &SystemRecord::packetPath},
+};
+
+// The end of a long path says more than its start.
+std::string lastCharacters(const std::string& text, std::size_t count) {
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+void drawSystemScreen() {
+  setDrawPage(1);
+  clearPage();
+  drawMenuBar();
+  drawButton(70, 80, 570, 360, "", false, false, false);
+  drawTitleGraphic(70, 85, 570);
+  for (const SystemRow& row : kRows) {
+    drawText(kLabelX, row.y, Shadow1, 0, row.label);
+    const std::string& value = systemRecord.*row.value;
+    const bool path = row.value == &SystemRecord::packetPath;
+    drawText(kValueX, row.y, Block1, kValueWidth, path ? lastCharacters(value, kValueWidth) : value);
+  }
+  drawButton(kLoadX1, kLoadY1, kLoadX2, kLoadY2, kLoadPacket, false, false, true);
+  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  setScreenTitle(" - Systems Menu");
+}
+
+void choosePacket(int& next) {
+  std::string directory = options.packetDirectory;
+  std::string fileName;
+  int result = 0;
+  fileSelector("Locate Packet", directory, fileName, result);
+  if (result == 1 && !fileName.empty() && fileExists(directory + fileName)) {
+    options.packetDirectory = directory;
+    loadPacket(directory, fileName, next);
+  }
+}
+
+// Deletes the packet where it lies: an uncompressed SOUP packet is the
+// files in its directory, any other packet its one file.
+bool deletePacketFiles() {
+  const std::string& path = systemRecord.packetPath;
+  if (systemRecord.compression == CompressionNone && systemRecord.packetKind == PacketSoup) {
+    collectSoupDirectory(path.substr(0, path.rfind('\\') + 1), true);
+    return true;
+  }
+  return platform::removeFile(path);
+}
+
+}  // namespace
+
 void systemScreen(int& menuId) {
-  drawEmptyMainScreen(" - Systems Menu");
+  drawSystemScreen();
+  int next = MenuNone;
   do {
-    pollMenuBar(menuId);
+    pollMenuBar(next);
     helpHook("- System Menu");
-  } while (!leavesScreen(menuId, MenuSystem));
+    if (buttonActivated(kLoadX1, kLoadY1, kLoadX2, kLoadY2, kLoadPacket, true)) {
+      choosePacket(next);
+      drawSystemScreen();
+    } else if (areaListCount() > 0 && (input.keyCode == KeyRight || input.keyChar == 13)) {
+      next = MenuMessage;
+    }
+  } while (!leavesScreen(next, MenuSystem));
+  menuId = next;
 }
 
 void leavePacket() {
-  // No reply packet writer exists yet, so there is nothing to write.
+  // The reply packet writers of the formats come here first; none is part
+  // of the program yet.
   if (!fileExists(systemRecord.packetPath)) return;
   int answer = 2;
   promptBox("Do you want to delete the current packet?", "", 2, "Yes|No", 0, answer);
-  if (answer == 1) platform::removeFile(systemRecord.packetPath);
+  if (answer != 1) return;
+  if (!deletePacketFiles()) {
+    int ok = 1;
+    promptBox("The packet could not be deleted:|" + systemRecord.packetPath + "|It is still loaded.", "", 1, "OK", 0,
+              ok);
+    return;
+  }
+  clearFindResults();
+  deleteAllFiles(workDirectory);
+  loadSystem(0);
 }
 
 }  // namespace kestrune

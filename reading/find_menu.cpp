@@ -1,7 +1,10 @@
 #include "reading/find_menu.h"
 
 #include "config/help_viewer.h"
+#include "packets/archivers.h"
+#include "platform/dosfs.h"
 #include "screen/buttons.h"
+#include "screen/identity.h"
 
 namespace kestrune {
 
@@ -11,6 +14,11 @@ void findScreen(int& menuId) {
     pollMenuBar(menuId);
     helpHook("- Find Menu");
   } while (!leavesScreen(menuId, MenuFind));
+}
+
+void clearFindResults() {
+  const std::string path = systemsDirectory + "FIND.DAT";
+  if (fileExists(path)) platform::removeFile(path);
 }
 
 }  // namespace kestrune

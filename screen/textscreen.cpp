@@ -161,7 +161,9 @@ void drawTitleGraphic(int left, int top, int right) {
   allocBlock(picture, count);
   for (int i = 0; i < count; ++i) picture.set(i, static_cast<std::uint8_t>(kTitleGraphicList[3 + i]));
 
-  const int x = left + (right - left) / 2 - width / 2;
+  // left + (right - left) / 2 - width / 2, truncated once: halving each
+  // term on its own would put odd widths a pixel too far right.
+  const int x = (left + right - width) / 2;
   const int y = top + drawPageOffset();
   auto paint = [&](int px0, int py0, C component) {
     const std::uint8_t colour = colourOf(component);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -162,13 +163,14 @@ TEST_F(TextScreenTest, PresentedPictureGoesThroughThePalette) {
 TEST_F(TextScreenTest, TitleGraphicIsCentredWithItsShadow) {
   clearPage();
   drawTitleGraphic(70, 85, 570);
-  const int x = 70 + 250 - 445 / 2;  // 98
-  int foreground = 0, shadow = 0, outside = 0;
+  const int x = 97;  // 70 + 250 - 222.5, truncated
+  int foreground = 0, shadow = 0, outside = 0, leftmost = 640;
   for (int y = 0; y < 480; ++y) {
     for (int px_ = 0; px_ < 640; ++px_) {
       const int c = px(1, px_, y);
       if (c == paletteIndexOf(45)) ++foreground;
       if (c == paletteIndexOf(46)) ++shadow;
+      if (c == paletteIndexOf(46)) leftmost = std::min(leftmost, px_);
       if ((c == paletteIndexOf(45) || c == paletteIndexOf(46)) &&
           (px_ < x || px_ >= x + 447 || y < 85 || y >= 85 + 47)) {
         ++outside;
@@ -178,6 +180,14 @@ TEST_F(TextScreenTest, TitleGraphicIsCentredWithItsShadow) {
   EXPECT_GT(foreground, 1000);
   EXPECT_GT(shadow, 0);
   EXPECT_EQ(outside, 0);
+  // The shadow is drawn at the picture's own left edge.
+  int firstInkColumn = 445;
+  for (int row = 0; row < 45; ++row) {
+    for (int col = 0; col < 445; ++col) {
+      if (kTitleGraphicList[3 + row * 56 + col / 8] & (0x80 >> (col % 8))) firstInkColumn = std::min(firstInkColumn, col);
+    }
+  }
+  EXPECT_EQ(leftmost, x + firstInkColumn);
 }
 
 TEST_F(TextScreenTest, EveryStyleUsesItsColourComponents) {
@@ -262,7 +272,7 @@ TEST_F(TextScreenTest, TitleGraphicInkAndShadowLandWherePart21Says) {
   drawTitleGraphic(0, 2, 460);
   setDrawPage(1);
   const int width = kTitleGraphicList[1], height = kTitleGraphicList[2];
-  const int x = 0 + 460 / 2 - width / 2;  // 8
+  const int x = (0 + 460 - width) / 2;  // 230 - 222.5, truncated: 7
   auto inkAt = [&](int r, int c) {
     if (r < 0 || r >= height || c < 0 || c >= width) return false;
     return (kTitleGraphicList[3 + r * 56 + c / 8] & (0x80 >> (c % 8))) != 0;

@@ -1,0 +1,193 @@
+#include "packets/packet_loading.h"
+
+#include "config/options.h"
+#include "packets/archive_listing.h"
+#include "packets/archivers.h"
+#include "packets/pending_base.h"
+#include "packets/qwk/qwk_import.h"
+#include "packets/system_menu.h"
+#include "packets/systems.h"
+#include "platform/dosfs.h"
+#include "reading/find_menu.h"
+#include "screen/buttons.h"
+#include "screen/identity.h"
+#include "screen/input.h"
+#include "screen/promptbox.h"
+#include "screen/textscreen.h"
+
+namespace kestrune {
+
+namespace {
+
+struct KindTest {
+  bool whole;  // true: the name equals the text; false: it contains it
+  const char* text;
+  int flag;
+};
+// In the order they are tried; the first that passes gives the bit.
+constexpr KindTest kKindTests[] = {
+    {true, "CONTROL.DAT", KindControlDat}, {true, "MESSAGES.DAT", KindMessagesDat},
+    {true, "AREAS", KindAreas},            {true, "REPLIES", KindReplies},
+    {false, ".MSG", KindMsg},              {false, "SUMMARY", KindSummary},
+    {false, ".INF", KindInf},              {false, ".FTI", KindFti},
+    {false, ".DAT", KindDat},              {false, ".MIX", KindMix},
+    {false, ".UPL", KindUpl},              {false, ".UPI", KindUpi},
+    {false, ".IDX", KindIdx},
+};
+
+std::string upperText(std::string text) {
+  for (char& c : text) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
+  return text;
+}
+
+using PacketHandler = void (*)(const std::string& directory, const std::string& fileName, int compression,
+                               int& next);
+
+// Packets of the kinds this version cannot load yet say so and leave the
+// loaded packet alone.
+void notLoadedYet(const std::string& what, const std::string& fileName) {
+  int answer = 1;
+  promptBox(what + " cannot be loaded yet.|" + fileName + "||This version of " + kProductName +
+                "|loads QWK message packets.",
+            "", 1, "OK", 0, answer);
+}
+
+void loadSummaryFile(const std::string&, const std::string& fileName, int, int&) {
+  notLoadedYet("SOUP summary files", fileName);
+}
+void loadQwkPacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
+  loadMessagePacket(directory, fileName, compression, kQwkFormat, next);
+}
+void loadSoupPacket(const std::string&, const std::string& fileName, int, int&) {
+  notLoadedYet("SOUP packets", fileName);
+}
+void loadSoupReplies(const std::string&, const std::string& fileName, int, int&) {
+  notLoadedYet("SOUP reply packets", fileName);
+}
+void loadBluewavePacket(const std::string&, const std::string& fileName, int, int&) {
+  notLoadedYet("Bluewave packets", fileName);
+}
+void loadQwkReplies(const std::string&, const std::string& fileName, int, int&) {
+  notLoadedYet("QWK reply packets", fileName);
+}
+void loadBluewaveReplies(const std::string&, const std::string& fileName, int, int&) {
+  notLoadedYet("Bluewave reply packets", fileName);
+}
+void refuseFile(const std::string&, const std::string& fileName, int, int&) {
+  setDrawPage(1);
+  clearPage();
+  drawMenuBar();
+  int answer = 1;
+  promptBox(notAPacketText(fileName), "", 1, "OK", 0, answer);
+}
+
+// Indexed by PacketType.
+constexpr PacketHandler kHandlers[] = {
+    loadSummaryFile, loadQwkPacket,  loadSoupPacket,      loadSoupReplies,
+    loadBluewavePacket, loadQwkReplies, loadBluewaveReplies, refuseFile,
+};
+static_assert(sizeof kHandlers / sizeof kHandlers[0] == PacketUnknown + 1);
+
+bool requiredFilesPresent(const MessagePacketFormat& format) {
+  for (const std::string& pattern : format.requiredFiles) {
+    if (!fileExists(temporaryDirectory + pattern)) return false;
+  }
+  return true;
+}
+
+void sayOnce(const std::string& text) {
+  int answer = 1;
+  promptBox(text, "", 1, "OK", 0, answer);
+}
+
+}  // namespace
+
+const DispatchRow kDispatchTable[7] = {
+    {KindSummary, 0, PacketSummaryFile},
+    {KindControlDat | KindMessagesDat, 0, PacketQwkMessages},
+    {KindAreas, KindMsg | KindIdx, PacketSoupMessages},
+    {KindReplies | KindMsg, 0, PacketSoupReplies},
+    {KindInf | KindFti | KindDat | KindMix, 0, PacketBluewaveMessages},
+    {KindMsg, 0, PacketQwkReplies},
+    {0, KindUpl | KindUpi, PacketBluewaveReplies},
+};
+
+const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"}, "Processing System Info...", importQwkPacket};
+
+int kindFlagOf(const std::string& entryName) {
+  for (const KindTest& test : kKindTests) {
+    const bool passes = test.whole ? entryName == test.text : entryName.find(test.text) != std::string::npos;
+    if (passes) return test.flag;
+  }
+  return 0;
+}
+
+int kindFlagsOf(const std::vector<std::string>& entries) {
+  int flags = 0;
+  for (const std::string& name : entries) flags |= kindFlagOf(name);
+  return flags;
+}
+
+int uncompressedKindFlags(const std::string& directory, const std::string& fileName) {
+  const bool soup = fileExists(directory + "*.MSG") ||
+                    (fileExists(directory + "*.IDX") && upperText(fileName) == "AREAS");
+  return soup ? KindAreas | KindMsg : 0;
+}
+
+PacketType packetTypeOf(int flags) {
+  for (const DispatchRow& row : kDispatchTable) {
+    if ((flags & row.all) == row.all && (row.any == 0 || (flags & row.any) != 0)) return row.type;
+  }
+  return PacketUnknown;
+}
+
+std::string notAPacketText(const std::string& fileName) {
+  return "The file you selected|" + fileName + "|is not a valid packet type.||" + "Valid packets include:||" +
+         "QWK Packets (ZIP or LHA Compressed)|" + "Bluewave Packets (ZIP or LHA Compressed)|" +
+         "SOUP Packets (Uncompressed, ZIP or LHA Compressed).";
+}
+
+void loadPacket(const std::string& directory, const std::string& fileName, int& next) {
+  const std::string path = directory + fileName;
+  if (!fileExists(path)) return;
+  std::vector<std::string> entries;
+  int compression = CompressionNone;
+  {
+    platform::FileChannel channel;
+    if (channel.openInput(path)) compression = examinePacketFile(channel, entries);
+  }
+  const int flags = compression == CompressionNone ? uncompressedKindFlags(directory, fileName) : kindFlagsOf(entries);
+  entries.clear();
+  kHandlers[packetTypeOf(flags)](directory, fileName, compression, next);
+  loadSystem(0);
+}
+
+void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
+                       const MessagePacketFormat& format, int& next) {
+  leavePacket();
+  if (!fileExists(directory + fileName)) {
+    sayOnce("Packet No Longer Exists?");
+  } else if (unpackPacket(directory, fileName, compression)) {
+    // The files are checked before the work directory is emptied: an
+    // archive without them must not cost the packet that is loaded now.
+    if (!requiredFilesPresent(format)) {
+      sayOnce("Decompression was unsuccessful!");
+    } else {
+      clearSystemRecord();
+      systemRecord.packetPath = directory + fileName;
+      systemRecord.compression = compression;
+      clearFindResults();
+      deleteAllFiles(workDirectory);
+      if (!format.statusText.empty()) showStatus(30, format.statusText, "");
+      format.import();
+      saveSystemCopy();
+    }
+  }
+  saveOptions();
+  loadSystem(0);
+  currentArea = 0;
+  loadArea();
+  if (areaListCount() > 0) next = MenuMessage;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,81 @@
+// Loading a packet file: what kind of packet it is, from the names of the
+// files inside it, and the loader of that kind; the frame every message
+// packet loader shares.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// Kind flags: one bit per kind of file name found in the packet.
+enum KindFlag {
+  KindControlDat = 1,     // equals CONTROL.DAT
+  KindMessagesDat = 2,    // equals MESSAGES.DAT
+  KindAreas = 4,          // equals AREAS
+  KindReplies = 8,        // equals REPLIES
+  KindMsg = 16,           // contains .MSG
+  KindSummary = 32,       // contains SUMMARY
+  KindInf = 64,           // contains .INF
+  KindFti = 128,          // contains .FTI
+  KindDat = 256,          // contains .DAT
+  KindMix = 512,          // contains .MIX
+  KindUpl = 1024,         // contains .UPL
+  KindUpi = 2048,         // contains .UPI
+  KindIdx = 4096,         // contains .IDX
+};
+
+// The kind bit of one upper-cased entry name: the first test it passes.
+int kindFlagOf(const std::string& entryName);
+// The flags of every entry of an archive.
+int kindFlagsOf(const std::vector<std::string>& entries);
+// The flags of an uncompressed packet: AREAS and .MSG when the directory
+// holds a .MSG file, or .IDX files and the chosen file is AREAS.
+int uncompressedKindFlags(const std::string& directory, const std::string& fileName);
+
+enum PacketType {
+  PacketSummaryFile,
+  PacketQwkMessages,
+  PacketSoupMessages,
+  PacketSoupReplies,
+  PacketBluewaveMessages,
+  PacketQwkReplies,
+  PacketBluewaveReplies,
+  PacketUnknown,
+};
+
+// One row of the dispatch table: the packet type when the flags hold every
+// bit of `all` and, when `any` is not 0, at least one bit of `any`.
+struct DispatchRow {
+  int all;
+  int any;
+  PacketType type;
+};
+extern const DispatchRow kDispatchTable[7];
+// The first row that matches, or PacketUnknown.
+PacketType packetTypeOf(int flags);
+
+// Examines directory + fileName (directory ends in a backslash) and hands it
+// to its loader; nothing when the file does not exist. A loader that leaves
+// messages to read sets next to the Message screen.
+void loadPacket(const std::string& directory, const std::string& fileName, int& next);
+
+// What a message packet format brings to the common frame.
+struct MessagePacketFormat {
+  // File patterns of which the temporary directory must hold one each.
+  std::vector<std::string> requiredFiles;
+  // The status box shown before the import, if any.
+  std::string statusText;
+  void (*import)();
+};
+extern const MessagePacketFormat kQwkFormat;
+
+// Leaves the loaded packet, unpacks this one and imports it when it holds
+// the format's files; without them the loaded packet stays.
+void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
+                       const MessagePacketFormat& format, int& next);
+
+// The whole text of the prompt for a file of no known kind.
+std::string notAPacketText(const std::string& fileName);
+
+}  // namespace kestrune

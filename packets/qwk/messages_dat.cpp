@@ -1,0 +1,102 @@
+#include "packets/qwk/messages_dat.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::int64_t kValueLimit = std::int64_t{1} << 40;
+
+std::string field(const std::uint8_t* block, int offset, int size) {
+  return std::string(reinterpret_cast<const char*>(block + offset), static_cast<std::size_t>(size));
+}
+
+// A name field: trimmed, then one trailing NUL dropped.
+std::string nameField(const std::uint8_t* block, int offset) {
+  std::string name = trimBlanks(field(block, offset, kQwkNameSize));
+  if (!name.empty() && name.back() == '\0') name.pop_back();
+  return name;
+}
+
+// Text cut or blank-padded to exactly width bytes.
+std::string fitted(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::int64_t fieldValue(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  std::int64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = std::min(value * 10 + (text[at] - '0'), kValueLimit);
+  }
+  return negative ? -value : value;
+}
+
+void parseQwkHeader(const std::uint8_t* block, QwkHeader& header) {
+  header.isPrivate = block[kQwkStatus] == '+' || block[kQwkStatus] == '*';
+  header.toName = nameField(block, kQwkTo);
+  header.fromName = nameField(block, kQwkFrom);
+  header.subject = trimBlanks(field(block, kQwkSubject, kQwkNameSize));
+  cleanSubject(header.subject);
+  PackedTime unused = 0;
+  parseDateTime(trimBlanks(field(block, kQwkDate, kQwkDateSize)), header.date, unused);
+  // Only a time with a colon counts; parseDateTime reads it the same way.
+  PackedDate ignored = 0;
+  parseDateTime(trimBlanks(field(block, kQwkTime, kQwkTimeSize)), ignored, header.time);
+  header.blockCount = fieldValue(field(block, kQwkBlockCount, kQwkBlockCountSize));
+  header.conferenceLow = block[kQwkConference];
+  header.conferenceHigh = block[kQwkConference + 1];
+}
+
+std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea) {
+  const std::int32_t both = header.conferenceHigh * 256 + header.conferenceLow;
+  return both > highestArea ? header.conferenceLow : both;
+}
+
+std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length) {
+  while (length > 1) {
+    const std::uint8_t last = text[length - 1];
+    if (last != ' ' && last != 0 && last != kQwkLineEnd) break;
+    --length;
+  }
+  return length;
+}
+
+std::string qwkMessageBlocks(const QwkMessageFields& m) {
+  std::string text = m.text;
+  std::replace(text.begin(), text.end(), '\r', static_cast<char>(kQwkLineEnd));
+  const std::size_t textBlocks = (text.size() + kQwkBlockSize - 1) / kQwkBlockSize;
+  text.resize(textBlocks * kQwkBlockSize, ' ');
+  char number[16], count[16];
+  std::snprintf(number, sizeof number, "%d", m.number);
+  std::snprintf(count, sizeof count, "%d", static_cast<int>(textBlocks + 1));
+  std::string head;
+  head += m.status;
+  head += fitted(number, kQwkNumberSize);
+  head += fitted(m.date, kQwkDateSize);
+  head += fitted(m.time, kQwkTimeSize);
+  head += fitted(m.toName, kQwkNameSize);
+  head += fitted(m.fromName, kQwkNameSize);
+  head += fitted(m.subject, kQwkNameSize);
+  head += fitted("", kQwkPasswordSize);
+  head += fitted("0", kQwkReferenceSize);
+  head += fitted(count, kQwkBlockCountSize);
+  head += static_cast<char>(0xE1);  // active
+  head += static_cast<char>(m.conference & 0xFF);
+  head += static_cast<char>(m.conference >> 8);
+  head += fitted("", 3);
+  return head + text;
+}
+
+std::string qwkProducerBlock(const std::string& producer) { return fitted(producer, kQwkBlockSize); }
+
+}  // namespace kestrune

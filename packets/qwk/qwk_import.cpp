@@ -1,0 +1,334 @@
+#include "packets/qwk/qwk_import.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "packets/archivers.h"
+#include "packets/pending_base.h"
+#include "packets/qwk/messages_dat.h"
+#include "packets/systems.h"
+#include "packets/textutil.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "screen/identity.h"
+#include "screen/input.h"
+#include "screen/memblock.h"
+#include "screen/promptbox.h"
+
+namespace kestrune {
+
+const std::string kBulletinAreaName = std::string(1, '\0') + "BULLETINS";
+
+namespace {
+
+// What one import keeps between its steps.
+struct QwkImport {
+  std::string doorVersion;
+  std::string welcomeFile, newsFile, logoffFile;
+  int bulletinCounter = 1;
+};
+QwkImport import;
+
+constexpr int kPacketIdLength = 8;
+constexpr int kTmailFlags = 3;
+constexpr int kHighestConference = kBulletinAreaNumber - 1;
+// The window is kept alive every so many messages: often enough to answer
+// the user, seldom enough that drawing does not cost more than the import.
+constexpr int kMessagesPerPoll = 128;
+constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
+
+std::string upperText(std::string text) {
+  for (char& c : text) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string beforeComma(const std::string& line) { return line.substr(0, line.find(',')); }
+
+std::string afterComma(const std::string& line, std::size_t count) {
+  const std::size_t comma = line.find(',');
+  return comma == std::string::npos ? line.substr(0, count) : line.substr(comma + 1, count);
+}
+
+// The next line, when the file has one; at its end line is left alone.
+bool nextLine(platform::FileChannel& file, std::string& line, bool trim) {
+  if (file.position() >= file.length()) return false;
+  readLine(file, line, trim, true, kQwkLineLength);
+  return true;
+}
+
+// The value of a DOOR.ID line from a 1-based column on, trimmed.
+std::string doorValue(const std::string& line, std::size_t column) {
+  return column - 1 < line.size() ? trimBlanks(line.substr(column - 1)) : std::string();
+}
+
+void readDoorLine(const std::string& line) {
+  struct DoorKey {
+    const char* text;
+    std::size_t column;
+    std::string* value;
+  };
+  const DoorKey keys[] = {
+      {"DOOR =", 7, &systemRecord.door},
+      {"VERSION =", 10, &import.doorVersion},
+      {"SYSTEM =", 9, &systemRecord.software},
+      {"CONTROLNAME =", 14, &systemRecord.controlName},
+  };
+  for (const DoorKey& key : keys) {
+    if (line.find(key.text) == std::string::npos) continue;
+    *key.value = doorValue(line, key.column);
+    return;
+  }
+}
+
+// Lines 1 to 10: the system, its sysop and identifier, the user.
+void readSystemLines(platform::FileChannel& file) {
+  std::string line;
+  nextLine(file, systemRecord.systemName, true);
+  nextLine(file, systemRecord.location, true);
+  nextLine(file, systemRecord.phone, true);
+  if (nextLine(file, line, false)) systemRecord.sysop = trimBlanks(beforeComma(line));
+  if (nextLine(file, line, false)) systemRecord.packetId = upperText(trimBlanks(afterComma(line, kPacketIdLength)));
+  nextLine(file, line, false);
+  nextLine(file, systemRecord.userName, true);
+  if (nextLine(file, line, true)) systemRecord.systemFlags = upperText(line) == "TMAIL" ? kTmailFlags : 0;
+  nextLine(file, line, false);
+  nextLine(file, line, false);
+}
+
+// Line 11 and the pairs after it. A number that no message can name, or
+// that the bulletin area owns, and a number given twice, get no area.
+void readConferences(platform::FileChannel& file) {
+  std::string line;
+  if (!nextLine(file, line, false)) return;
+  std::int64_t count = fieldValue(line) + 1;
+  std::vector<bool> taken(kBulletinAreaNumber + 1, false);
+  std::string number, name;
+  for (; count > 0 && nextLine(file, number, false); --count) {
+    name.clear();
+    if (!nextLine(file, name, false)) break;
+    const std::int64_t value = fieldValue(number);
+    if (value < 0 || value > kHighestConference || taken[static_cast<std::size_t>(value)]) continue;
+    taken[static_cast<std::size_t>(value)] = true;
+    appendArea(name, "", static_cast<std::int32_t>(value), 0);
+  }
+}
+
+bool bulletinsPresent() {
+  const std::string& temp = temporaryDirectory;
+  if (fileExists(temp + "BLT-*.*") || fileExists(temp + "SESSION.TXT") || fileExists(temp + "NEWFILES.DAT")) {
+    return true;
+  }
+  for (const std::string* name : {&import.welcomeFile, &import.newsFile, &import.logoffFile}) {
+    const std::string pattern = packetFilePattern(*name);
+    if (!pattern.empty() && fileExists(temp + pattern)) return true;
+  }
+  return false;
+}
+
+std::int32_t highestAreaNumber() {
+  std::int32_t highest = -1;
+  for (std::int32_t i = 0; i < areaListCount(); ++i) highest = std::max(highest, areaNumberAt(i));
+  return highest;
+}
+
+void ensureTextRoom(std::int32_t size) {
+  if (messageText.size() >= size) return;
+  if (messageText.empty()) {
+    allocBlock(messageText, size);
+  } else {
+    resizeBlock(messageText, size);
+  }
+}
+
+// The area that takes a message of this conference (area 0 when the packet
+// does not list it); false when there is none.
+bool findMessageArea(std::int32_t conference, std::int32_t& number) {
+  std::int32_t position = -1;
+  std::string name;
+  findAreaByNumber(conference, position, name);
+  if (position < 0) return false;
+  currentArea = position;
+  number = areaNumberAt(position);
+  return true;
+}
+
+void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, std::int32_t textLength) {
+  ++importCounter;
+  showImportProgress();
+  messageHeader.status = header.isPrivate ? StatusPrivate : 0;
+  messageHeader.toName = header.toName;
+  messageHeader.fromName = header.fromName;
+  messageHeader.subject = header.subject;
+  messageHeader.date = header.date;
+  messageHeader.time = header.time;
+  const std::uint8_t* text = messageText.span(0, textLength);
+  const auto kept = text ? static_cast<std::int32_t>(trimmedTextLength(text, static_cast<std::size_t>(textLength))) : 0;
+  messageTextLast = kept - 1;
+  storeMessage(areaNumber);
+}
+
+// Reads one message at position; position moves past it. False when the
+// file cannot be read there. damaged is set for a message that is lost.
+bool importOneMessage(platform::FileChannel& file, std::int64_t& position, std::int64_t size,
+                      std::int32_t highestArea, bool& damaged) {
+  std::uint8_t block[kQwkBlockSize];
+  if (!file.seek(position) || file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
+  QwkHeader header;
+  parseQwkHeader(block, header);
+  position += kQwkBlockSize;
+  if (header.blockCount == 0) return true;  // a block that starts no message
+  if (header.blockCount < 0) {
+    damaged = true;
+    return true;
+  }
+  const std::int64_t textLength = std::min((header.blockCount - 1) * kQwkBlockSize, size - position);
+  const auto length = static_cast<std::int32_t>(std::max<std::int64_t>(textLength, 0));
+  ensureTextRoom(length);
+  std::uint8_t* text = messageText.span(0, length);
+  if (length > 0 && (text == nullptr || file.read(text, length) != length)) return false;
+  position += length;
+  std::int32_t areaNumber = 0;
+  if (!findMessageArea(qwkConference(header, highestArea), areaNumber)) {
+    damaged = true;
+    return true;
+  }
+  storeQwkMessage(header, areaNumber, length);
+  return true;
+}
+
+void storeBulletin(const std::string& title, std::int32_t length) {
+  messageHeader = MessageHeader{};
+  messageHeader.subject = "Bulletin " + std::to_string(import.bulletinCounter) + ": " + title;
+  PackedDate date = 0;
+  PackedTime time = 0;
+  parseDateTime(platform::todayDate() + " " + platform::todayTime(), date, time);
+  messageHeader.date = date;
+  messageHeader.time = time;
+  std::int32_t position = -1;
+  std::string name;
+  findAreaByNumber(kBulletinAreaNumber, position, name);
+  currentArea = position >= 0 && areaNumberAt(position) == kBulletinAreaNumber ? position : areaListCount() - 1;
+  messageTextLast = length - 1;
+  storeMessage(kBulletinAreaNumber);
+  ++import.bulletinCounter;
+}
+
+struct BulletinFile {
+  std::int64_t area, number;
+  std::string name;
+};
+
+// The BLT-area.number files, in the order of their numbers.
+std::vector<BulletinFile> conferenceBulletins() {
+  std::vector<BulletinFile> files;
+  platform::FindState state;
+  for (bool found = platform::findFirst(temporaryDirectory + "BLT-*.*", kFileAttributes, state); found;
+       found = platform::findNext(state)) {
+    const std::size_t dot = state.name.find('.');
+    const std::string area = state.name.substr(4, dot == std::string::npos ? std::string::npos : dot - 4);
+    const std::string number = dot == std::string::npos ? std::string() : state.name.substr(dot + 1, 3);
+    files.push_back({fieldValue(area), fieldValue(number), state.name});
+  }
+  std::stable_sort(files.begin(), files.end(), [](const BulletinFile& a, const BulletinFile& b) {
+    return a.area != b.area ? a.area < b.area : a.number < b.number;
+  });
+  return files;
+}
+
+}  // namespace
+
+std::string packetFilePattern(const std::string& name) {
+  const std::string trimmed = trimBlanks(name);
+  if (trimmed.empty() || trimmed == "." || trimmed == ".." || trimmed.find("..") != std::string::npos ||
+      trimmed.find_first_of("\\/:") != std::string::npos) {
+    return {};
+  }
+  return trimmed;
+}
+
+void importQwkPacket() {
+  import = QwkImport{};
+  readDoorId();
+  readControlFile();
+  if (bulletinsPresent()) appendArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
+  loadSystem(1);
+  sortAreas();
+  importQwkMessages();
+  importBulletins();
+  writeSystemImage();
+  buildAreaList(0);
+}
+
+void readDoorId() {
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + "DOOR.ID")) return;
+  std::string line;
+  while (nextLine(file, line, false)) readDoorLine(line);
+  std::string& door = systemRecord.door;
+  if (door.empty() && !import.doorVersion.empty()) {
+    door = import.doorVersion;
+  } else if (!import.doorVersion.empty()) {
+    door += " - " + import.doorVersion;
+  }
+}
+
+void readControlFile() {
+  platform::FileChannel file;
+  const bool opened = file.openInput(temporaryDirectory + "CONTROL.DAT");
+  if (opened) readSystemLines(file);
+  writeSystemHeader();
+  if (!opened) return;
+  readConferences(file);
+  nextLine(file, import.welcomeFile, false);
+  nextLine(file, import.newsFile, false);
+  nextLine(file, import.logoffFile, false);
+}
+
+void importQwkMessages() {
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + "MESSAGES.DAT")) return;
+  const std::int64_t size = file.length();
+  const std::int32_t highestArea = highestAreaNumber();
+  importCounter = 0;
+  bool damaged = false;
+  std::int64_t position = kQwkBlockSize;
+  for (int pass = 0; position <= size - 2 * kQwkBlockSize; ++pass) {
+    if (pass % kMessagesPerPoll == 0) pollInput(false);
+    if (!importOneMessage(file, position, size, highestArea, damaged)) {
+      damaged = true;
+      break;
+    }
+  }
+  if (damaged) {
+    int answer = 1;
+    promptBox("This packet is damaged!|Some messages were not processed.", "", 1, "OK", 0, answer);
+  }
+}
+
+void importBulletins() {
+  import.bulletinCounter = 1;
+  addBulletin(import.welcomeFile, "Welcome");
+  addBulletin(import.newsFile, "System News");
+  addBulletin(import.logoffFile, "Logoff");
+  addBulletin("NEWFILES.DAT", "New File Listing");
+  addBulletin("SESSION.TXT", "Session Report");
+  for (const BulletinFile& file : conferenceBulletins()) {
+    addBulletin(file.name, "Area " + std::to_string(file.area) + " - Bulletin #" + std::to_string(file.number));
+  }
+}
+
+void addBulletin(const std::string& fileName, const std::string& title) {
+  const std::string pattern = packetFilePattern(fileName);
+  if (pattern.empty()) return;
+  platform::FindState found;
+  if (!platform::findFirst(temporaryDirectory + pattern, kFileAttributes, found)) return;
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + found.name)) return;
+  const std::int64_t length = std::min<std::int64_t>(file.length(), INT32_MAX);
+  std::int32_t count = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
+  readTextBytes(file, count, messageText);
+  if (count >= 2 && messageText.size() >= count) storeBulletin(title, count);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,50 @@
+// Reading a QWK packet that is unpacked in the temporary directory: the door
+// (DOOR.ID), the system and its conferences (CONTROL.DAT), the messages
+// (MESSAGES.DAT) and the text files the board sends along, which become the
+// messages of the bulletin area.
+//
+// CONTROL.DAT, a text file read line by line:
+//   LINE DESCRIPTION
+//      1 system name
+//      2 location
+//      3 phone
+//      4 sysop: the text before the first comma
+//      5 packet identifier: up to 8 characters after the first comma
+//      6 date and time of the packet (not used)
+//      7 user name
+//      8 "TMAIL" for TMail packets
+//   9-10 not used
+//     11 highest conference index: the conferences are one more
+//    ... per conference: its number, then its name
+//  3 more the file names of the welcome screen, the news and the logoff screen
+//
+// DOOR.ID, lines "KEY = value"; the keys used: DOOR, VERSION, SYSTEM,
+// CONTROLNAME.
+#pragma once
+
+#include <string>
+
+namespace kestrune {
+
+// The name of the bulletin area: the NUL sorts it before every other area.
+extern const std::string kBulletinAreaName;
+constexpr int kBulletinAreaNumber = 65535;
+// Text lines of the packet's files are read up to this many characters.
+constexpr int kQwkLineLength = 80;
+
+// The whole import, in the temporary directory, into an empty work
+// directory and a cleared system record.
+void importQwkPacket();
+void readDoorId();
+void readControlFile();
+void importQwkMessages();
+void importBulletins();
+// One text file of the temporary directory (a name or a pattern; the first
+// match counts) as a message of the bulletin area, titled.
+void addBulletin(const std::string& fileName, const std::string& title);
+
+// A file name from a packet's text that may name a file of the temporary
+// directory, wildcards allowed; "" when it would reach anywhere else.
+std::string packetFilePattern(const std::string& name);
+
+}  // namespace kestrune
