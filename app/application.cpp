@@ -13,6 +13,7 @@
 #include "platform/homelock.h"
 #include "platform/spawn.h"
 #include "platform/window.h"
+#include "packets/qwk/sample_packet.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "reading/message_base.h"
@@ -78,8 +79,12 @@ void refuseHome(const std::string& home, const std::string& problem) {
 
 // The work directories, made where missing; the first that is still
 // missing afterwards (a file in its way) is the home's problem.
+// Whether this start made the work directory: a first start.
+bool workDirectoryCreated = false;
+
 std::string workDirectoryProblem() {
-  createWorkDirectories();
+  const std::vector<std::string> created = createWorkDirectories();
+  workDirectoryCreated = !created.empty() && created.front() == programDirectory + "WORK";
   for (const char* dir : {"WORK", "WORK\\TEMP", "WORK\\SYSTEMS"}) {
     if (!directoryExists(programDirectory + dir)) {
       return std::string("its directory ") + dir + " cannot be created";
@@ -186,6 +191,8 @@ int runApplication() {
   }
   initMessageBase();
   allocEditorBlocks();
+  // A first start finds a packet to try.
+  if (workDirectoryCreated) placeSamplePacket();
   // The archiver stand-ins, where the first packet load's search of C:\ finds them.
   platform::installArchiverLinks();
   // The options may move the work directory and recolour.

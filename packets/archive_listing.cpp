@@ -106,7 +106,9 @@ void walkLocalHeaders(const ArchiveReader& archive, std::vector<std::string>& en
     std::string name;
     if (!readName(archive, position + kLocalSize, nameLength, name)) return;
     entries.push_back(std::move(name));
-    position += kLocalSize + nameLength + le16(head + kLocalExtraLength) + le32(head + kLocalCompressedSize);
+    // Summed in 64 bits: a 32-bit sum can wrap round to a step of 0.
+    position += std::int64_t{kLocalSize} + nameLength + le16(head + kLocalExtraLength) +
+                le32(head + kLocalCompressedSize);
     if (le16(head + kLocalFlags) & kDataDescriptorFlag) position += kDataDescriptorSize;
   }
 }
@@ -114,6 +116,7 @@ void walkLocalHeaders(const ArchiveReader& archive, std::vector<std::string>& en
 // The file name of a level-2 header from its extended headers; false when
 // it names none.
 bool levelTwoName(const std::vector<std::uint8_t>& header, std::string& name) {
+  if (header.size() < kLhaFirstExtended) return false;
   std::size_t size = le16(header.data() + kLhaFirstExtendedSize);
   std::size_t at = kLhaFirstExtended;
   while (size >= 3 && at + size <= header.size()) {

@@ -206,3 +206,16 @@ TEST(ArchiveListing, AnUncompressedDirectoryIsSoupByItsFiles) {
   EXPECT_EQ(uncompressedKindFlags("C:\\B\\", "0000001.IDX"), 0);
   EXPECT_EQ(uncompressedKindFlags("C:\\N\\", "AREAS"), 0);
 }
+
+TEST(ArchiveListing, ALocalHeaderWhoseSizesWrapRoundEndsTheWalk) {
+  // No central directory: the local headers are walked. 30 + 1 + 0 +
+  // 0xFFFFFFE1 is 2^32, a step of 0 in 32 bits.
+  std::string zip("PK\x03\x04", 4);
+  zip += std::string(14, '\0');
+  zip += std::string("\xE1\xFF\xFF\xFF", 4);  // compressed size
+  zip += std::string(4, '\0');
+  zip += std::string("\x01\x00\x00\x00", 4);  // name length 1, no extra field
+  zip += "A";
+  zip += std::string(40, 'x');
+  EXPECT_EQ(listBytes(zip, CompressionZip), (Names{"A"}));
+}

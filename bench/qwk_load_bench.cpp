@@ -1,0 +1,171 @@
+// Loading a large QWK packet through the real program against unzip alone.
+//
+//   bench-qwk_load_bench [MESSAGES [CONFERENCES]]   (default 20000 and 50)
+//
+// Makes a packet of that many messages of about 1.2 KB in that many
+// conferences, packs it with the real zip, times unzip of it into an empty
+// directory, then runs the reader in scripted mode (Load Packet, the file,
+// until the Message screen shows) and a run that only starts and quits. The
+// load is the scripted run less the start-and-quit run. Peak memory is the
+// reader's own largest resident size.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "packets/qwk/messages_dat.h"
+
+namespace fs = std::filesystem;
+using kestrune::QwkMessageFields;
+
+namespace {
+
+struct Run {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;
+};
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string controlDat(int conferences) {
+  std::string out = "Benchmark BBS\r\nNowhere\r\n000-000-0000\r\nBench Sysop, Sysop\r\n0,BENCH\r\n";
+  out += "12-01-2024,12:00:00\r\nREADER\r\n\r\n0\r\n0\r\n" + std::to_string(conferences - 1) + "\r\n";
+  for (int c = 0; c < conferences; ++c) out += std::to_string(c) + "\r\nConference " + std::to_string(c) + "\r\n";
+  return out + "\r\n\r\n\r\n";
+}
+
+// About 1.2 KB of text in lines of 70 characters.
+std::string messageText(int n) {
+  std::string text;
+  for (int line = 0; line < 17; ++line) {
+    std::string row = "Message " + std::to_string(n) + " line " + std::to_string(line) + ": ";
+    while (row.size() < 70) row += "lorem ipsum dolor sit amet ";
+    text += row.substr(0, 70) + "\r";
+  }
+  return text;
+}
+
+void makePacket(const fs::path& dir, int messages, int conferences) {
+  fs::create_directories(dir);
+  writeFile(dir / "CONTROL.DAT", controlDat(conferences));
+  writeFile(dir / "DOOR.ID", "DOOR = Bench\r\nVERSION = 1.0\r\n");
+  std::ofstream out(dir / "MESSAGES.DAT", std::ios::binary | std::ios::trunc);
+  out << kestrune::qwkProducerBlock("Benchmark packet");
+  for (int n = 1; n <= messages; ++n) {
+    QwkMessageFields m;
+    m.number = n;
+    m.conference = static_cast<std::uint16_t>(n % conferences);
+    m.date = "12-01-24";
+    m.time = "12:00";
+    m.toName = "All";
+    m.fromName = "Writer " + std::to_string(n % 97);
+    m.subject = "Topic " + std::to_string(n % 400);
+    m.text = messageText(n);
+    out << kestrune::qwkMessageBlocks(m);
+  }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs argv with the environment given; the time it took and its peak size.
+Run runProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::freopen("/dev/null", "w", stdout);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.seconds = secondsSince(start);
+  run.peakKb = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+Run runReader(const fs::path& home, const fs::path& script, const fs::path& packet) {
+  fs::remove_all(home);
+  fs::create_directories(home);
+  if (!packet.empty()) fs::copy_file(packet, home / packet.filename());
+  return runProgram({KESTRUNE_READER, "--headless", "--script", script.string()},
+                    {"KESTRUNE_HOME=" + home.string(), "DISPLAY="});
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int messages = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int conferences = argc > 2 ? std::atoi(argv[2]) : 50;
+  const fs::path root = fs::temp_directory_path() / ("kestrune-qwk-bench-" + std::to_string(getpid()));
+  const fs::path packetDir = root / "packet";
+  makePacket(packetDir, messages, conferences);
+  const fs::path packet = root / "BIG.QWK";
+  const std::string zip = "cd '" + packetDir.string() + "' && zip -q '" + packet.string() + "' CONTROL.DAT DOOR.ID MESSAGES.DAT";
+  if (std::system(zip.c_str()) != 0) {
+    std::fprintf(stderr, "zip failed\n");
+    return 1;
+  }
+  const auto unpacked = fs::file_size(packetDir / "MESSAGES.DAT");
+
+  writeFile(root / "load.krs", "key L\ntype BIG.QWK\nkey Enter\nexpect-title Kestrune Reader - Message Viewer\n");
+  writeFile(root / "quit.krs", "wait 300\n");
+  std::vector<double> unzipTimes, loadTimes, baseTimes;
+  long peakKb = 0;
+  std::uintmax_t largestArea = 0;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(root / "unzipped");
+    fs::create_directories(root / "unzipped");
+    unzipTimes.push_back(runProgram({"unzip", "-q", packet.string(), "-d", (root / "unzipped").string()}, {}).seconds);
+    const Run base = runReader(root / "home", root / "quit.krs", {});
+    const Run load = runReader(root / "home", root / "load.krs", packet);
+    if (load.status != 0) {
+      std::fprintf(stderr, "the scripted load failed (status %d)\n", load.status);
+      return 1;
+    }
+    baseTimes.push_back(base.seconds);
+    loadTimes.push_back(load.seconds);
+    peakKb = std::max(peakKb, load.peakKb);
+    for (const auto& e : fs::directory_iterator(root / "home" / "WORK")) {
+      if (e.is_regular_file() && e.path().filename() != "SYSTEM.DAT") largestArea = std::max(largestArea, e.file_size());
+    }
+  }
+  const double unzipSeconds = median(unzipTimes);
+  const double loadSeconds = median(loadTimes) - median(baseTimes);
+  const double budgetKb = 2.0 * static_cast<double>(largestArea) / 1024 + 16 * 1024;
+  std::printf("packet: %d messages in %d conferences, %.1f MB unpacked, %.1f MB packed\n", messages, conferences,
+              static_cast<double>(unpacked) / 1e6, static_cast<double>(fs::file_size(packet)) / 1e6);
+  std::printf("unzip alone:          %.3f s\n", unzipSeconds);
+  std::printf("reader start + quit:  %.3f s\n", median(baseTimes));
+  std::printf("reader with the load: %.3f s\n", median(loadTimes));
+  std::printf("load / unzip:         %.2f (target 1.30)\n", loadSeconds / unzipSeconds);
+  std::printf("peak memory:          %.1f MB (budget %.1f MB: twice the largest area file, %.2f MB, + 16 MB)\n",
+              static_cast<double>(peakKb) / 1024, budgetKb / 1024, static_cast<double>(largestArea) / 1e6 * 1e6 / 1048576);
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,106 @@
+// The QWK import on arbitrary CONTROL.DAT, DOOR.ID and MESSAGES.DAT: no
+// crash, no hang, and nothing written but SYSTEM.DAT and area files in the
+// work directory.
+//
+// Input: two 32-bit little-endian lengths, of CONTROL.DAT and of DOOR.ID
+// (each cut to what the input holds), those files, then MESSAGES.DAT.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "packets/archivers.h"
+#include "packets/qwk/qwk_import.h"
+#include "packets/systems.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/window.h"
+#include "screen/identity.h"
+#include "screen/input.h"
+#include "screen/textscreen.h"
+
+using namespace kestrune;
+namespace fs = std::filesystem;
+
+namespace {
+
+char home[] = "/tmp/kestrune-fuzz-qwk-XXXXXX";
+
+void cleanUp() {
+  shutdownScreen();
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+}
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool prepare() {
+  if (mkdtemp(home) == nullptr) return false;
+  setenv("KESTRUNE_HOME", home, 1);
+  platform::initDrives();
+  platform::setClockOverride("06/15/2024 10:20:30");
+  screenBackend = platform::Backend::Headless;
+  if (!initScreen()) return false;
+  std::atexit(cleanUp);
+  fs::create_directories(fs::path(home) / "WORK" / "TEMP");
+  fs::create_directories(fs::path(home) / "WORK" / "SYSTEMS");
+  workDirectory = "C:\\WORK\\";
+  temporaryDirectory = "C:\\WORK\\TEMP\\";
+  systemsDirectory = "C:\\WORK\\SYSTEMS\\";
+  // Prompt boxes end at once, as when the window is closing.
+  input.quitRequested = -1;
+  return true;
+}
+
+void writeFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  platform::FileChannel out;
+  check(out.openOutput(temporaryDirectory + name) && out.write(data, static_cast<std::int32_t>(size)) && out.close());
+}
+
+std::size_t lengthAt(const std::uint8_t* data) {
+  return data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::size_t>(data[3]) << 24);
+}
+
+bool areaFileName(const std::string& name) {
+  if (name == "SYSTEM.DAT") return true;
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot > 4 || name.substr(dot) != ".DAT") return false;
+  return std::all_of(name.begin(), name.begin() + static_cast<long>(dot),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// Only SYSTEM.DAT and area files in the work directory; nothing new
+// anywhere else.
+void checkWrites() {
+  for (const auto& e : fs::recursive_directory_iterator(home)) {
+    const fs::path rel = fs::relative(e.path(), home);
+    const std::string top = rel.begin()->string();
+    check(top == "WORK");
+    if (rel.parent_path() == "WORK" && e.is_regular_file()) check(areaFileName(rel.filename().string()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool ready = prepare();
+  if (!ready || size < 8) return 0;
+  const std::size_t controlLength = std::min(lengthAt(data), size - 8);
+  const std::size_t doorLength = std::min(lengthAt(data + 4), size - 8 - controlLength);
+  const std::uint8_t* control = data + 8;
+  const std::uint8_t* door = control + controlLength;
+  const std::uint8_t* messages = door + doorLength;
+  deleteAllFiles(temporaryDirectory);
+  deleteAllFiles(workDirectory);
+  writeFile("CONTROL.DAT", control, controlLength);
+  writeFile("DOOR.ID", door, doorLength);
+  writeFile("MESSAGES.DAT", messages, static_cast<std::size_t>(data + size - messages));
+  clearSystemRecord();
+  importQwkPacket();
+  checkWrites();
+  check(systemRecord.packetId.size() <= 8);
+  return 0;
+}
