@@ -1,0 +1,381 @@
+// QWK packets loaded through the real program, scripted: packets made here
+// and packed with the real zip and jlha; SYSTEM.DAT and the area files
+// checked against this file's own reading of the packet's MESSAGES.DAT.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/packet_sandbox.h"
+#include "tests/reader_run.h"
+
+namespace fs = std::filesystem;
+using kestrune::test::cells;
+using kestrune::test::hostRead;
+using kestrune::test::hostWrite;
+using kestrune::test::ReaderRun;
+using kestrune::test::runReader;
+
+namespace {
+
+// ---- the packet, as this test writes it -------------------------------
+
+struct Message {
+  char status;
+  std::string date, time, to, from, subject;
+  int conferenceLow, conferenceHigh;
+  std::string text;  // with 0xE3 line ends, as the packet holds it
+};
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string blocksOf(const Message& m) {
+  std::string text = m.text;
+  text.resize((text.size() + 127) / 128 * 128, ' ');
+  std::string h(1, m.status);
+  h += padded("1", 7) + padded(m.date, 8) + padded(m.time, 5) + padded(m.to, 25) + padded(m.from, 25) +
+       padded(m.subject, 25) + padded("", 12) + padded("0", 8) + padded(std::to_string(text.size() / 128 + 1), 6);
+  h += '\xE1';
+  h += static_cast<char>(m.conferenceLow);
+  h += static_cast<char>(m.conferenceHigh);
+  h += "   ";
+  return h + text;
+}
+
+std::string messagesDat(const std::vector<Message>& messages) {
+  std::string out = padded("Produced by the test", 128);
+  for (const Message& m : messages) out += blocksOf(m);
+  return out;
+}
+
+// ---- reading the packet back, the test's own way ------------------------
+
+std::string trimmed(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string withoutReplyPrefixes(std::string s) {
+  while (s.size() >= 3 && (s[0] == 'R' || s[0] == 'r') && (s[1] == 'E' || s[1] == 'e') && s[2] == ':') {
+    s = trimmed(s.substr(3));
+  }
+  return s;
+}
+
+struct Stored {
+  int status, date, time;
+  std::string to, from, subject, text;
+  bool operator==(const Stored&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Stored& s) {
+  return out << "{" << s.status << " " << s.date << " " << s.time << " to '" << s.to << "' from '" << s.from
+             << "' subject '" << s.subject << "' text '" << s.text << "'}";
+}
+
+int packedDate(const std::string& mmddyy) {
+  const int month = std::stoi(mmddyy.substr(0, 2)), day = std::stoi(mmddyy.substr(3, 2));
+  int year = std::stoi(mmddyy.substr(6, 2));
+  year += year < 80 ? 2000 : 1900;
+  return (year - 1980) * 512 + month * 32 + day;
+}
+
+// The messages MESSAGES.DAT holds for each conference number it names.
+std::map<int, std::vector<Stored>> readMessagesDat(const std::string& file, int highestConference) {
+  std::map<int, std::vector<Stored>> byConference;
+  for (std::size_t at = 128; at + 256 <= file.size();) {
+    const std::string h = file.substr(at, 128);
+    const int blocks = std::atoi(trimmed(h.substr(116, 6)).c_str());
+    at += 128;
+    if (blocks == 0) continue;
+    std::string text = file.substr(at, static_cast<std::size_t>(blocks - 1) * 128);
+    at += text.size();
+    while (text.size() > 1 && (text.back() == ' ' || text.back() == '\0' || text.back() == '\xE3')) text.pop_back();
+    for (char& c : text)
+      if (c == '\xE3') c = '\r';
+    int conference = static_cast<unsigned char>(h[124]) * 256 + static_cast<unsigned char>(h[123]);
+    if (conference > highestConference) conference = static_cast<unsigned char>(h[123]);
+    const std::string time = trimmed(h.substr(16, 5));
+    const int packedTime = std::stoi(time.substr(0, 2)) * 64 + std::stoi(time.substr(3, 2));
+    byConference[conference].push_back({h[0] == '*' || h[0] == '+' ? 2 : 0, packedDate(h.substr(8, 8)), packedTime,
+                                        trimmed(h.substr(21, 25)), trimmed(h.substr(46, 25)),
+                                        withoutReplyPrefixes(trimmed(h.substr(71, 25))), text});
+  }
+  return byConference;
+}
+
+// ---- what the reader wrote ----------------------------------------------
+
+std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+std::string counted(const std::string& s, std::size_t& at) {
+  const std::size_t n = static_cast<unsigned char>(s[at]);
+  const std::string out = s.substr(at + 1, n);
+  at += 1 + n;
+  return out;
+}
+
+struct SystemDat {
+  int kind = -1, compression = -1, flags = -1;
+  std::vector<std::string> strings;  // the ten header strings in file order
+  struct Area {
+    int number, count;
+    std::string name;
+  };
+  std::vector<Area> areas;
+};
+
+SystemDat readSystemDat(const std::string& file) {
+  SystemDat s;
+  if (file.size() < 8) return s;
+  const std::size_t headerLength = le(file, 0, 4);
+  s.kind = static_cast<unsigned char>(file[4]);
+  s.compression = static_cast<unsigned char>(file[5]);
+  s.flags = static_cast<int>(le(file, 6, 2));
+  std::size_t at = 8;
+  for (int i = 0; i < 10; ++i) s.strings.push_back(counted(file, at));
+  EXPECT_EQ(at, headerLength);
+  for (at = headerLength; at < file.size();) {
+    const std::size_t length = static_cast<unsigned char>(file[at]);
+    std::size_t nameAt = at + 10;
+    s.areas.push_back({static_cast<int>(le(file, at + 2, 4)), static_cast<int>(le(file, at + 6, 4)),
+                       counted(file, nameAt)});
+    if (length == 0) break;
+    at += length;
+  }
+  return s;
+}
+
+std::vector<Stored> readAreaFile(const std::string& file) {
+  std::vector<Stored> records;
+  for (std::size_t at = 0; at + 10 <= file.size();) {
+    const std::size_t length = le(file, at, 4);
+    Stored r{static_cast<int>(le(file, at + 4, 2)), static_cast<int>(le(file, at + 6, 2)),
+             static_cast<int>(le(file, at + 8, 2)), "", "", "", ""};
+    std::size_t p = at + 10;
+    r.to = counted(file, p);
+    r.from = counted(file, p);
+    r.subject = counted(file, p);
+    r.text = file.substr(p, at + length - p);
+    records.push_back(r);
+    if (length == 0) break;
+    at += length;
+  }
+  return records;
+}
+
+std::string areaFileName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%X.DAT", number);
+  return name;
+}
+
+// ---- the fixture --------------------------------------------------------
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kControl =
+    "Kestrune Test BBS\r\n"
+    "Testville, Nowhere\r\n"
+    "+1 555 0100\r\n"
+    "Jane Sysop, Sysop\r\n"
+    "0,MYBBS\r\n"
+    "12-01-2024,12:00:00\r\n"
+    "  Tess Reader  \r\n"
+    "\r\n"
+    "0\r\n"
+    "0\r\n"
+    "3\r\n"
+    "0\r\nMain Board\r\n"
+    "1\r\nlocal talk\r\n"
+    "5\r\nAnnouncements\r\n"
+    "10\r\nBuy and Sell\r\n"
+    "HELLO\r\nNEWS\r\nBYE\r\n";
+
+std::vector<Message> testMessages() {
+  return {
+      {' ', "03-15-24", "09:05", "All", "Ada", "Welcome", 0, 0, "First line\xE3Second line\xE3"},
+      // One-byte conference number: 5 and 3 together (773) pass the highest area, 10.
+      {'*', "03-16-24", "10:10", "Tess Reader", "Ben", "Re: Re: Hello", 5, 3, "Private one\xE3  "},
+      {'+', "03-17-24", "11:15", "Tess Reader", "Cal", "RE:Hello", 1, 0, "Also private"},
+      {'-', "12-31-99", "23:59", "All", "Dee", "Old times", 10, 0, "      "},
+      // No conference 7: it lands in conference 0.
+      {'~', "01-02-25", "00:00", "All", "Eve", "Stray", 7, 0, "Lost\xE3\xE3\xE3"},
+  };
+}
+
+Files testPacket() {
+  return {{"CONTROL.DAT", kControl},
+          {"DOOR.ID", "DOOR = QMAIL\r\nVERSION = 4.0\r\nSYSTEM = Testboard 2\r\nCONTROLNAME = QMAIL\r\n"},
+          {"MESSAGES.DAT", messagesDat(testMessages())},
+          {"NEWS", "Line one of the news\r\nLine two\n"},
+          {"BLT-3.12", "Bulletin twelve of area three\r\n"}};
+}
+
+class QwkLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = kestrune::test::freshTestDirectory("kestrune-qwkload");
+    home = root / "home";
+    fs::create_directories(home);
+    env.set("KESTRUNE_CLOCK", "06/15/2024 10:20:30");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // Packs the files into home/name with the shell command (run in a scratch
+  // directory; "out.pkt" is the archive it must make).
+  void pack(const Files& files, const std::string& command, const std::string& name) {
+    const fs::path dir = root / ("pack-" + name);
+    fs::create_directories(dir);
+    for (const auto& [file, bytes] : files) hostWrite(dir / file, bytes);
+    const std::string line = "cd '" + dir.string() + "' && (" + command + ") >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    fs::rename(dir / "out.pkt", home / name);
+    fs::remove_all(dir);
+  }
+  static std::string loadScript(const std::string& name) {
+    return "key L\ntype " + name + "\nkey Enter\n";
+  }
+  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
+
+  fs::path root, home;
+  kestrune::test::EnvironmentOverride env;
+};
+
+std::string zipCommand(const Files& files) {
+  std::string names;
+  for (const auto& f : files) names += " " + f.first;
+  return "zip -q out.pkt" + names;
+}
+
+std::string lhaCommand(const Files& files) {
+  std::string names;
+  for (const auto& f : files) names += " " + f.first;
+  return "jlha aq out.pkt" + names;
+}
+
+// The lines of a prompt box without fields, centred as it draws them.
+std::string promptExpects(const std::vector<std::string>& lines) {
+  const int top = 230 - (static_cast<int>(lines.size()) * 20 + 80) / 2;
+  std::string script;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    script += "expect " + std::to_string(320 - 4 * static_cast<int>(lines[i].size())) + " " +
+              std::to_string(top + 10 + 18 * static_cast<int>(i)) + " Shadow1 " + cells(lines[i], lines[i].size()) +
+              "\n";
+  }
+  return script;
+}
+
+}  // namespace
+
+TEST_F(QwkLoad, ZipAndLhaPacketsLandInTheMessageBaseAsTheyAre) {
+  for (const char* tool : {"zip", "jlha"}) {
+    SCOPED_TRACE(tool);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const Files files = testPacket();
+    const bool zip = std::string(tool) == "zip";
+    pack(files, zip ? zipCommand(files) : lhaCommand(files), zip ? "MYBBS.QWK" : "MYBBS.LZH");
+    const std::string name = zip ? "MYBBS.QWK" : "MYBBS.LZH";
+    std::string script = loadScript(name);
+    script += "expect-title Kestrune Reader - Message Viewer\n";
+    script += "key S\nexpect-title Kestrune Reader - Systems Menu\n";
+    const char* rows[][2] = {{"160", "Kestrune Test BBS"}, {"180", "+1 555 0100"},
+                             {"200", "Testville, Nowhere"}, {"220", "Jane Sysop"},
+                             {"240", "Testboard 2"},        {"260", "QMAIL - 4.0"},
+                             {"280", zip ? "C:\\MYBBS.QWK" : "C:\\MYBBS.LZH"}};
+    for (const auto& row : rows) script += std::string("expect 160 ") + row[0] + " Block1 " + cells(row[1], 50) + "\n";
+    script += "key Q\n";
+    script += promptExpects({"Do you want to delete the current packet?"});
+    script += "key N\n";
+    const ReaderRun run = runReader(home, "", script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists(home / name));  // "No" keeps the packet file
+
+    const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
+    EXPECT_EQ(system.kind, 0);
+    EXPECT_EQ(system.compression, zip ? 0 : 1);
+    EXPECT_EQ(system.strings, (std::vector<std::string>{"MYBBS", "Kestrune Test BBS", "Testville, Nowhere",
+                                                         "+1 555 0100", "Jane Sysop", "Tess Reader", "QMAIL - 4.0",
+                                                         "Testboard 2", "QMAIL", "C:\\" + name}));
+    // The bulletin area first (its name starts with NUL), then by name, case ignored.
+    const auto packet = readMessagesDat(messagesDat(testMessages()), 10);
+    std::vector<std::tuple<int, std::string, int>> areas;
+    for (const auto& a : system.areas) areas.emplace_back(a.number, a.name, a.count);
+    EXPECT_EQ(areas, (std::vector<std::tuple<int, std::string, int>>{
+                         {65535, std::string(1, '\0') + "BULLETINS", 2},
+                         {5, "Announcements", 1},
+                         {10, "Buy and Sell", 1},
+                         {1, "local talk", 1},
+                         {0, "Main Board", 2}}));
+    // Conference 7 is not in the packet: its message is area 0's.
+    std::vector<Stored> main = packet.at(0);
+    main.push_back(packet.at(7).front());
+    EXPECT_EQ(readAreaFile(work("0.DAT")), main);
+    EXPECT_EQ(readAreaFile(work("1.DAT")), packet.at(1));
+    EXPECT_EQ(readAreaFile(work("5.DAT")), packet.at(5));
+    EXPECT_EQ(readAreaFile(work("A.DAT")), packet.at(10));
+    const int now = (2024 - 1980) * 512 + 6 * 32 + 15, nowTime = 10 * 64 + 20;
+    EXPECT_EQ(readAreaFile(work("FFFF.DAT")),
+              (std::vector<Stored>{{0, now, nowTime, "", "", "Bulletin 1: System News", "Line one of the news\rLine two\r"},
+                                   {0, now, nowTime, "", "", "Bulletin 2: Area 3 - Bulletin #12",
+                                    "Bulletin twelve of area three\r"}}));
+    // The system copy under the identifier.
+    EXPECT_EQ(hostRead(home / "WORK" / "SYSTEMS" / "MYBBS.DAT"), work("SYSTEM.DAT"));
+  }
+}
+
+TEST_F(QwkLoad, AFileOfNoKnownKindIsRefusedWithTheList) {
+  hostWrite(home / "NOTES.TXT", "Just a text file\r\n");
+  const std::string script = loadScript("NOTES.TXT") +
+                             promptExpects({"The file you selected", "NOTES.TXT", "is not a valid packet type.", "",
+                                            "Valid packets include:", "", "QWK Packets (ZIP or LHA Compressed)",
+                                            "Bluewave Packets (ZIP or LHA Compressed)",
+                                            "SOUP Packets (Uncompressed, ZIP or LHA Compressed)."}) +
+                             "key Enter\nexpect-title Kestrune Reader - Systems Menu\n"
+                             "expect 275 321 UpButtonText Load Packet\n";
+  const ReaderRun run = runReader(home, "", script);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(home / "NOTES.TXT"));
+}
+
+TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
+  struct Case {
+    Files files;
+    const char* what;
+  } cases[] = {
+      {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "SOUP summary files"},
+      {{{"AREAS", "a"}, {"0000001.MSG", "m"}}, "SOUP packets"},
+      {{{"REPLIES", "r"}, {"0000001.MSG", "m"}}, "SOUP reply packets"},
+      {{{"MYBBS.INF", "i"}, {"MYBBS.FTI", "f"}, {"MYBBS.MIX", "x"}, {"MYBBS.DAT", "d"}}, "Bluewave packets"},
+      {{{"MYBBS.MSG", "m"}}, "QWK reply packets"},
+      {{{"MYBBS.UPL", "u"}}, "Bluewave reply packets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pack(c.files, zipCommand(c.files), "LATER.ZIP");
+    const std::string script = loadScript("LATER.ZIP") +
+                               promptExpects({std::string(c.what) + " cannot be loaded yet.", "LATER.ZIP", "",
+                                              "This version of Kestrune Reader", "loads QWK message packets."}) +
+                               "key Enter\nexpect-title Kestrune Reader - Systems Menu\n";
+    const ReaderRun run = runReader(home, "", script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists(home / "LATER.ZIP"));
+    EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());
+    fs::remove(home / "LATER.ZIP");
+  }
+}
