@@ -130,11 +130,14 @@ TEST_F(ScriptModeTest, AFileThatCannotBeWrittenIsAnErrorInTheScript) {
 }
 
 TEST_F(ScriptModeTest, TextListsEachRunOfGlyphsOnceAndNothingElse) {
-  // The start screen: the menu bar alone. Each caption is one run, its hotkey
-  // letter included; the bevels are no text.
+  // The start screen: the System screen's labels, its button and the menu
+  // bar. Each caption is one run, its hotkey letter included; the bevels, the
+  // empty value fields and the title graphic are no text.
   const kestrune::test::fs::path text = dir / "start.txt";
   ASSERT_EQ(runScript("expect-title Kestrune Reader - Systems Menu\ntext " + text.string() + "\n").status, 0);
   EXPECT_EQ(kestrune::test::readHostFile(text),
+            "98, 160, System:\n106, 180, Phone:\n82, 200, Location:\n106, 220, Sysop:\n82, 240, Software:\n"
+            "114, 260, Door:\n98, 280, Packet:\n275, 321, Load Packet\n"
             "21, 427, System\n108, 427, Message\n207, 427, Reply\n302, 427, Find\n381, 427, Tagline\n"
             "476, 427, Option\n575, 427, Quit\n");
 }
