@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "packets/qwk/sample_packet.h"
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
 
@@ -377,5 +378,93 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     EXPECT_TRUE(fs::exists(home / "LATER.ZIP"));
     EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());
     fs::remove(home / "LATER.ZIP");
+  }
+}
+
+namespace {
+
+// Every file below a directory with its contents.
+std::map<std::string, std::string> treeOf(const fs::path& dir) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_symlink() && e.is_regular_file()) all[fs::relative(e.path(), dir).string()] = hostRead(e.path());
+  }
+  return all;
+}
+
+std::string header(const std::string& count, int low, int high) {
+  Message m{' ', "01-01-24", "12:00", "All", "Someone", "Subject", low, high, ""};
+  std::string block = blocksOf(m).substr(0, 128);
+  block.replace(116, 6, padded(count, 6));
+  return block;
+}
+
+std::string conferences(int count) {
+  std::string out = "Big BBS\r\nHere\r\n1\r\nSysop\r\n0,BIG\r\n\r\nUSER\r\n\r\n0\r\n0\r\n" + std::to_string(count - 1) + "\r\n";
+  for (int i = 0; i < count; ++i) out += std::to_string(i) + "\r\nConference " + std::to_string(i) + "\r\n";
+  return out + "HELLO\r\nNEWS\r\nBYE\r\n";
+}
+
+std::string binary(std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(QwkLoad, DamagedPacketsLoadWhatTheyCanAndWriteOnlyInTheWorkDirectory) {
+  const std::string good = messagesDat(testMessages());
+  const std::string text(128, 'x');
+  struct Case {
+    const char* what;
+    Files files;
+  } cases[] = {
+      {"MESSAGES.DAT cut short", {{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", good.substr(0, good.size() - 200)}}},
+      {"block counts zero, huge, negative, not numbers",
+       {{"CONTROL.DAT", kControl},
+        {"MESSAGES.DAT", good.substr(0, 128) + header("0", 0, 0) + header("999999", 0, 0) + text +
+                             header("-4", 0, 0) + text + header("abc", 0, 0) + text + header("2", 0, 0) + text}}},
+      {"conference bytes out of range",
+       {{"CONTROL.DAT", kControl},
+        {"MESSAGES.DAT", good.substr(0, 128) + header("2", 255, 255) + text + header("2", 200, 0) + text}}},
+      {"three lines of CONTROL.DAT", {{"CONTROL.DAT", "One\r\nTwo\r\nThree\r\n"}, {"MESSAGES.DAT", good}}},
+      {"10 000 conferences", {{"CONTROL.DAT", conferences(10000)}, {"MESSAGES.DAT", good}}},
+      {"empty files", {{"CONTROL.DAT", ""}, {"MESSAGES.DAT", ""}, {"DOOR.ID", ""}}},
+      {"binary files",
+       {{"CONTROL.DAT", binary(3000)}, {"MESSAGES.DAT", binary(5000)}, {"DOOR.ID", binary(700)}, {"HELLO", binary(9)}}},
+      {"names that climb out",
+       {{"CONTROL.DAT", std::string(kControl).replace(std::string(kControl).find("HELLO"), 5, "..\\..\\OPTIONS.DAT")},
+        {"MESSAGES.DAT", good},
+        {"NEWS", "news"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    pack(c.files, zipCommand(c.files), "DAMAGED.QWK");
+    // The damage prompt, if any, is answered with Enter; then the reader quits
+    // and keeps the packet.
+    const std::string script = loadScript("DAMAGED.QWK") + "wait 3000\nkey Enter\nwait 500\nkey Q\nwait 500\nkey N\n";
+    const ReaderRun run = runReader(home, "", script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const auto& [path, bytes] : treeOf(home)) {
+      const bool inWork = path.rfind("WORK/", 0) == 0;
+      EXPECT_TRUE(inWork || path == "DAMAGED.QWK" || path == "SAMPLE.QWK") << path;
+    }
+  }
+}
+
+TEST_F(QwkLoad, HostileEntryNamesStayInTheTemporaryDirectory) {
+  const Files files = {{"CONTROL.DAT", kControl},
+                       {"MESSAGES.DAT", messagesDat(testMessages())},
+                       {"../../OUTSIDE.TXT", "escaped"},
+                       {"A_VERY_LONG_BULLETIN_NAME.TXT", "long"}};
+  hostWrite(home / "HOSTILE.QWK", kestrune::storedZipArchive(files));
+  const std::string script = loadScript("HOSTILE.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Q\nkey N\n";
+  const ReaderRun run = runReader(home, "", script);
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const auto& [path, bytes] : treeOf(root)) {
+    if (bytes == "escaped") EXPECT_EQ(fs::path(path).parent_path(), fs::path("home/WORK/TEMP")) << path;
   }
 }
