@@ -3,12 +3,12 @@
 #include "config/options.h"
 #include "packets/archive_listing.h"
 #include "packets/archivers.h"
-#include "packets/pending_base.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
+#include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
@@ -159,7 +159,7 @@ void loadPacket(const std::string& directory, const std::string& fileName, int& 
   const int flags = compression == CompressionNone ? uncompressedKindFlags(directory, fileName) : kindFlagsOf(entries);
   entries.clear();
   kHandlers[packetTypeOf(flags)](directory, fileName, compression, next);
-  loadSystem(0);
+  loadSystem(AreasWithMessages);
 }
 
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
@@ -180,14 +180,14 @@ void loadMessagePacket(const std::string& directory, const std::string& fileName
       deleteAllFiles(workDirectory);
       if (!format.statusText.empty()) showStatus(30, format.statusText, "");
       format.import();
-      saveSystemCopy();
+      if (!saveSystemCopy()) sayOnce("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
     }
   }
   saveOptions();
-  loadSystem(0);
-  currentArea = 0;
+  loadSystem(AreasWithMessages);
+  messageBase.currentArea = 0;
   loadArea();
-  if (areaListCount() > 0) next = MenuMessage;
+  if (!messageBase.messageList.empty()) next = MenuMessage;
 }
 
 }  // namespace kestrune

@@ -6,10 +6,10 @@
 #include "config/options.h"
 #include "packets/archivers.h"
 #include "packets/packet_loading.h"
-#include "packets/pending_base.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
+#include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/identity.h"
@@ -92,7 +92,7 @@ void systemScreen(int& menuId) {
     if (buttonActivated(kLoadX1, kLoadY1, kLoadX2, kLoadY2, kLoadPacket, true)) {
       choosePacket(next);
       drawSystemScreen();
-    } else if (areaListCount() > 0 && (input.keyCode == KeyRight || input.keyChar == 13)) {
+    } else if (areaCount() > 0 && (input.keyCode == KeyRight || input.keyChar == 13)) {
       next = MenuMessage;
     }
   } while (!leavesScreen(next, MenuSystem));
@@ -114,7 +114,7 @@ void leavePacket() {
   }
   clearFindResults();
   deleteAllFiles(workDirectory);
-  loadSystem(0);
+  loadSystem(AreasWithMessages);
 }
 
 }  // namespace kestrune

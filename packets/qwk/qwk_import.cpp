@@ -5,20 +5,18 @@
 #include <vector>
 
 #include "packets/archivers.h"
-#include "packets/pending_base.h"
 #include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "reading/message_base.h"
 #include "screen/identity.h"
 #include "screen/input.h"
 #include "screen/memblock.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {
-
-const std::string kBulletinAreaName = std::string(1, '\0') + "BULLETINS";
 
 namespace {
 
@@ -126,19 +124,22 @@ bool bulletinsPresent() {
   return false;
 }
 
-std::int32_t highestAreaNumber() {
-  std::int32_t highest = -1;
-  for (std::int32_t i = 0; i < areaListCount(); ++i) highest = std::max(highest, areaNumberAt(i));
-  return highest;
+// The number of the area at a list position; -1 outside the list.
+std::int32_t areaNumberAt(std::int32_t position) {
+  AreaRecord area;
+  return areaAt(position, area) ? area.areaNumber : -1;
 }
 
-void ensureTextRoom(std::int32_t size) {
-  if (messageText.size() >= size) return;
-  if (messageText.empty()) {
-    allocBlock(messageText, size);
-  } else {
-    resizeBlock(messageText, size);
+// The highest conference of the packet. The bulletin area does not count:
+// with it, every pair of conference bytes would pass for a conference and a
+// door's one-byte number would never be seen.
+std::int32_t highestConference() {
+  std::int32_t highest = -1;
+  for (std::int32_t i = 0; i < areaCount(); ++i) {
+    const std::int32_t number = areaNumberAt(i);
+    if (number != kBulletinAreaNumber) highest = std::max(highest, number);
   }
+  return highest;
 }
 
 // The area that takes a message of this conference (area 0 when the packet
@@ -148,23 +149,23 @@ bool findMessageArea(std::int32_t conference, std::int32_t& number) {
   std::string name;
   findAreaByNumber(conference, position, name);
   if (position < 0) return false;
-  currentArea = position;
+  messageBase.currentArea = position;
   number = areaNumberAt(position);
   return true;
 }
 
-void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, std::int32_t textLength) {
+// The working header holds the message's text already.
+void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
   ++importCounter;
   showImportProgress();
-  messageHeader.status = header.isPrivate ? StatusPrivate : 0;
-  messageHeader.toName = header.toName;
-  messageHeader.fromName = header.fromName;
-  messageHeader.subject = header.subject;
-  messageHeader.date = header.date;
-  messageHeader.time = header.time;
-  const std::uint8_t* text = messageText.span(0, textLength);
-  const auto kept = text ? static_cast<std::int32_t>(trimmedTextLength(text, static_cast<std::size_t>(textLength))) : 0;
-  messageTextLast = kept - 1;
+  MessageHeader& m = messageBase.header;
+  m.status = header.isPrivate ? StatusPrivate : 0;
+  m.toName = header.toName;
+  m.fromName = header.fromName;
+  m.subject = header.subject;
+  m.date = static_cast<std::uint16_t>(header.date);
+  m.time = static_cast<std::uint16_t>(header.time);
+  m.text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size()));
   storeMessage(areaNumber);
 }
 
@@ -184,32 +185,34 @@ bool importOneMessage(platform::FileChannel& file, std::int64_t& position, std::
   }
   const std::int64_t textLength = std::min((header.blockCount - 1) * kQwkBlockSize, size - position);
   const auto length = static_cast<std::int32_t>(std::max<std::int64_t>(textLength, 0));
-  ensureTextRoom(length);
-  std::uint8_t* text = messageText.span(0, length);
-  if (length > 0 && (text == nullptr || file.read(text, length) != length)) return false;
+  std::string& text = messageBase.header.text;
+  text.resize(static_cast<std::size_t>(length));
+  if (length > 0 && file.read(text.data(), length) != length) return false;
   position += length;
   std::int32_t areaNumber = 0;
   if (!findMessageArea(qwkConference(header, highestArea), areaNumber)) {
     damaged = true;
     return true;
   }
-  storeQwkMessage(header, areaNumber, length);
+  storeQwkMessage(header, areaNumber);
   return true;
 }
 
-void storeBulletin(const std::string& title, std::int32_t length) {
-  messageHeader = MessageHeader{};
-  messageHeader.subject = "Bulletin " + std::to_string(import.bulletinCounter) + ": " + title;
+void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t length) {
+  MessageHeader& m = messageBase.header;
+  m = MessageHeader{};
+  m.subject = "Bulletin " + std::to_string(import.bulletinCounter) + ": " + title;
   PackedDate date = 0;
   PackedTime time = 0;
   parseDateTime(platform::todayDate() + " " + platform::todayTime(), date, time);
-  messageHeader.date = date;
-  messageHeader.time = time;
+  m.date = static_cast<std::uint16_t>(date);
+  m.time = static_cast<std::uint16_t>(time);
+  m.text.assign(reinterpret_cast<const char*>(text.span(0, length)), static_cast<std::size_t>(length));
   std::int32_t position = -1;
   std::string name;
   findAreaByNumber(kBulletinAreaNumber, position, name);
-  currentArea = position >= 0 && areaNumberAt(position) == kBulletinAreaNumber ? position : areaListCount() - 1;
-  messageTextLast = length - 1;
+  const bool found = position >= 0 && areaNumberAt(position) == kBulletinAreaNumber;
+  messageBase.currentArea = found ? position : areaCount() - 1;
   storeMessage(kBulletinAreaNumber);
   ++import.bulletinCounter;
 }
@@ -252,12 +255,15 @@ void importQwkPacket() {
   readDoorId();
   readControlFile();
   if (bulletinsPresent()) appendArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
-  loadSystem(1);
+  loadSystem(AllAreas);
   sortAreas();
   importQwkMessages();
   importBulletins();
-  writeSystemImage();
-  buildAreaList(0);
+  if (!writeSystemImage()) {
+    int answer = 1;
+    promptBox("The packet could not be stored whole!|The work directory may be full.", "", 1, "OK", 0, answer);
+  }
+  buildAreaList(AreasWithMessages);
 }
 
 void readDoorId() {
@@ -289,7 +295,7 @@ void importQwkMessages() {
   platform::FileChannel file;
   if (!file.openInput(temporaryDirectory + "MESSAGES.DAT")) return;
   const std::int64_t size = file.length();
-  const std::int32_t highestArea = highestAreaNumber();
+  const std::int32_t highestArea = highestConference();
   importCounter = 0;
   bool damaged = false;
   std::int64_t position = kQwkBlockSize;
@@ -327,8 +333,10 @@ void addBulletin(const std::string& fileName, const std::string& title) {
   if (!file.openInput(temporaryDirectory + found.name)) return;
   const std::int64_t length = std::min<std::int64_t>(file.length(), INT32_MAX);
   std::int32_t count = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
-  readTextBytes(file, count, messageText);
-  if (count >= 2 && messageText.size() >= count) storeBulletin(title, count);
+  MemBlock text;
+  readTextBytes(file, count, text);
+  if (count >= 2 && text.size() >= count) storeBulletin(title, text, count);
+  freeBlock(text);
 }
 
 }  // namespace kestrune

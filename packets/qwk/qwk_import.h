@@ -26,9 +26,6 @@
 
 namespace kestrune {
 
-// The name of the bulletin area: the NUL sorts it before every other area.
-extern const std::string kBulletinAreaName;
-constexpr int kBulletinAreaNumber = 65535;
 // Text lines of the packet's files are read up to this many characters.
 constexpr int kQwkLineLength = 80;
 
