@@ -1,7 +1,9 @@
-// A reader home of a fuzz target's own under /tmp as drive C:, removed when
-// the target ends.
+// A reader home of a fuzz target's own under $TMPDIR (else /tmp) as drive C:,
+// removed when the target ends. A TMPDIR in memory (/dev/shm) spares the
+// saves their waits for the disk.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,7 +11,7 @@
 
 namespace kestrune::fuzzing {
 
-inline char fuzzHome[] = "/tmp/kestrune-fuzz-XXXXXX";
+inline char fuzzHome[4096] = "";
 
 // Plain file calls: the file layer's own state is gone at exit.
 inline void removeFuzzHome() {
@@ -18,6 +20,8 @@ inline void removeFuzzHome() {
 }
 
 inline bool makeFuzzHome() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::snprintf(fuzzHome, sizeof fuzzHome, "%s/kestrune-fuzz-XXXXXX", tmp && *tmp ? tmp : "/tmp");
   if (mkdtemp(fuzzHome) == nullptr) return false;
   std::atexit(removeFuzzHome);
   setenv("KESTRUNE_HOME", fuzzHome, 1);

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_home.h"
 #include "packets/archivers.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
+#include "reading/message_base.h"
 #include "screen/identity.h"
 #include "screen/input.h"
 #include "screen/textscreen.h"
@@ -25,28 +27,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char home[] = "/tmp/kestrune-fuzz-qwk-XXXXXX";
-
-void cleanUp() {
-  shutdownScreen();
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
-}
+void cleanUp() { shutdownScreen(); }
 
 void check(bool condition) {
   if (!condition) std::abort();
 }
 
 bool prepare() {
-  if (mkdtemp(home) == nullptr) return false;
-  setenv("KESTRUNE_HOME", home, 1);
-  platform::initDrives();
+  if (!fuzzing::makeFuzzHome()) return false;
   platform::setClockOverride("06/15/2024 10:20:30");
   screenBackend = platform::Backend::Headless;
   if (!initScreen()) return false;
   std::atexit(cleanUp);
-  fs::create_directories(fs::path(home) / "WORK" / "TEMP");
-  fs::create_directories(fs::path(home) / "WORK" / "SYSTEMS");
+  initMessageBase();
+  fs::create_directories(fs::path(fuzzing::fuzzHome) / "WORK" / "TEMP");
+  fs::create_directories(fs::path(fuzzing::fuzzHome) / "WORK" / "SYSTEMS");
   workDirectory = "C:\\WORK\\";
   temporaryDirectory = "C:\\WORK\\TEMP\\";
   systemsDirectory = "C:\\WORK\\SYSTEMS\\";
@@ -75,8 +70,8 @@ bool areaFileName(const std::string& name) {
 // Only SYSTEM.DAT and area files in the work directory; nothing new
 // anywhere else.
 void checkWrites() {
-  for (const auto& e : fs::recursive_directory_iterator(home)) {
-    const fs::path rel = fs::relative(e.path(), home);
+  for (const auto& e : fs::recursive_directory_iterator(fuzzing::fuzzHome)) {
+    const fs::path rel = fs::relative(e.path(), fuzzing::fuzzHome);
     const std::string top = rel.begin()->string();
     check(top == "WORK");
     if (rel.parent_path() == "WORK" && e.is_regular_file()) check(areaFileName(rel.filename().string()));

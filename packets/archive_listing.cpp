@@ -5,6 +5,7 @@
 
 #include "packets/systems.h"
 #include "platform/dosfs.h"
+#include "screen/byteview.h"
 #include "screen/input.h"
 
 namespace kestrune {
@@ -115,16 +116,20 @@ void walkLocalHeaders(const ArchiveReader& archive, std::vector<std::string>& en
 
 // The file name of a level-2 header from its extended headers; false when
 // it names none.
-bool levelTwoName(const std::vector<std::uint8_t>& header, std::string& name) {
-  if (header.size() < kLhaFirstExtended) return false;
-  std::size_t size = le16(header.data() + kLhaFirstExtendedSize);
-  std::size_t at = kLhaFirstExtended;
-  while (size >= 3 && at + size <= header.size()) {
-    if (header[at] == kLhaExtendedFileName) {
-      name = upperName(header.data() + at + 1, size - 3);
+bool levelTwoName(const std::vector<std::uint8_t>& bytes, std::string& name) {
+  const ByteView header(bytes.data(), bytes.size());
+  std::uint16_t size = 0;
+  std::int64_t at = kLhaFirstExtended;
+  if (!header.word(kLhaFirstExtendedSize, size)) return false;
+  std::uint8_t type = 0;
+  while (size >= 3 && header.holds(at, size) && header.byte(at, type)) {
+    if (type == kLhaExtendedFileName) {
+      header.bytes(at + 1, size - 3, name);
+      name = upperName(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
       return true;
     }
-    const std::size_t next = le16(header.data() + at + size - 2);
+    std::uint16_t next = 0;
+    header.word(at + size - 2, next);
     at += size;
     size = next;
   }

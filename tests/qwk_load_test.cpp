@@ -468,3 +468,75 @@ TEST_F(QwkLoad, HostileEntryNamesStayInTheTemporaryDirectory) {
     if (bytes == "escaped") EXPECT_EQ(fs::path(path).parent_path(), fs::path("home/WORK/TEMP")) << path;
   }
 }
+
+TEST_F(QwkLoad, YesDeletesThePacketFileAndItsMessagesNoKeepsBoth) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "FIRST.QWK");
+  pack(files, lhaCommand(files), "SECOND.LZH");
+  // Loading the second asks about the first: No keeps it. Quitting asks
+  // about the second: Yes deletes it and empties the work directory.
+  const std::string ask = promptExpects({"Do you want to delete the current packet?"});
+  const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                             loadScript("SECOND.LZH") + ask + "key N\n" +
+                             "expect-title Kestrune Reader - Message Viewer\nkey Q\n" + ask + "key Y\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(home / "FIRST.QWK"));
+  EXPECT_FALSE(fs::exists(home / "SECOND.LZH"));
+  EXPECT_EQ(kestrune::test::hostFileNames(home / "WORK"), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "MYBBS.DAT"));  // copies outlive the packet
+}
+
+TEST_F(QwkLoad, AnArchiveWithoutTheFilesLeavesTheLoadedPacket) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "GOOD.QWK");
+  // Cut short in transfer: the local headers still name CONTROL.DAT and
+  // MESSAGES.DAT, but there is no central directory to unpack by.
+  const Files stored = {{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", messagesDat(testMessages())}};
+  const std::string whole = kestrune::storedZipArchive(stored);
+  hostWrite(home / "CUT.QWK", whole.substr(0, whole.find("MESSAGES.DAT") + 200));
+  // The second run starts with GOOD.QWK loaded by the first.
+  std::string script = loadScript("CUT.QWK") + promptExpects({"Do you want to delete the current packet?"}) +
+                       "key N\n" + promptExpects({"Decompression was unsuccessful!"}) + "key Enter\n" +
+                       "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                       "expect 160 160 Block1 " + cells("Kestrune Test BBS", 50) + "\n" +
+                       "expect 160 280 Block1 " + cells("C:\\GOOD.QWK", 50) + "\n" + "key Q\nkey N\n";
+  const std::string systemBefore = [&] {
+    const ReaderRun first = runReader(home, "", loadScript("GOOD.QWK") +
+                                                    "expect-title Kestrune Reader - Message Viewer\nkey Q\nkey N\n");
+    EXPECT_EQ(first.status, 0) << first.output;
+    return work("SYSTEM.DAT");
+  }();
+  const std::string areaBefore = work("0.DAT");
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work("SYSTEM.DAT"), systemBefore);
+  EXPECT_EQ(work("0.DAT"), areaBefore);
+}
+
+TEST_F(QwkLoad, MessagesWithoutAnAreaAreDroppedWithOnePrompt) {
+  // No conference 0 to fall back on; two messages for conference 7.
+  const std::string control =
+      "Small BBS\r\nThere\r\n1\r\nSysop Only\r\nLongIdentifier\r\n\r\nUSER\r\n\r\n0\r\n0\r\n0\r\n"
+      "3\r\nThree\r\n";
+  const std::vector<Message> messages = {
+      {' ', "01-01-24", "12:00", "All", "A", "Kept", 3, 0, "kept"},
+      {' ', "01-01-24", "12:00", "All", "B", "Lost one", 7, 0, "lost"},
+      {' ', "01-01-24", "12:00", "All", "C", "Lost two", 7, 0, "lost"},
+  };
+  const Files files = {{"CONTROL.DAT", control}, {"MESSAGES.DAT", messagesDat(messages)}, {"DOOR.ID", "VERSION = 2.1\r\n"}};
+  pack(files, zipCommand(files), "SMALL.QWK");
+  const std::string script = loadScript("SMALL.QWK") +
+                             promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
+                             "key Enter\nexpect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                             "expect 160 220 Block1 " + cells("Sysop Only", 50) + "\n" +
+                             "expect 160 260 Block1 " + cells("2.1", 50) + "\nkey Q\nkey N\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
+  ASSERT_EQ(system.strings.size(), 10u);
+  EXPECT_EQ(system.strings[0], "LONGIDEN");  // the first 8 characters without a comma
+  ASSERT_EQ(system.areas.size(), 1u);
+  EXPECT_EQ(system.areas[0].count, 1);
+  EXPECT_EQ(readAreaFile(work("3.DAT")).size(), 1u);
+}

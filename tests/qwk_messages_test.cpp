@@ -30,7 +30,7 @@ std::string headerBlock(char status, const std::string& count, int low, int high
 
 QwkHeader parsed(const std::string& block) {
   QwkHeader h;
-  parseQwkHeader(reinterpret_cast<const std::uint8_t*>(block.data()), h);
+  EXPECT_TRUE(parseQwkHeader(ByteView(block), h).ok());
   return h;
 }
 
@@ -45,6 +45,16 @@ TEST(QwkMessages, AHeaderBlockGivesItsFields) {
   EXPECT_EQ(h.date, (2024 - 1980) * 512 + 3 * 32 + 15);  // a two-digit year of this century
   EXPECT_EQ(h.time, 21 * 64 + 7);
   EXPECT_EQ(h.blockCount, 3);
+}
+
+TEST(QwkMessages, AShortBlockIsTruncatedAtItsFirstMissingField) {
+  const std::string block = headerBlock('*', "3", 5, 0);
+  QwkHeader h;
+  const ParseResult cut = parseQwkHeader(ByteView(std::string_view(block).substr(0, 100)), h);
+  EXPECT_EQ(cut.status, ParseStatus::Truncated);
+  EXPECT_EQ(cut.offset, kQwkBlockCount);
+  EXPECT_EQ(h.subject, "Hello");  // what the block holds is still read
+  EXPECT_EQ(h.blockCount, 0);
 }
 
 TEST(QwkMessages, OnlyStarAndPlusArePrivate) {

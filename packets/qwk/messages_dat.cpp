@@ -9,15 +9,24 @@ namespace {
 
 constexpr std::int64_t kValueLimit = std::int64_t{1} << 40;
 
-std::string field(const std::uint8_t* block, int offset, int size) {
-  return std::string(reinterpret_cast<const char*>(block + offset), static_cast<std::size_t>(size));
+// The field at offset, or "" (damage noted) when the block does not hold it.
+std::string field(ByteView block, int offset, int size, const char* name, ParseResult& result) {
+  std::string out;
+  if (!block.bytes(offset, size, out)) noteDamage(result, ParseStatus::Truncated, offset, name);
+  return out;
 }
 
 // A name field: trimmed, then one trailing NUL dropped.
-std::string nameField(const std::uint8_t* block, int offset) {
-  std::string name = trimBlanks(field(block, offset, kQwkNameSize));
-  if (!name.empty() && name.back() == '\0') name.pop_back();
-  return name;
+std::string nameField(ByteView block, int offset, const char* name, ParseResult& result) {
+  std::string text = trimBlanks(field(block, offset, kQwkNameSize, name, result));
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+std::uint8_t byteField(ByteView block, int offset, const char* name, ParseResult& result) {
+  std::uint8_t value = 0;
+  if (!block.byte(offset, value)) noteDamage(result, ParseStatus::Truncated, offset, name);
+  return value;
 }
 
 // Text cut or blank-padded to exactly width bytes.
@@ -41,20 +50,23 @@ std::int64_t fieldValue(std::string_view text) {
   return negative ? -value : value;
 }
 
-void parseQwkHeader(const std::uint8_t* block, QwkHeader& header) {
-  header.isPrivate = block[kQwkStatus] == '+' || block[kQwkStatus] == '*';
-  header.toName = nameField(block, kQwkTo);
-  header.fromName = nameField(block, kQwkFrom);
-  header.subject = trimBlanks(field(block, kQwkSubject, kQwkNameSize));
+ParseResult parseQwkHeader(ByteView block, QwkHeader& header) {
+  ParseResult result;
+  const std::uint8_t status = byteField(block, kQwkStatus, "status", result);
+  header.isPrivate = status == '+' || status == '*';
+  header.toName = nameField(block, kQwkTo, "To", result);
+  header.fromName = nameField(block, kQwkFrom, "From", result);
+  header.subject = trimBlanks(field(block, kQwkSubject, kQwkNameSize, "Subject", result));
   cleanSubject(header.subject);
   PackedTime unused = 0;
-  parseDateTime(trimBlanks(field(block, kQwkDate, kQwkDateSize)), header.date, unused);
+  parseDateTime(trimBlanks(field(block, kQwkDate, kQwkDateSize, "date", result)), header.date, unused);
   // Only a time with a colon counts; parseDateTime reads it the same way.
   PackedDate ignored = 0;
-  parseDateTime(trimBlanks(field(block, kQwkTime, kQwkTimeSize)), ignored, header.time);
-  header.blockCount = fieldValue(field(block, kQwkBlockCount, kQwkBlockCountSize));
-  header.conferenceLow = block[kQwkConference];
-  header.conferenceHigh = block[kQwkConference + 1];
+  parseDateTime(trimBlanks(field(block, kQwkTime, kQwkTimeSize, "time", result)), ignored, header.time);
+  header.blockCount = fieldValue(field(block, kQwkBlockCount, kQwkBlockCountSize, "block count", result));
+  header.conferenceLow = byteField(block, kQwkConference, "conference number", result);
+  header.conferenceHigh = byteField(block, kQwkConference + 1, "conference number", result);
+  return result;
 }
 
 std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea) {

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "packets/textutil.h"
+#include "screen/byteview.h"
 
 namespace kestrune {
 
@@ -61,8 +62,9 @@ struct QwkHeader {
 // large (they are kept within 64 bits).
 std::int64_t fieldValue(std::string_view text);
 
-// Reads one header block of kQwkBlockSize bytes.
-void parseQwkHeader(const std::uint8_t* block, QwkHeader& header);
+// Reads one header block; a block shorter than kQwkBlockSize is truncated
+// (the fields it holds are read).
+ParseResult parseQwkHeader(ByteView block, QwkHeader& header);
 
 // The conference a header means: both bytes, or only the low one when both
 // together pass the highest area number of the packet (some doors store

@@ -176,7 +176,7 @@ bool importOneMessage(platform::FileChannel& file, std::int64_t& position, std::
   std::uint8_t block[kQwkBlockSize];
   if (!file.seek(position) || file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
   QwkHeader header;
-  parseQwkHeader(block, header);
+  parseQwkHeader(ByteView(block, kQwkBlockSize), header);
   position += kQwkBlockSize;
   if (header.blockCount == 0) return true;  // a block that starts no message
   if (header.blockCount < 0) {
