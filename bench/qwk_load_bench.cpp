@@ -46,15 +46,33 @@ std::string controlDat(int conferences) {
   return out + "\r\n\r\n\r\n";
 }
 
-// About 1.2 KB of text in lines of 70 characters.
+// About 1.2 KB of text in lines of up to 70 characters, words drawn from a
+// small vocabulary so that it packs about as well as real mail (3 to 4 : 1,
+// not the 20 : 1 of one line repeated).
 std::string messageText(int n) {
-  std::string text;
-  for (int line = 0; line < 17; ++line) {
-    std::string row = "Message " + std::to_string(n) + " line " + std::to_string(line) + ": ";
-    while (row.size() < 70) row += "lorem ipsum dolor sit amet ";
-    text += row.substr(0, 70) + "\r";
+  static const char* const kWords[] = {
+      "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be", "by", "on", "not",
+      "he", "this", "are", "or", "his", "from", "at", "which", "but", "have", "an", "had", "they", "you", "were",
+      "their", "one", "all", "we", "can", "her", "has", "there", "been", "if", "more", "when", "will", "would",
+      "who", "so", "no", "modem", "board", "sysop", "packet", "reply", "message", "conference", "download",
+      "upload", "offline", "reader", "door", "mail", "echo", "netmail", "baud", "callers", "files", "bulletin",
+      "tagline", "quote", "thread", "subject", "node", "point", "zone", "network", "software", "version", "update",
+      "weekend", "evening", "morning", "problem", "question", "answer", "thanks", "regards", "everyone", "anyone",
+      "computer", "printer", "keyboard", "screen", "colour", "archive", "compressed", "transfer", "protocol",
+      "zmodem", "ymodem", "busy", "signal", "phone", "line", "long", "distance", "local", "club", "meeting"};
+  constexpr std::uint32_t kCount = sizeof kWords / sizeof kWords[0];
+  std::uint32_t seed = static_cast<std::uint32_t>(n) * 2654435761u + 12345u;
+  std::string text, line;
+  while (text.size() < 1200) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string word = kWords[(seed >> 16) % kCount];
+    if (line.size() + 1 + word.size() > 70) {
+      text += line + "\r";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
   }
-  return text;
+  return text + line + "\r";
 }
 
 void makePacket(const fs::path& dir, int messages, int conferences) {

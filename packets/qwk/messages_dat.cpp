@@ -23,6 +23,18 @@ std::string nameField(ByteView block, int offset, const char* name, ParseResult&
   return text;
 }
 
+// HH:MM: the two characters before the colon and the two after it; no
+// colon, no time.
+PackedTime timeOf(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return 0;
+  const std::size_t hourAt = colon < 2 ? 0 : colon - 2;
+  // The field is 5 characters wide, so neither number can pass 99.
+  const auto hour = static_cast<PackedTime>(std::max<std::int64_t>(fieldValue(text.substr(hourAt, colon - hourAt)), 0));
+  const auto minute = static_cast<PackedTime>(std::max<std::int64_t>(fieldValue(text.substr(colon + 1, 2)), 0));
+  return hour * 64 + minute;
+}
+
 std::uint8_t byteField(ByteView block, int offset, const char* name, ParseResult& result) {
   std::uint8_t value = 0;
   if (!block.byte(offset, value)) noteDamage(result, ParseStatus::Truncated, offset, name);
@@ -60,9 +72,7 @@ ParseResult parseQwkHeader(ByteView block, QwkHeader& header) {
   cleanSubject(header.subject);
   PackedTime unused = 0;
   parseDateTime(trimBlanks(field(block, kQwkDate, kQwkDateSize, "date", result)), header.date, unused);
-  // Only a time with a colon counts; parseDateTime reads it the same way.
-  PackedDate ignored = 0;
-  parseDateTime(trimBlanks(field(block, kQwkTime, kQwkTimeSize, "time", result)), ignored, header.time);
+  header.time = timeOf(trimBlanks(field(block, kQwkTime, kQwkTimeSize, "time", result)));
   header.blockCount = fieldValue(field(block, kQwkBlockCount, kQwkBlockCountSize, "block count", result));
   header.conferenceLow = byteField(block, kQwkConference, "conference number", result);
   header.conferenceHigh = byteField(block, kQwkConference + 1, "conference number", result);

@@ -10,6 +10,7 @@
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/window.h"
 #include "reading/message_base.h"
 #include "screen/identity.h"
 #include "screen/input.h"
@@ -31,9 +32,8 @@ QwkImport import;
 constexpr int kPacketIdLength = 8;
 constexpr int kTmailFlags = 3;
 constexpr int kHighestConference = kBulletinAreaNumber - 1;
-// The window is kept alive every so many messages: often enough to answer
-// the user, seldom enough that drawing does not cost more than the import.
-constexpr int kMessagesPerPoll = 128;
+constexpr int kMessagesPerPoll = 1024;
+constexpr std::uint32_t kPollMs = 50;
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 
 std::string upperText(std::string text) {
@@ -142,22 +142,53 @@ std::int32_t highestConference() {
   return highest;
 }
 
-// The area that takes a message of this conference (area 0 when the packet
-// does not list it); false when there is none.
-bool findMessageArea(std::int32_t conference, std::int32_t& number) {
-  std::int32_t position = -1;
-  std::string name;
-  findAreaByNumber(conference, position, name);
-  if (position < 0) return false;
-  messageBase.currentArea = position;
-  number = areaNumberAt(position);
+// MESSAGES.DAT while it is read: where the next header starts, the area of
+// each conference number, and what the window was last told.
+struct MessageImport {
+  platform::FileChannel file;
+  std::int64_t size = 0;
+  std::int64_t position = kQwkBlockSize;
+  std::int32_t highestArea = -1;
+  // Area list positions by conference: the first area of that number, else
+  // area 0's (as findAreaByNumber answers), else -1.
+  std::vector<std::int32_t> areaOf;
+  int sincePoll = 0;
+  std::uint32_t lastPoll = 0;
+  bool damaged = false;
+};
+
+void mapConferences(MessageImport& in) {
+  in.areaOf.assign(kBulletinAreaNumber + 1, -1);
+  for (std::int32_t i = 0; i < areaCount(); ++i) {
+    const std::int32_t number = areaNumberAt(i);
+    if (number >= 0 && number <= kBulletinAreaNumber && in.areaOf[static_cast<std::size_t>(number)] < 0) {
+      in.areaOf[static_cast<std::size_t>(number)] = i;
+    }
+  }
+  const std::int32_t zero = in.areaOf[0];
+  for (std::int32_t& position : in.areaOf) {
+    if (position < 0) position = zero;
+  }
+}
+
+// The window is kept alive (input polled, the progress shown) every so many
+// messages or milliseconds: often enough to answer the user, seldom enough
+// that drawing costs less than the import.
+bool timeToPoll(MessageImport& in) {
+  const std::uint32_t now = platform::ticks();
+  if (in.sincePoll < kMessagesPerPoll && now - in.lastPoll < kPollMs) {
+    ++in.sincePoll;
+    return false;
+  }
+  in.sincePoll = 0;
+  in.lastPoll = now;
   return true;
 }
 
 // The working header holds the message's text already.
-void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
+void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool showProgress) {
   ++importCounter;
-  showImportProgress();
+  if (showProgress || importCounter == 1) showImportProgress();
   MessageHeader& m = messageBase.header;
   m.status = header.isPrivate ? StatusPrivate : 0;
   m.toName = header.toName;
@@ -169,32 +200,32 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
   storeMessage(areaNumber);
 }
 
-// Reads one message at position; position moves past it. False when the
-// file cannot be read there. damaged is set for a message that is lost.
-bool importOneMessage(platform::FileChannel& file, std::int64_t& position, std::int64_t size,
-                      std::int32_t highestArea, bool& damaged) {
+// Reads the message at the position and moves past it. False when the file
+// cannot be read there. A message that is lost counts as damage.
+bool importOneMessage(MessageImport& in, bool showProgress) {
   std::uint8_t block[kQwkBlockSize];
-  if (!file.seek(position) || file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
+  if (!in.file.seek(in.position) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
   QwkHeader header;
   parseQwkHeader(ByteView(block, kQwkBlockSize), header);
-  position += kQwkBlockSize;
+  in.position += kQwkBlockSize;
   if (header.blockCount == 0) return true;  // a block that starts no message
   if (header.blockCount < 0) {
-    damaged = true;
+    in.damaged = true;
     return true;
   }
-  const std::int64_t textLength = std::min((header.blockCount - 1) * kQwkBlockSize, size - position);
+  const std::int64_t textLength = std::min((header.blockCount - 1) * kQwkBlockSize, in.size - in.position);
   const auto length = static_cast<std::int32_t>(std::max<std::int64_t>(textLength, 0));
   std::string& text = messageBase.header.text;
   text.resize(static_cast<std::size_t>(length));
-  if (length > 0 && file.read(text.data(), length) != length) return false;
-  position += length;
-  std::int32_t areaNumber = 0;
-  if (!findMessageArea(qwkConference(header, highestArea), areaNumber)) {
-    damaged = true;
+  if (length > 0 && in.file.read(text.data(), length) != length) return false;
+  in.position += length;
+  const std::int32_t area = in.areaOf[static_cast<std::size_t>(qwkConference(header, in.highestArea))];
+  if (area < 0) {
+    in.damaged = true;
     return true;
   }
-  storeQwkMessage(header, areaNumber);
+  messageBase.currentArea = area;
+  storeQwkMessage(header, areaNumberAt(area), showProgress);
   return true;
 }
 
@@ -292,21 +323,22 @@ void readControlFile() {
 }
 
 void importQwkMessages() {
-  platform::FileChannel file;
-  if (!file.openInput(temporaryDirectory + "MESSAGES.DAT")) return;
-  const std::int64_t size = file.length();
-  const std::int32_t highestArea = highestConference();
+  MessageImport in;
+  if (!in.file.openInput(temporaryDirectory + "MESSAGES.DAT")) return;
+  in.size = in.file.length();
+  in.highestArea = highestConference();
+  mapConferences(in);
+  in.lastPoll = platform::ticks();
   importCounter = 0;
-  bool damaged = false;
-  std::int64_t position = kQwkBlockSize;
-  for (int pass = 0; position <= size - 2 * kQwkBlockSize; ++pass) {
-    if (pass % kMessagesPerPoll == 0) pollInput(false);
-    if (!importOneMessage(file, position, size, highestArea, damaged)) {
-      damaged = true;
+  while (in.position <= in.size - 2 * kQwkBlockSize) {
+    const bool poll = timeToPoll(in);
+    if (poll) pollInput(false);
+    if (!importOneMessage(in, poll)) {
+      in.damaged = true;
       break;
     }
   }
-  if (damaged) {
+  if (in.damaged) {
     int answer = 1;
     promptBox("This packet is damaged!|Some messages were not processed.", "", 1, "OK", 0, answer);
   }
