@@ -540,3 +540,24 @@ TEST_F(QwkLoad, MessagesWithoutAnAreaAreDroppedWithOnePrompt) {
   EXPECT_EQ(system.areas[0].count, 1);
   EXPECT_EQ(readAreaFile(work("3.DAT")).size(), 1u);
 }
+
+TEST_F(QwkLoad, EveryEntryCountsAndBulletinsComeInTheirNumbersOrder) {
+  // 150 bulletins ahead of CONTROL.DAT and MESSAGES.DAT in the archive, and
+  // numbers that sort differently as text.
+  Files files;
+  for (int i = 150; i >= 1; --i) files.push_back({"BLT-0." + std::to_string(i), "Bulletin text " + std::to_string(i)});
+  files.push_back({"BLT-2.1", "area two"});
+  files.push_back({"MESSAGES.DAT", messagesDat(testMessages())});
+  files.push_back({"CONTROL.DAT", kControl});
+  pack(files, zipCommand(files), "MANY.QWK");
+  const std::string script = loadScript("MANY.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Q\nkey N\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<Stored> bulletins = readAreaFile(work("FFFF.DAT"));
+  ASSERT_EQ(bulletins.size(), 151u);
+  for (int i = 1; i <= 150; ++i) {
+    EXPECT_EQ(bulletins[static_cast<std::size_t>(i - 1)].subject,
+              "Bulletin " + std::to_string(i) + ": Area 0 - Bulletin #" + std::to_string(i));
+  }
+  EXPECT_EQ(bulletins.back().subject, "Bulletin 151: Area 2 - Bulletin #1");
+}
