@@ -473,11 +473,12 @@ TEST_F(QwkLoad, YesDeletesThePacketFileAndItsMessagesNoKeepsBoth) {
   const Files files = testPacket();
   pack(files, zipCommand(files), "FIRST.QWK");
   pack(files, lhaCommand(files), "SECOND.LZH");
-  // Loading the second asks about the first: No keeps it. Quitting asks
-  // about the second: Yes deletes it and empties the work directory.
+  // Loading the second asks about the first: Enter answers No, which keeps
+  // it. Quitting asks about the second: Yes deletes it and empties the work
+  // directory.
   const std::string ask = promptExpects({"Do you want to delete the current packet?"});
   const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
-                             loadScript("SECOND.LZH") + ask + "key N\n" +
+                             loadScript("SECOND.LZH") + ask + "key Enter\n" +
                              "expect-title Kestrune Reader - Message Viewer\nkey Q\n" + ask + "key Y\n";
   const ReaderRun run = runReader(home, "", script);
   ASSERT_EQ(run.status, 0) << run.output;
