@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/archivers.h"
 #include "packets/qwk/qwk_import.h"
@@ -18,7 +19,6 @@
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
-#include "screen/identity.h"
 #include "screen/input.h"
 #include "screen/textscreen.h"
 

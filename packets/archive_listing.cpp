@@ -6,7 +6,7 @@
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "screen/byteview.h"
-#include "screen/input.h"
+#include "screen/text.h"
 
 namespace kestrune {
 
@@ -42,9 +42,7 @@ bool readExactly(const ArchiveReader& archive, std::int64_t position, std::uint8
 }
 
 std::string upperName(const std::uint8_t* bytes, std::size_t count) {
-  std::string name(reinterpret_cast<const char*>(bytes), count);
-  for (char& c : name) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
-  return name;
+  return upperText(std::string(reinterpret_cast<const char*>(bytes), count));
 }
 
 // A name of count bytes at position, or false when the file ends first.

@@ -1,5 +1,6 @@
 #include "packets/packet_loading.h"
 
+#include "app/directories.h"
 #include "config/options.h"
 #include "packets/archive_listing.h"
 #include "packets/archivers.h"
@@ -11,6 +12,7 @@
 #include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/identity.h"
+#include "screen/text.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
@@ -34,11 +36,6 @@ constexpr KindTest kKindTests[] = {
     {false, ".UPL", KindUpl},              {false, ".UPI", KindUpi},
     {false, ".IDX", KindIdx},
 };
-
-std::string upperText(std::string text) {
-  for (char& c : text) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
-  return text;
-}
 
 using PacketHandler = void (*)(const std::string& directory, const std::string& fileName, int compression,
                                int& next);

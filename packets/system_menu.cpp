@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/directories.h"
 #include "config/help_viewer.h"
 #include "config/options.h"
 #include "packets/archivers.h"
@@ -12,7 +13,6 @@
 #include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
-#include "screen/identity.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
@@ -22,7 +22,8 @@ namespace kestrune {
 namespace {
 
 constexpr int kLabelX = 82, kValueX = 160, kValueWidth = 50;
-constexpr int kLoadX1 = 250, kLoadY1 = 310, kLoadX2 = 390, kLoadY2 = 350;
+constexpr Rect kLoadButton{250, 310, 390, 350};
+constexpr Rect kPanel{70, 80, 570, 360};
 const char* const kLoadPacket = "Load Packet";
 
 struct SystemRow {
@@ -46,7 +47,7 @@ void drawSystemScreen() {
   setDrawPage(1);
   clearPage();
   drawMenuBar();
-  drawButton(70, 80, 570, 360, "", false, false, false);
+  drawButton(kPanel, "");
   drawTitleGraphic(70, 85, 570);
   for (const SystemRow& row : kRows) {
     drawText(kLabelX, row.y, Shadow1, 0, row.label);
@@ -54,8 +55,8 @@ void drawSystemScreen() {
     const bool path = row.value == &SystemRecord::packetPath;
     drawText(kValueX, row.y, Block1, kValueWidth, path ? lastCharacters(value, kValueWidth) : value);
   }
-  drawButton(kLoadX1, kLoadY1, kLoadX2, kLoadY2, kLoadPacket, false, false, true);
-  copyRect(1, 0, 0, 0, kPageWidth, kShownHeight);
+  drawButton(kLoadButton, kLoadPacket, ButtonHotkey);
+  copyRect(1, 0, kShownArea);
   setScreenTitle(" - Systems Menu");
 }
 
@@ -89,10 +90,10 @@ void systemScreen(int& menuId) {
   do {
     pollMenuBar(next);
     helpHook("- System Menu");
-    if (buttonActivated(kLoadX1, kLoadY1, kLoadX2, kLoadY2, kLoadPacket, true)) {
+    if (buttonActivated(kLoadButton, kLoadPacket, ButtonHotkey)) {
       choosePacket(next);
       drawSystemScreen();
-    } else if (areaCount() > 0 && (input.keyCode == KeyRight || input.keyChar == 13)) {
+    } else if (areaCount() > 0 && (input.keyCode == KeyRight || input.keyChar == kCharEnter)) {
       next = MenuMessage;
     }
   } while (!leavesScreen(next, MenuSystem));

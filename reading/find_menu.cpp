@@ -1,10 +1,10 @@
 #include "reading/find_menu.h"
 
+#include "app/directories.h"
 #include "config/help_viewer.h"
 #include "packets/archivers.h"
 #include "platform/dosfs.h"
 #include "screen/buttons.h"
-#include "screen/identity.h"
 
 namespace kestrune {
 

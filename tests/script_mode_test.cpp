@@ -79,8 +79,10 @@ TEST_F(ScriptModeTest, ShotWritesThePresentedWindowAsPng) {
   kestrune::test::Picture picture;
   std::string error;
   ASSERT_TRUE(kestrune::test::decodePng(png, picture, error)) << error;
-  EXPECT_EQ(picture.at(0, 0), picture.at(320, 200)) << "the empty start screen is one colour above the menu bar";
-  EXPECT_NE(picture.at(22, 432), picture.at(320, 200)) << "the menu bar shows";
+  // The start screen is the System screen: its panel lies between x 70 and 570.
+  EXPECT_EQ(picture.at(0, 0), picture.at(20, 200)) << "the start screen is one colour around the System panel";
+  EXPECT_NE(picture.at(320, 200), picture.at(20, 200)) << "the System panel shows";
+  EXPECT_NE(picture.at(22, 432), picture.at(20, 200)) << "the menu bar shows";
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(png.substr(12, 4), "IHDR");
   // width 640, height 460, 8-bit RGB

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/directories.h"
 #include "packets/archivers.h"
 #include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
@@ -12,7 +13,7 @@
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
-#include "screen/identity.h"
+#include "screen/text.h"
 #include "screen/input.h"
 #include "screen/memblock.h"
 #include "screen/promptbox.h"
@@ -35,11 +36,6 @@ constexpr int kHighestConference = kBulletinAreaNumber - 1;
 constexpr int kMessagesPerPoll = 1024;
 constexpr std::uint32_t kPollMs = 50;
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
-
-std::string upperText(std::string text) {
-  for (char& c : text) c = static_cast<char>(upperCase(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string beforeComma(const std::string& line) { return line.substr(0, line.find(',')); }
 

@@ -5,7 +5,7 @@
 #include "packets/archivers.h"
 #include "packets/qwk/messages_dat.h"
 #include "platform/dosfs.h"
-#include "screen/textscreen.h"
+#include "app/directories.h"
 
 namespace kestrune {
 
@@ -180,7 +180,7 @@ std::string storedZipArchive(const ArchiveFiles& files) {
 }
 
 bool placeSamplePacket() {
-  const std::string path = screen.programDirectory + kSamplePacketName;
+  const std::string path = programDirectory + kSamplePacketName;
   if (fileExists(path)) return true;
   const std::string bytes = storedZipArchive(samplePacketFiles());
   platform::FileChannel out;
