@@ -33,7 +33,7 @@ QwkImport import;
 constexpr int kPacketIdLength = 8;
 constexpr int kTmailFlags = 3;
 constexpr int kHighestConference = kBulletinAreaNumber - 1;
-constexpr int kMessagesPerPoll = 1024;
+constexpr int kMessagesPerPoll = 4096;
 constexpr std::uint32_t kPollMs = 50;
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 
