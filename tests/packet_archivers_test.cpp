@@ -15,6 +15,7 @@
 #include "app/directories.h"
 #include "config/options.h"
 #include "tests/packet_sandbox.h"
+#include "packets/qwk/sample_packet.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/spawn.h"
@@ -39,62 +40,9 @@ const char* const kStandIn = KESTRUNE_BINARY_DIR "/kestrune-archiver";
 
 // ---- a ZIP written here, entries stored ---------------------------------
 
-std::uint32_t crc32(const std::string& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 using Entries = std::vector<std::pair<std::string, std::string>>;  // name, contents
 
-std::string storedZip(const Entries& entries) {
-  std::string out, central;
-  for (const auto& [name, data] : entries) {
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    const std::uint32_t crc = crc32(data), size = static_cast<std::uint32_t>(data.size());
-    put32(out, 0x04034b50);
-    for (std::uint32_t v : {20u, 0u, 0u, 0u, 0x21u}) put16(out, v);  // version, flags, stored, time, date
-    put32(out, crc);
-    put32(out, size);
-    put32(out, size);
-    put16(out, static_cast<std::uint32_t>(name.size()));
-    put16(out, 0);
-    out += name + data;
-    put32(central, 0x02014b50);
-    for (std::uint32_t v : {20u, 20u, 0u, 0u, 0u, 0x21u}) put16(central, v);
-    put32(central, crc);
-    put32(central, size);
-    put32(central, size);
-    put16(central, static_cast<std::uint32_t>(name.size()));
-    for (int i = 0; i < 4; ++i) put16(central, 0);  // extra, comment, disk, internal attributes
-    put32(central, 0);
-    put32(central, offset);
-    central += name;
-  }
-  const auto centralOffset = static_cast<std::uint32_t>(out.size());
-  out += central;
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put32(out, static_cast<std::uint32_t>(central.size()));
-  put32(out, centralOffset);
-  put16(out, 0);
-  return out;
-}
+std::string storedZip(const Entries& entries) { return storedZipArchive(entries); }
 
 std::string allBytes(int copies) {
   std::string bytes;
