@@ -233,6 +233,9 @@ int controlChar(int virtualKey, Uint16 mod) {
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && virtualKey >= 'A' && virtualKey <= 'Z') {
     return virtualKey - 'A' + 1;
   }
+  // Ctrl+Space still types a blank on the PC (the lists mark every entry
+  // with it); SDL sends no text for it.
+  if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && virtualKey == vk::Space) return ' ';
   return 0;
 }
 

@@ -71,6 +71,17 @@ ByteView areaView() { return ByteView(messageBase.areaImage, messageBase.areaSiz
 
 std::string systemFilePath() { return workDirectory + kSystemFileName; }
 
+std::string loadedSystemName() {
+  ByteCursor at(systemView(), kHeaderStringsOffset);
+  std::string packetId, systemName;
+  if (!at.countedCut(packetId, "packetId") || !at.countedCut(systemName, "systemName")) return {};
+  return systemName;
+}
+
+std::string shownAreaName(const std::string& areaName) {
+  return !areaName.empty() && areaName[0] == '\0' ? areaName.substr(1) : areaName;
+}
+
 bool readSystemImage() {
   freeBlock(messageBase.systemImage);
   messageBase.systemSize = 0;

@@ -66,6 +66,8 @@ std::string systemFilePath();  // in the work directory
 // Reads SYSTEM.DAT whole into the image; without the file (or when it cannot
 // be read) the image is empty and the size 0.
 bool readSystemImage();
+// The systemName of the image's header; "" when the image holds none.
+std::string loadedSystemName();
 // Writes the image back to SYSTEM.DAT whole, after the area files of the
 // import are closed. False when a message or the file did not reach the disk.
 bool writeSystemImage();
@@ -77,6 +79,9 @@ void buildAreaList(int mode);
 std::int32_t areaCount();
 // The record at an areaList position; false for positions outside the list.
 bool areaAt(std::int32_t position, AreaRecord& out);
+// An area's name as screens show it: a leading NUL dropped, so the
+// bulletins read "BULLETINS".
+std::string shownAreaName(const std::string& areaName);
 // Adds a record with name and alias at the end of SYSTEM.DAT and of the image
 // (which must hold the header writeSystemHeader wrote). Names are cut so the
 // record stays within 255 bytes. False when nothing could be added.

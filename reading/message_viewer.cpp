@@ -1,16 +1,514 @@
+// The message viewer.
+//
+// Sections: the header's display strings and decoding; drawing the header
+// and the text window; scrolling; stepping through messages and areas;
+// Locate; the information box; the screen's loop.
 #include "reading/message_viewer.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "config/help_viewer.h"
+#include "reading/area_index.h"
+#include "reading/message_base.h"
+#include "reading/message_export.h"
+#include "reading/message_index.h"
+#include "reading/message_text.h"
 #include "screen/buttons.h"
+#include "screen/input.h"
+#include "screen/promptbox.h"
+#include "screen/text.h"
+#include "screen/textscreen.h"
 
 namespace kestrune {
 
+namespace {
+
+constexpr int kTextY = 93;
+constexpr int kRowHeight = 16;
+constexpr Rect kTextArea = rectAt(0, kTextY, kPageWidth, kViewerRows * kRowHeight);
+constexpr Rect kHeaderPanel{0, 0, 500, 93};
+constexpr Rect kLocateButton{500, 0, 570, 31};
+constexpr Rect kAreaButton{500, 31, 570, 62};
+constexpr Rect kIndexButton{500, 62, 570, 93};
+constexpr Rect kPrintButton{570, 0, 640, 31};
+constexpr Rect kExportButton{570, 31, 640, 62};
+constexpr Rect kPreviousButton{570, 62, 605, 93};
+constexpr Rect kNextButton{605, 62, 640, 93};
+constexpr Rect kFromRow{5, 25, 365, 45};
+constexpr Rect kToRow{5, 45, 365, 65};
+constexpr int kLeftLabelX = 5, kLeftValueX = 50, kLeftValueWidth = 39;
+constexpr int kRightLabelX = 368, kRightValueX = 410, kRightValueWidth = 10;
+constexpr int kHeaderRowY[4] = {8, 28, 48, 68};
+// A field's first character is drawn at x 50: occurrence p (1-based) at 42 + 8p.
+constexpr int kHighlightBaseX = 42;
+constexpr int kHighlightCells = 40;
+constexpr int kToggleShownMs = 275;  // five ticks of 55 ms
+constexpr int kHeldScrollMs = 35;
+constexpr int kStatusBoxWidth = 30;
+constexpr int kLocateFieldWidth = 30;
+constexpr int kDefaultAnsiBackground = 17;  // ColorComponent "Default ANSI Background"
+const std::string kPreviousCaption(1, kGlyphLeftArrow);
+const std::string kNextCaption(1, kGlyphRightArrow);
+
+struct ViewerState {
+  std::int32_t top = 0;  // viewerTop: the decoded line in the first text row
+  std::string previousSearchText;
+  std::string area, date, time, position, status;  // the header's display strings
+};
+
+ViewerState viewer;
+
+std::int32_t messageCount() { return static_cast<std::int32_t>(messageBase.messageList.size()); }
+std::int32_t lineCount() { return decodedText.lineCount; }
+std::int32_t lastPageTop() { return std::max(lineCount() - kViewerRows, 0); }
+
+// ---- The header's display strings and decoding ------------------------------
+
+std::int32_t currentRecordLength() {
+  std::int32_t length = 0;
+  if (messageBase.currentMessage < 0 || messageBase.currentMessage >= messageCount()) return 0;
+  areaView().longInt(messageBase.messageList[static_cast<std::size_t>(messageBase.currentMessage)], length);
+  return length;
+}
+
+void buildDisplayStrings() {
+  const MessageHeader& h = messageBase.header;
+  AreaRecord area;
+  viewer.area = areaAt(messageBase.currentArea, area) ? shownAreaName(area.areaName) : std::string();
+  viewer.date = shownDate(h.date);
+  viewer.time = shownTime(h.time);
+  viewer.position = std::to_string(messageBase.currentMessage + 1) + " of " + std::to_string(messageCount());
+  viewer.status = (h.status & StatusPrivate) ? "Private" : "Public";
+}
+
+void clearDisplayStrings() {
+  messageBase.header = MessageHeader{};
+  viewer.area.clear();
+  viewer.date.clear();
+  viewer.time.clear();
+  viewer.position.clear();
+  viewer.status.clear();
+}
+
+// ---- Drawing the header and the text window -----------------------------------
+
+void drawHeaderHighlight(const std::string& field, int y) {
+  if (searchText.empty()) return;
+  const std::size_t found = upperText(field).find(searchText);
+  if (found == std::string::npos) return;
+  const int p = static_cast<int>(found) + 1;
+  const int width = std::min(static_cast<int>(searchText.size()), kHighlightCells - p);
+  if (width > 0) drawText(kHighlightBaseX + 8 * p, y, Highlight, width, field.substr(found, static_cast<std::size_t>(width)));
+}
+
+void drawHeaderValues() {
+  const MessageHeader& h = messageBase.header;
+  const std::string* left[4] = {&viewer.area, &h.fromName, &h.toName, &h.subject};
+  const std::string* right[4] = {&viewer.date, &viewer.time, &viewer.position, &viewer.status};
+  for (int i = 0; i < 4; ++i) {
+    drawText(kLeftValueX, kHeaderRowY[i], Block1, kLeftValueWidth, *left[i]);
+    drawText(kRightValueX, kHeaderRowY[i], Block1, kRightValueWidth, *right[i]);
+    if (i > 0) drawHeaderHighlight(*left[i], kHeaderRowY[i]);
+  }
+}
+
+void drawTextRows() {
+  for (int i = 0; i < kViewerRows; ++i) drawMessageLine(viewer.top + i, viewer.top, kTextY);
+}
+
+void drawSummaryNotice() {
+  fillRect(kTextArea, paletteIndexOf(kDefaultAnsiBackground));
+  drawText(176, 200, Block1, 36, "Message text not available in packet");
+  if (messageBase.header.status & StatusMarkedForRetrieval) {
+    drawText(196, 240, Highlight, 31, "Message is marked for retrieval");
+  } else {
+    drawText(180, 240, Block1, 35, "Message is not marked for retrieval");
+  }
+  drawText(192, 280, Block1, 32, "Press SPACE BAR to change status");
+}
+
+void copyTextArea() { copyRect(1, 0, kTextArea); }
+
+void drawViewerScreen() {
+  setDrawPage(1);
+  clearPage();
+  drawMenuBar();
+  drawButton(kHeaderPanel, "");
+  const char* const leftLabels[4] = {"Area:", "From:", "  To:", "Subj:"};
+  const char* const rightLabels[4] = {"Date:", "Time:", " Msg:", "Stat:"};
+  for (int i = 0; i < 4; ++i) {
+    drawText(kLeftLabelX, kHeaderRowY[i], Shadow1, 0, leftLabels[i]);
+    drawText(kRightLabelX, kHeaderRowY[i], Shadow1, 0, rightLabels[i]);
+  }
+  drawButton(kLocateButton, "Locate", ButtonHotkey);
+  drawButton(kAreaButton, "Area", ButtonHotkey);
+  drawButton(kIndexButton, "Index", ButtonHotkey);
+  drawButton(kPrintButton, "Print", ButtonHotkey);
+  drawButton(kExportButton, "Export", ButtonHotkey);
+  drawButton(kPreviousButton, kPreviousCaption);
+  drawButton(kNextButton, kNextCaption);
+  setScreenTitle(" - Message Viewer");
+  loadCurrentMessage();
+}
+
+// ---- Scrolling ------------------------------------------------------------------
+
+void scrollUpOneLine() {
+  if (viewer.top < 1) return;
+  --viewer.top;
+  moveRect(rectAt(0, kTextY, kPageWidth, (kViewerRows - 1) * kRowHeight), kRowHeight);
+  drawMessageLine(viewer.top, viewer.top, kTextY);
+  copyTextArea();
+}
+
+void scrollDownOneLine() {
+  if (viewer.top >= lineCount() - kViewerRows) return;
+  ++viewer.top;
+  moveRect(rectAt(0, kTextY + kRowHeight, kPageWidth, (kViewerRows - 1) * kRowHeight), -kRowHeight);
+  drawMessageLine(viewer.top + kViewerRows - 1, viewer.top, kTextY);
+  copyTextArea();
+}
+
+void showPageAt(std::int32_t top) {
+  viewer.top = std::max(std::min(lastPageTop(), top), 0);
+  drawTextRows();
+  copyTextArea();
+}
+
+// ---- Stepping through messages and areas ------------------------------------------
+
+void showFirstPageOfMessage() {
+  viewer.top = 0;
+  loadCurrentMessage();
+}
+
+// Into the next or previous area; false at the last (first) one, where the
+// viewer gives way to the System screen.
+bool stepArea(bool forward) {
+  const std::int32_t area = messageBase.currentArea + (forward ? 1 : -1);
+  if (area < 0 || area >= areaCount()) return false;
+  messageBase.currentArea = area;
+  changeArea();
+  messageBase.currentMessage = forward ? 0 : std::max(messageCount() - 1, 0);
+  showFirstPageOfMessage();
+  delay(1);
+  return true;
+}
+
+bool stepMessage(bool forward) {
+  const std::int32_t next = messageBase.currentMessage + (forward ? 1 : -1);
+  if (next < 0 || next >= messageCount()) return stepArea(forward);
+  messageBase.currentMessage = next;
+  showFirstPageOfMessage();
+  return true;
+}
+
+bool somethingHeld() { return input.mouseButtons != 0 || input.keyChar != 0 || input.keyCode != 0; }
+
+// The arrow buttons and keys: with Ctrl one step of an area, otherwise a
+// message at a time while held. next becomes MenuSystem past the ends.
+void holdStep(bool forward, int& next) {
+  const Rect& button = forward ? kNextButton : kPreviousButton;
+  const std::string& caption = forward ? kNextCaption : kPreviousCaption;
+  drawButton(button, caption, ButtonPressed);
+  copyRect(1, 0, button);
+  delay(1);
+  searchText.clear();
+  bool moved = true;
+  if (input.ctrlFlag) {
+    moved = stepArea(forward);
+  } else {
+    do {
+      moved = stepMessage(forward);
+      pause(kHeldScrollMs);
+    } while (moved && somethingHeld() && !input.quitRequested);
+  }
+  if (!moved) next = MenuSystem;
+  drawButton(button, caption);
+  copyRect(1, 0, button);
+}
+
+// ---- Locate ---------------------------------------------------------------------------
+
+bool lineHasSearchText(std::int32_t n) { return upperText(messageLine(n)).find(searchText) != std::string::npos; }
+
+// The first line from `from` on that holds searchText, looked for up to the
+// last page, shown at the top as far as the text allows.
+std::int32_t firstMatchTop(std::int32_t from) {
+  std::int32_t line = std::max(from, 0);
+  while (line < lineCount() - (kViewerRows - 1) && !lineHasSearchText(line)) ++line;
+  return std::max(std::min(lastPageTop(), line), 0);
+}
+
+void showFirstMatchFrom(std::int32_t from) {
+  viewer.top = firstMatchTop(from);
+  loadCurrentMessage();
+}
+
+// The next occurrence below the page shown: the lines of the page itself are
+// skipped, the first line below it is the first one looked at.
+void findNextBelowPage() {
+  const std::int32_t below = viewer.top + kViewerRows;
+  viewer.top = std::max(std::min(lastPageTop(), below), 0);
+  showFirstMatchFrom(below);
+}
+
+void locate() {
+  if (messageCount() == 0) {
+    int answer = 1;
+    promptBox("No Message in Area?", "", 1, "OK", 0, answer);
+    return;
+  }
+  viewer.previousSearchText = searchText;
+  const bool offersNext = !searchText.empty();
+  putString(screen.listBlock, 0, searchText.substr(0, kListSlotSize - 1));
+  const int cancel = offersNext ? 3 : 2;
+  int answer = cancel;
+  promptBox("Enter text to locate in current message", "", 1, offersNext ? "Next|OK|Cancel" : "OK|Cancel",
+            kLocateFieldWidth, answer, offersNext ? PromptKeepValues : PromptClearsValues);
+  const std::string field = getString(screen.listBlock, 0);
+  if (field.empty() || answer == cancel || input.quitRequested) {
+    loadCurrentMessage();
+    return;
+  }
+  searchText = upperText(field);
+  if (offersNext && answer == 1 && searchText == viewer.previousSearchText) {
+    findNextBelowPage();
+  } else {
+    showFirstMatchFrom(0);
+  }
+}
+
+// ---- The information box -----------------------------------------------------------------
+
+constexpr Rect kInformationPanel{10, 110, 630, 360};
+constexpr Rect kInformationOk{270, 320, 370, 350};
+
+void drawInformation() {
+  const MessageHeader& h = messageBase.header;
+  drawButton(kInformationPanel, "Message Information", ButtonCaptionAtTop);
+  const char* const labels[9] = {" System:", "   Area:", "   From:", "     To:", "Subject:",
+                                 "Message:", "   Date:", " Status:", "   Size:"};
+  const std::string values[9] = {
+      loadedSystemName(),
+      viewer.area,
+      h.fromName,
+      h.toName,
+      h.subject,
+      std::string("#").append(std::to_string(messageBase.currentMessage + 1)).append(" of ").append(
+          std::to_string(messageCount())).append(" messages"),
+      viewer.date + " at " + viewer.time,
+      (h.status & StatusPrivate) ? "Private Message" : "Public Message",
+      std::to_string(lineCount()) + " Lines"};
+  for (int k = 0; k < 9; ++k) {
+    drawText(17, 140 + 20 * k, Shadow1, 0, labels[k]);
+    drawText(85, 140 + 20 * k, Block1, 67, values[k]);
+  }
+  drawButton(kInformationOk, "OK", ButtonHotkey);
+}
+
+// ---- The screen's loop ---------------------------------------------------------------------
+
+void sayComesLater(const std::string& what) {
+  int answer = 1;
+  promptBox(what + " will come in a later version.", "", 1, "OK", 0, answer);
+}
+
+void print() {
+  int answer = 1;
+  if (messageCount() == 0) {
+    promptBox("No Message to Print?", "", 1, "OK", 0, answer);
+    return;
+  }
+  sayComesLater("Printing");
+  drawViewerScreen();
+}
+
+void addAddress(const std::string& name) {
+  if (name.empty()) return;
+  sayComesLater("Adding to the address book");
+  drawViewerScreen();
+}
+
+void chooseArea() {
+  std::int32_t position = messageBase.currentArea;
+  areaIndex(position);
+  if (position != messageBase.currentArea) {
+    messageBase.currentArea = position;
+    loadArea();
+    viewer.top = 0;
+    searchText.clear();
+  }
+  drawViewerScreen();
+}
+
+void chooseMessage() {
+  const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
+  messageIndex();
+  if (area != messageBase.currentArea || message != messageBase.currentMessage) {
+    viewer.top = 0;
+    searchText.clear();
+  }
+  drawViewerScreen();
+}
+
+void toggleSwitch(bool& on, const std::string& name) {
+  on = !on;
+  showStatus(kStatusBoxWidth, name + (on ? " ON" : " OFF"), "");
+  pause(kToggleShownMs);
+  showFirstPageOfMessage();
+}
+
+void afterMouseScroll() {
+  if (input.mouseButtons != 0) pause(kHeldScrollMs);
+}
+
+// The screen's own buttons; true when one of them took the input.
+bool applyButtons(int& next) {
+  if (buttonActivated(kPrintButton, "Print", ButtonHotkey)) {
+    print();
+  } else if (buttonActivated(kAreaButton, "Area", ButtonHotkey) || (input.ctrlFlag && input.keyCode == KeyDown)) {
+    chooseArea();
+  } else if (buttonActivated(kIndexButton, "Index", ButtonHotkey) || (input.ctrlFlag && input.keyCode == KeyUp)) {
+    chooseMessage();
+  } else if (buttonActivated(kExportButton, "Export", ButtonHotkey)) {
+    exportCurrentMessage(viewer.area);
+    loadCurrentMessage();
+  } else if (mouseIn(kPreviousButton) || input.keyCode == KeyLeft) {
+    holdStep(false, next);
+  } else if (mouseIn(kNextButton) || input.keyCode == KeyRight) {
+    holdStep(true, next);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The text window's keys and clicks; true when one of them took the input.
+bool applyTextKeys() {
+  const bool left = (input.mouseButtons & kMouseLeft) && kTextArea.contains(input.mouseX, input.mouseY);
+  const bool right = (input.mouseButtons & kMouseRight) && kTextArea.contains(input.mouseX, input.mouseY);
+  if (left || input.keyCode == KeyUp) {
+    scrollUpOneLine();
+    afterMouseScroll();
+  } else if (right || input.keyCode == KeyDown) {
+    scrollDownOneLine();
+    afterMouseScroll();
+  } else if (input.keyCode == KeyPageUp) {
+    showPageAt(viewer.top - kViewerRows);
+  } else if (input.keyCode == KeyPageDown) {
+    showPageAt(viewer.top + kViewerRows);
+  } else if (input.keyCode == KeyHome) {
+    showPageAt(0);
+  } else if (input.keyCode == KeyEnd) {
+    showPageAt(lastPageTop());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+constexpr int kCharCtrlA = 1;
+constexpr int kCharCtrlC = 3;
+
+void applyOtherKeys() {
+  const int c = input.keyChar;
+  const bool rightOnHeader = (input.mouseButtons & kMouseRight) && kHeaderPanel.contains(input.mouseX, input.mouseY);
+  const bool leftClick = (input.mouseButtons & kMouseLeft) != 0;
+  if (c == kCharCtrlC) {
+    toggleSwitch(cleaningOn, "Message Cleaning");
+  } else if (c == kCharCtrlA) {
+    toggleSwitch(ansiOn, "ANSI Decoding");
+  } else if (c == kCharTab || rightOnHeader) {
+    showMessageInformation();
+  } else if (c == kCharSpace && (messageBase.header.status & StatusTextNotInPacket)) {
+    toggleRetrievalMarksSaid(input.ctrlFlag != 0);
+    loadCurrentMessage();
+  } else if (leftClick && kFromRow.contains(input.mouseX, input.mouseY)) {
+    waitForRelease();
+    addAddress(messageBase.header.fromName);
+  } else if (leftClick && kToRow.contains(input.mouseX, input.mouseY)) {
+    waitForRelease();
+    addAddress(messageBase.header.toName);
+  } else if (buttonActivated(kLocateButton, "Locate", ButtonHotkey)) {
+    locate();
+  } else if ((c == 'N' || c == 'n') && !searchText.empty()) {
+    findNextBelowPage();
+  }
+}
+
+}  // namespace
+
+std::string shownDate(std::uint16_t packedDate) {
+  const int year = packedDate / 512 + 1980;
+  const int month = (packedDate % 512) / 32;
+  const int day = packedDate % 32;
+  return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year);
+}
+
+std::string shownTime(std::uint16_t packedTime) {
+  int hour = packedTime / 64;
+  const int minute = packedTime % 64;
+  const bool pm = hour >= 12;
+  if (pm) hour -= 12;
+  if (hour == 0) hour = 12;
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d:%02d %s", hour, minute, pm ? "pm" : "am");
+  return text;
+}
+
+void decodeMessage() {
+  if (!messageAt(messageBase.currentMessage, messageBase.header)) messageBase.header = MessageHeader{};
+  decodeText(messageBase.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
+}
+
+void loadCurrentMessage() {
+  clearDisplayStrings();
+  if (messageCount() > 0) {
+    if (currentRecordLength() > kLongRecordLength) showStatus(kStatusBoxWidth, "Extracting Message...", "");
+    decodeMessage();
+    buildDisplayStrings();
+  } else {
+    decodeText({}, 0, decodedText);
+  }
+  drawHeaderValues();
+  if (messageCount() > 0 && (messageBase.header.status & StatusTextNotInPacket)) {
+    drawSummaryNotice();
+  } else {
+    drawTextRows();
+  }
+  copyRect(1, 0, kShownArea);
+}
+
+void showMessageInformation() {
+  copyRect(1, 2, kShownArea);
+  setDrawPage(1);
+  drawInformation();
+  copyRect(1, 0, kShownArea);
+  waitForRelease();
+  while (!input.quitRequested) {
+    pollInput(false);
+    if (buttonActivated(kInformationOk, "OK", ButtonHotkey)) break;
+  }
+  copyRect(2, 1, kShownArea);
+  copyRect(1, 0, kShownArea);
+}
+
 void messageViewer(int& menuId) {
-  drawEmptyMainScreen(" - Message Viewer");
+  viewer.top = 0;
+  if (!searchText.empty()) {
+    decodeMessage();
+    viewer.top = firstMatchTop(0);
+  }
+  drawViewerScreen();
+  int next = MenuNone;
   do {
-    pollMenuBar(menuId);
+    pollMenuBar(next);
     helpHook("- Message Viewer");
-  } while (!leavesScreen(menuId, MenuMessage));
+    if (!applyButtons(next) && !applyTextKeys()) applyOtherKeys();
+  } while (!leavesScreen(next, MenuMessage));
+  menuId = next;
 }
 
 }  // namespace kestrune

@@ -1,10 +1,34 @@
-// The message viewer, where the loaded packet is read.
+// The message viewer, where the loaded packet is read: the header of the
+// current message above a 20-line window onto its decoded text, stepping
+// through messages and areas, the indexes, Locate, Export, the information
+// box, the decoding switches and the retrieval marks.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace kestrune {
+
+constexpr int kViewerRows = 20;
+// Messages longer than this say "Extracting Message..." while they decode.
+constexpr std::int32_t kLongRecordLength = 15000;
+
+// The header's display strings: "12/3/1998" (no leading zeros), "09:05 pm".
+std::string shownDate(std::uint16_t packedDate);
+std::string shownTime(std::uint16_t packedTime);
+
+// Decodes the message at currentMessage into the working header and the
+// decoded text, with the viewer's two switches; an empty area leaves both
+// empty.
+void decodeMessage();
 
 // The screen of MenuId 2: runs until another main screen is chosen or the
 // program closes, and stores the MenuId to show next (or -1) into menuId.
 void messageViewer(int& menuId);
+
+// Loads and shows the message at currentMessage.
+void loadCurrentMessage();
+// The box with everything known of the current message; waits for "OK".
+void showMessageInformation();
 
 }  // namespace kestrune

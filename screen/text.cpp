@@ -12,6 +12,13 @@ std::string upperText(std::string text) {
   return text;
 }
 
+void putRightAligned(std::string& text, std::size_t lastCell, long long value) {
+  const std::string digits = std::to_string(value);
+  const std::size_t start = digits.size() >= lastCell ? 0 : lastCell - digits.size();
+  if (text.size() < start + digits.size()) text.resize(start + digits.size(), ' ');
+  text.replace(start, digits.size(), digits);
+}
+
 std::string trimBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};

@@ -130,6 +130,21 @@ void copyRect(int fromPage, int toPage, const Rect& area) {
   for (int row = y1; row < y2; ++row) std::memcpy(pageRow(toPage, row) + x1, pageRow(fromPage, row) + x1, bytes);
 }
 
+void moveRect(const Rect& area, int dy) {
+  const int x1 = std::max(area.x1, 0), x2 = std::min(area.x2, kPageWidth);
+  const int y1 = std::max({area.y1, area.y1 + dy, 0});
+  const int y2 = std::min({area.y2, area.y2 + dy, kPageHeight});
+  if (x2 <= x1 || y2 <= y1) return;
+  const auto bytes = static_cast<std::size_t>(x2 - x1);
+  const int page = screen.drawPage;
+  // Rows are taken in the order that never reads a row already written.
+  if (dy > 0) {
+    for (int row = y2 - 1; row >= y1; --row) std::memmove(pageRow(page, row) + x1, pageRow(page, row - dy) + x1, bytes);
+  } else {
+    for (int row = y1; row < y2; ++row) std::memmove(pageRow(page, row) + x1, pageRow(page, row - dy) + x1, bytes);
+  }
+}
+
 void clearPage() { fillRect(kFullPage, paletteIndexOf(C::BackgroundColor)); }
 
 void fillRect(const Rect& area, int paletteIndex) {

@@ -75,6 +75,9 @@ void drawText(int x, int y, int style, int widthOrHotkey, const std::string& tex
 void setDrawPage(int page);
 // Page 0 is the window: only the shown rows reach it.
 void copyRect(int fromPage, int toPage, const Rect& area);
+// Moves the pixels of area on the draw page dy rows down (up when negative),
+// clipped to the page; rows the move leaves keep what they held.
+void moveRect(const Rect& area, int dy);
 void clearPage();
 // Both corners inclusive, as widgets draw their one-pixel lines.
 void fillRect(int x1, int y1, int x2, int y2, int paletteIndex);
