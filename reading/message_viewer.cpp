@@ -209,6 +209,8 @@ bool somethingHeld() { return input.mouseButtons != 0 || input.keyChar != 0 || i
 // The arrow buttons and keys: with Ctrl one step of an area, otherwise a
 // message at a time while held. next becomes MenuSystem past the ends.
 void holdStep(bool forward, int& next) {
+  // Ctrl counts as it was at the press: it is often let go during the pause.
+  const bool byArea = input.ctrlFlag != 0;
   const Rect& button = forward ? kNextButton : kPreviousButton;
   const std::string& caption = forward ? kNextCaption : kPreviousCaption;
   drawButton(button, caption, ButtonPressed);
@@ -216,7 +218,7 @@ void holdStep(bool forward, int& next) {
   delay(1);
   searchText.clear();
   bool moved = true;
-  if (input.ctrlFlag) {
+  if (byArea) {
     moved = stepArea(forward);
   } else {
     do {

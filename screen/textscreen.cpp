@@ -132,8 +132,10 @@ void copyRect(int fromPage, int toPage, const Rect& area) {
 
 void moveRect(const Rect& area, int dy) {
   const int x1 = std::max(area.x1, 0), x2 = std::min(area.x2, kPageWidth);
-  const int y1 = std::max({area.y1, area.y1 + dy, 0});
-  const int y2 = std::min({area.y2, area.y2 + dy, kPageHeight});
+  // Rows written: the area moved by dy, where both they and their source
+  // lie on the page.
+  const int y1 = std::max({area.y1 + dy, 0, dy});
+  const int y2 = std::min({area.y2 + dy, kPageHeight, kPageHeight + dy});
   if (x2 <= x1 || y2 <= y1) return;
   const auto bytes = static_cast<std::size_t>(x2 - x1);
   const int page = screen.drawPage;
