@@ -460,11 +460,6 @@ std::string shownTime(std::uint16_t packedTime) {
   return text;
 }
 
-void decodeMessage() {
-  if (!messageAt(messageBase.currentMessage, messageBase.header)) messageBase.header = MessageHeader{};
-  decodeText(messageBase.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
-}
-
 void loadCurrentMessage() {
   clearDisplayStrings();
   if (messageCount() > 0) {

@@ -17,11 +17,6 @@ constexpr std::int32_t kLongRecordLength = 15000;
 std::string shownDate(std::uint16_t packedDate);
 std::string shownTime(std::uint16_t packedTime);
 
-// Decodes the message at currentMessage into the working header and the
-// decoded text, with the viewer's two switches; an empty area leaves both
-// empty.
-void decodeMessage();
-
 // The screen of MenuId 2: runs until another main screen is chosen or the
 // program closes, and stores the MenuId to show next (or -1) into menuId.
 void messageViewer(int& menuId);
