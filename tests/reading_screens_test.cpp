@@ -302,6 +302,11 @@ expect 0 333 Highlight needle
 key l
 key Enter
 expect 0 333 Highlight needle
+key l
+key Escape
+type rOE
+key Enter
+expect 90 28 Highlight Roe
 key Right
 key Down
 key q
