@@ -131,6 +131,13 @@ expect 85 280 Block1 Public Message
 expect 85 300 Block1 30 Lines
 key Enter
 expect 50 68 Block1 Topic 04
+key Ctrl+C
+expect 239 211 UpButtonText Message Cleaning OFF
+wait 600
+key Ctrl+C
+expect 243 211 UpButtonText Message Cleaning ON
+wait 600
+expect 50 68 Block1 Topic 04
 key q
 )");
   expectRan(run);
