@@ -562,3 +562,24 @@ TEST_F(QwkLoad, EveryEntryCountsAndBulletinsComeInTheirNumbersOrder) {
   }
   EXPECT_EQ(bulletins.back().subject, "Bulletin 151: Area 2 - Bulletin #1");
 }
+
+TEST_F(QwkLoad, ALoadedPacketIsReadThroughTheAreaIndexTheViewerAndExport) {
+  pack(testPacket(), zipCommand(testPacket()), "MYBBS.QWK");
+  std::string script = loadScript("MYBBS.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Ctrl+Down\n";
+  const char* const rows[][2] = {{"Block2Inverse", "    2 BULLETINS"}, {"Block1", "    1 Announcements"},
+                                 {"Block1", "    1 Buy and Sell"},     {"Block1", "    1 local talk"},
+                                 {"Block1", "    2 Main Board"}};
+  for (int r = 0; r < 5; ++r) {
+    script += "expect 40 " + std::to_string(50 + 16 * r) + " " + rows[r][0] + " " + cells(rows[r][1], 70) + "\n";
+  }
+  script += "key End\nkey Enter\n"
+            "expect 50 8 Block1 Main Board\nexpect 50 28 Block1 Eve\nexpect 50 68 Block1 Stray\n"
+            "expect 410 8 Block1 1/2/2025\nexpect 410 28 Block1 12:00 am\nexpect 410 48 Block1 1 of 2\n"
+            "key Right\nexpect 50 28 Block1 Ada\nexpect 410 8 Block1 3/15/2024\nexpect 410 28 Block1 09:05 am\n"
+            "expect 410 48 Block1 2 of 2\n"
+            "key e\ntype WELCOME.TXT\nkey Enter\nexpect 50 28 Block1 Ada\nkey q\nkey n\n";
+  const ReaderRun run = runReader(home, "", script);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(hostRead(home / "WELCOME.TXT"),
+            "Area: Main Board\r\nFrom: Ada\r\n  To: All\r\nSubj: Welcome\r\n\r\nFirst line\r\nSecond line\r\n");
+}
