@@ -178,12 +178,6 @@ std::vector<Stored> readAreaFile(const std::string& file) {
   return records;
 }
 
-std::string areaFileName(int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%X.DAT", number);
-  return name;
-}
-
 // ---- the fixture --------------------------------------------------------
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -465,7 +459,9 @@ TEST_F(QwkLoad, HostileEntryNamesStayInTheTemporaryDirectory) {
   const ReaderRun run = runReader(home, "", script);
   EXPECT_EQ(run.status, 0) << run.output;
   for (const auto& [path, bytes] : treeOf(root)) {
-    if (bytes == "escaped") EXPECT_EQ(fs::path(path).parent_path(), fs::path("home/WORK/TEMP")) << path;
+    if (bytes == "escaped") {
+      EXPECT_EQ(fs::path(path).parent_path(), fs::path("home/WORK/TEMP")) << path;
+    }
   }
 }
 
