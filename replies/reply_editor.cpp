@@ -1,13 +1,15 @@
 #include "replies/reply_editor.h"
 
+#include "replies/reply_store.h"
+
 namespace kestrune {
 
 EditorBlocks editorBlocks;
 
 namespace {
 
-constexpr int kEditorTextSize = 41000;
-constexpr int kEditorLinesSize = 2000;
+constexpr int kEditorTextSize = kReplyTextSize;
+constexpr int kEditorLinesSize = kLineIndexEntries * 4;
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace kestrune {
 
 struct EditorBlocks {
   MemBlock editorText;   // 41000: the reply's text, CR ending each paragraph
-  MemBlock editorLines;  // 2000: the line index the wrap builds
+  MemBlock editorLines;  // 2008: the line index the wrap builds, 502 offsets
 };
 
 extern EditorBlocks editorBlocks;
