@@ -23,7 +23,10 @@ namespace {
 using platform::Event;
 using platform::EventType;
 
-enum class Op { Key, Type, Click, RClick, Press, Move, Release, Hold, Wait, Shot, Expect, ExpectTitle, Text, Close };
+enum class Op {
+  Key, Type, Click, RClick, Press, Move, Release, Hold, Wait, Shot, Expect, ExpectTitle, Text, Close,
+  Clipboard, ExpectClipboard,
+};
 
 struct Command {
   Op op;
@@ -149,7 +152,8 @@ bool parseKey(std::string name, Command& command) {
   for (const NamedKey& key : kNamedKeys) {
     if (name == key.name) {
       command.vk = key.vk;
-      command.ch = key.ch;
+      // Ctrl+Enter gives a line feed, as the window does.
+      command.ch = command.ctrl && key.vk == platform::vk::Enter ? 10 : key.ch;
       return true;
     }
   }
@@ -303,6 +307,10 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
     c.op = Op::ExpectTitle;
     const auto start = rest.find_first_not_of(" \t");
     c.text = decodeText(start == std::string::npos ? std::string() : rest.substr(start));
+  } else if (verb == "clipboard" || verb == "expect-clipboard") {
+    // The rest of the line as it stands: blanks at either end count.
+    c.op = verb == "clipboard" ? Op::Clipboard : Op::ExpectClipboard;
+    c.text = decodeText(rest);
   } else if (verb == "close") {
     c.op = Op::Close;
     if (!nothingMore()) return false;
@@ -455,15 +463,27 @@ void feed() {
       run.gaveInput = isInput(c.op);
     }
     switch (c.op) {
+      case Op::Clipboard:
+        // Another program's copy: the text as that program put it.
+        platform::setClipboardText(c.text);
+        ++run.next;
+        continue;
       case Op::Expect:
-      case Op::ExpectTitle: {
-        const bool holds = c.op == Op::Expect ? textShown(c) : platform::windowTitle() == c.text;
+      case Op::ExpectTitle:
+      case Op::ExpectClipboard: {
+        std::string clipboard;
+        const bool holds = c.op == Op::Expect        ? textShown(c)
+                           : c.op == Op::ExpectTitle ? platform::windowTitle() == c.text
+                                                     : platform::clipboardText(clipboard) && clipboard == c.text;
         if (!holds) {
           const auto now = std::chrono::steady_clock::now();
           if (!run.expectSince) run.expectSince = now;
           if (now - *run.expectSince < kExpectPatience) return;  // let the program go on
           if (c.op == Op::Expect) {
             reportFailure(c, "the window shows:" + shownNear(c.y));
+          } else if (c.op == Op::ExpectClipboard) {
+            platform::clipboardText(clipboard);
+            reportFailure(c, "the clipboard holds \"" + scriptNotation(clipboard) + "\"");
           } else {
             reportFailure(c, "the window is titled \"" + platform::cp437ToUtf8(platform::windowTitle()) + "\"");
           }
@@ -581,7 +601,7 @@ int finishScript() {
   if (!run.failed && run.next < run.commands.size()) {
     for (std::size_t i = run.next; i < run.commands.size(); ++i) {
       const Command& c = run.commands[i];
-      if (c.op == Op::Expect || c.op == Op::ExpectTitle) {
+      if (c.op == Op::Expect || c.op == Op::ExpectTitle || c.op == Op::ExpectClipboard) {
         reportFailure(c, "the program ended before this line");
         break;
       }

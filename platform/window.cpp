@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/window_backend.h"
 #ifdef KESTRUNE_HAVE_SDL
 #include "platform/window_sdl.h"
@@ -19,6 +20,8 @@ struct HeadlessState {
   std::uint32_t clock = 0;
   int beeps = 0;
   HeadlessFeeder feeder;
+  bool clipboardHeld = false;
+  std::string clipboard;  // UTF-8, as a desktop holds it
 };
 
 HeadlessState headless;
@@ -53,10 +56,19 @@ std::uint32_t headlessTicks() { return headless.clock; }
 void headlessIdle() {}
 void headlessBeep() { ++headless.beeps; }
 std::string headlessOpenError() { return {}; }
+void headlessSetClipboard(const std::string& utf8) {
+  headless.clipboard = utf8;
+  headless.clipboardHeld = true;
+}
+bool headlessGetClipboard(std::string& utf8) {
+  utf8 = headless.clipboard;
+  return headless.clipboardHeld;
+}
 
 const WindowBackend headlessBackend{headlessOpen,      headlessClose,      headlessSetTitle, headlessPoll,
                                     headlessKeyIsDown, headlessCapsLockOn, headlessPresent,  headlessTicks,
-                                    headlessIdle,      headlessBeep,       headlessOpenError};
+                                    headlessIdle,      headlessBeep,       headlessOpenError,
+                                    headlessSetClipboard, headlessGetClipboard};
 
 // --- The window --------------------------------------------------------------
 
@@ -123,6 +135,22 @@ const std::uint8_t* presentedRgb() { return picture.data(); }
 std::uint32_t ticks() { return active->ticks(); }
 void idle() { active->idle(); }
 void beep() { active->beep(); }
+
+void setClipboardText(const std::string& cp437) {
+  std::string lines;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+    lines += cp437[i] == '\r' ? '\n' : cp437[i];
+  }
+  active->setClipboard(cp437ToUtf8(lines));
+}
+
+bool clipboardText(std::string& cp437) {
+  std::string utf8;
+  const bool held = active->getClipboard(utf8);
+  cp437 = utf8ToCp437(utf8);
+  return held;
+}
 
 void setHeadlessFeeder(HeadlessFeeder feeder) { headless.feeder = std::move(feeder); }
 void pushEvent(const Event& event) { headless.queue.push_back(event); }

@@ -64,6 +64,14 @@ void idle();
 
 void beep();
 
+// The desktop's clipboard, as code page 437 text. The desktop ends lines in
+// LF alone: CR LF and a lone CR go out as LF; what comes in keeps its own
+// line ends. Text is passed as the other programs see it, in UTF-8, so
+// characters code page 437 lacks are dropped on the way in. False when the
+// clipboard holds no text.
+void setClipboardText(const std::string& cp437);
+bool clipboardText(std::string& cp437);
+
 // ---- headless only ----
 // Called by pollEvent when the queue is empty; may push events, advance the
 // clock or request the close. Installed by the scripted mode and by tests.

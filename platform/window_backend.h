@@ -21,6 +21,9 @@ struct WindowBackend {
   void (*idle)();
   void (*beep)();
   std::string (*openError)();  // why the last open failed, one line for the user
+  // The desktop's clipboard, UTF-8 text; getClipboard is false when it holds none.
+  void (*setClipboard)(const std::string& utf8);
+  bool (*getClipboard)(std::string& utf8);
 };
 
 }  // namespace kestrune::platform

@@ -226,10 +226,12 @@ int controlChar(int virtualKey, Uint16 mod) {
   switch (virtualKey) {
     case vk::Backspace: return 8;
     case vk::Tab: return 9;
-    case vk::Enter: return 13;
+    case vk::Enter: return (mod & KMOD_CTRL) ? 10 : 13;  // Ctrl+Enter is a line feed, as on the PC
     case vk::Escape: return 27;
     default: break;
   }
+  // Ctrl keeps SDL from sending the blank as text; the editor centres a line with it.
+  if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && virtualKey == vk::Space) return 32;
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && virtualKey >= 'A' && virtualKey <= 'Z') {
     return virtualKey - 'A' + 1;
   }
@@ -500,6 +502,20 @@ bool keyIsDown(int virtualKey) {
 
 bool capsLockOn() { return (SDL_GetModState() & KMOD_CAPS) != 0; }
 
+void setClipboard(const std::string& utf8) {
+  if (state.window) SDL_SetClipboardText(utf8.c_str());
+}
+
+bool getClipboard(std::string& utf8) {
+  utf8.clear();
+  if (!state.window || !SDL_HasClipboardText()) return false;
+  char* text = SDL_GetClipboardText();
+  if (!text) return false;
+  utf8 = text;
+  SDL_free(text);
+  return true;
+}
+
 void present(const std::uint8_t* rgb) {
   if (!state.window) return;
   state.picture.assign(rgb, rgb + static_cast<std::size_t>(kWindowWidth) * kWindowHeight * 3);
@@ -552,7 +568,7 @@ namespace kestrune::platform {
 const WindowBackend& sdlWindowBackend() {
   static const WindowBackend backend{sdl::open,       sdl::close,   sdl::setTitle, sdl::poll, sdl::keyIsDown,
                                      sdl::capsLockOn, sdl::present, sdl::ticks,    sdl::idle, sdl::beep,
-                                     sdl::openError};
+                                     sdl::openError,  sdl::setClipboard, sdl::getClipboard};
   return backend;
 }
 

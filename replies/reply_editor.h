@@ -1,6 +1,10 @@
-// The reply editor's memory: the text being written and its line index,
-// held for the whole run so that opening the editor never has to allocate.
+// The reply editor: the full-screen editor of the current reply's text and
+// header, with the memory that holds the text being written and its line
+// index for the whole run, so that opening the editor never has to allocate.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "screen/memblock.h"
 
@@ -17,5 +21,41 @@ extern EditorBlocks editorBlocks;
 // frees them.
 void allocEditorBlocks();
 void freeEditorBlocks();
+
+// What one run of the editor keeps besides the reply itself.
+struct EditorState {
+  std::int32_t cursor = 0;  // byte offset where the next character goes in
+  std::int32_t cursorRow = 0, cursorColumn = 0;
+  std::int32_t topLine = 0;  // the display line in the first row
+  std::int32_t blockStart = -1, blockEnd = -1;  // both included; -1 for none
+  bool extending = false;   // the key extended the block
+  bool fullRedraw = false;  // every visible line is to be drawn again
+  bool movedOnly = false;   // the key only moved the cursor
+  std::string areaName;
+};
+
+extern EditorState editor;
+
+enum EditorResult { EditorClosed = 0, EditorSend = 1, EditorAbort = 2 };
+
+// Text area: 23 lines of 16 pixels from y 91.
+constexpr int kEditorTextTop = 91;
+constexpr int kEditorVisibleLines = 23;
+constexpr int kEditorTabWidth = 5;
+
+// Runs the editor on the current reply; result: EditorSend, EditorAbort, or
+// EditorClosed when the program is closing.
+void replyEditor(int& result);
+void drawEditorScreen();
+void drawEditorLines();
+void drawEditorLine(std::int32_t n);
+// cursorRow and cursorColumn from cursor.
+void locateCursor();
+// Applies the key of the input state to the text and the screen.
+void editorKey();
+// Shows "You have reached the maximum line".
+void maximumLineReached();
+// Puts the text area and the position values on the window.
+void showEditorText();
 
 }  // namespace kestrune

@@ -1,16 +1,274 @@
 #include "replies/reply_menu.h"
 
+#include <algorithm>
+
 #include "config/help_viewer.h"
+#include "config/options.h"
+#include "platform/window.h"
+#include "replies/reply_areas.h"
+#include "replies/reply_editor.h"
+#include "replies/reply_store.h"
 #include "screen/buttons.h"
+#include "screen/input.h"
+#include "screen/promptbox.h"
+#include "screen/textscreen.h"
 
 namespace kestrune {
 
+RepliedMessage lastShownMessage;
+
+namespace {
+
+constexpr int kListRows = 20;
+constexpr int kRowX = 80, kRowTop = 35, kRowWidth = 60, kNameWidth = 29;
+constexpr Rect kPanel{70, 10, 570, 400};
+constexpr Rect kListArea{70, 35, 570, 355};
+constexpr Rect kListBand{80, 35, 560, 355};
+constexpr Rect kNewReplyButton{80, 360, 200, 390};
+constexpr Rect kUpButton{280, 360, 320, 390};
+constexpr Rect kDownButton{320, 360, 360, 390};
+constexpr Rect kAddressBookButton{440, 360, 560, 390};
+const char* const kNewReply = "New Reply";
+const char* const kAddressBook = "Address Book";
+const std::string kUp(1, kGlyphUpArrow), kDown(1, kGlyphDownArrow);
+
+std::int32_t topIndex = 0;
+
+void say(const std::string& text) {
+  int result = 1;
+  promptBox(text, "", 1, "OK", 0, result);
+}
+
+// The top row moves so that the selected reply is on the list.
+void keepSelectionVisible() {
+  const std::int32_t count = replyStore.count;
+  std::int32_t& current = replyStore.currentIndex;
+  current = count == 0 ? 0 : std::clamp(current, 0, count - 1);
+  if (current < topIndex) topIndex = current;
+  if (current >= topIndex + kListRows) topIndex = current - kListRows + 1;
+  topIndex = std::clamp(topIndex, 0, std::max(count - kListRows, 0));
+}
+
+std::string rowText(std::int32_t i) {
+  if (i < 0 || i >= replyStore.count) return std::string(kNameWidth, ' ');
+  std::string name = replyTo(i);
+  name.resize(kNameWidth, ' ');
+  return name + " " + replySubject(i);
+}
+
+}  // namespace
+
+void drawReplyRow(std::int32_t i) {
+  const std::int32_t r = i - topIndex;
+  if (r < 0 || r >= kListRows) return;
+  const bool selected = i == replyStore.currentIndex && i < replyStore.count;
+  drawText(kRowX, kRowTop + 16 * r, selected ? Block2Inverse : Block1, kRowWidth, rowText(i));
+}
+
+void drawReplyList() {
+  keepSelectionVisible();
+  for (std::int32_t r = 0; r < kListRows; ++r) drawReplyRow(topIndex + r);
+  copyRect(1, 0, kListBand);
+}
+
+void drawReplyMenu() {
+  setDrawPage(1);
+  clearPage();
+  drawMenuBar();
+  drawButton(kPanel, "");
+  drawText(80, 15, Shadow1, 0, "Reply To:" + std::string(21, ' ') + "Subject:");
+  drawButton(kNewReplyButton, kNewReply, ButtonHotkey);
+  drawButton(kUpButton, kUp, ButtonHotkey);
+  drawButton(kDownButton, kDown, ButtonHotkey);
+  drawButton(kAddressBookButton, kAddressBook, ButtonHotkey);
+  keepSelectionVisible();
+  for (std::int32_t r = 0; r < kListRows; ++r) drawReplyRow(topIndex + r);
+  copyRect(1, 0, kShownArea);
+  setScreenTitle(" - Reply Menu");
+}
+
+namespace {
+
+void comesLater(const char* what) { say(std::string(what) + " is not available yet."); }
+
+// The tagline the option asks for; empty when none.
+std::string chosenTagline() {
+  if (options.taglineSelection == "Manual" || options.taglineSelection == "Random") comesLater("Taglines");
+  return {};
+}
+
+// Runs the editor and stores the reply on Send; a failed write is said and
+// the reply goes back to the editor with its text, to be sent again,
+// exported or given up.
+bool storeAfterEditing(int mode, bool addTagline) {
+  for (;;) {
+    int result = EditorClosed;
+    replyEditor(result);
+    if (result != EditorSend) return false;
+    const std::int32_t written = currentReply.textLength;
+    if (addTagline) {
+      const std::string tagline = chosenTagline();
+      if (!tagline.empty() && !appendTagline(tagline)) maximumLineReached();
+    }
+    if (saveReplyStore(mode)) return true;
+    currentReply.textLength = written;
+    say("The reply could not be saved!|The work directory cannot be written.");
+    if (input.quitRequested) return false;
+  }
+}
+
+void deleteSelected() {
+  if (!saveReplyStore(ReplyDelete)) say("The reply could not be deleted!|The work directory cannot be written.");
+}
+
+void editSelected() {
+  if (!loadReply(replyStore.currentIndex)) return;
+  storeAfterEditing(ReplyReplace, false);
+}
+
+void copySelected() {
+  if (!loadReply(replyStore.currentIndex)) return;
+  int result = 2;
+  promptBox("Who should the copy be sent to?", "", 1, "OK|Cancel", 50, result);
+  if (result != 1) return;
+  currentReply.to = getString(screen.listBlock, 0);
+  if (!saveReplyStore(ReplyAdd)) say("The copy could not be saved!|The work directory cannot be written.");
+}
+
+void rightClick() {
+  drawReplyList();
+  int result = 3;
+  promptBox("Do you want to delete this reply|or send a copy to another user?", "", 0, "Delete|Copy|Abort", 0,
+            result);
+  if (result == 1) deleteSelected();
+  if (result == 2) copySelected();
+}
+
+// A click on the list; false when the pointer is elsewhere.
+bool listClick() {
+  if (!mouseIn(kListArea)) return false;
+  const std::int32_t r = (input.mouseY - kRowTop) / 16;
+  const std::int32_t i = topIndex + r;
+  if (r >= 0 && r < kListRows && i < replyStore.count) {
+    if (input.mouseButtons & kMouseRight) {
+      replyStore.currentIndex = i;
+      rightClick();
+      drawReplyMenu();
+    } else if (i == replyStore.currentIndex) {
+      editSelected();
+      drawReplyMenu();
+    } else {
+      replyStore.currentIndex = i;
+      drawReplyList();
+    }
+  }
+  waitForRelease();
+  return true;
+}
+
+// One step of the arrows; a beep at either end.
+void stepSelection(int direction) {
+  const std::int32_t next = replyStore.currentIndex + direction;
+  if (replyStore.count == 0 || next < 0 || next >= replyStore.count) {
+    platform::beep();
+    return;
+  }
+  replyStore.currentIndex = next;
+  drawReplyList();
+}
+
+// The arrow buttons and keys, repeating while held.
+bool arrowMoved() {
+  const bool up = mouseIn(kUpButton) || input.keyCode == KeyUp;
+  const bool down = mouseIn(kDownButton) || input.keyCode == KeyDown;
+  if (!up && !down) return false;
+  const Rect& button = up ? kUpButton : kDownButton;
+  const std::string& caption = up ? kUp : kDown;
+  drawButton(button, caption, ButtonHotkey | ButtonPressed);
+  copyRect(1, 0, button);
+  delay(1);
+  do {
+    stepSelection(up ? -1 : 1);
+    delay(0);
+  } while ((input.mouseButtons || input.keyCode) && !input.quitRequested);
+  drawButton(button, caption, ButtonHotkey);
+  copyRect(1, 0, button);
+  return true;
+}
+
+void startNewReply() {
+  currentReply.from.clear();  // the packet's user name, once packets are read
+  currentReply.to = lastShownMessage.author;
+  currentReply.subject = lastShownMessage.subject;
+  int saved = 0;
+  newReply(saved);
+}
+
+// Handles the first of the screen's keys and clicks that applies.
+void replyMenuInput(int& menuId) {
+  const bool any = replyStore.count > 0;
+  if (input.keyCode == KeyDelete && any) {
+    int result = 2;
+    promptBox("Are you sure you want to delete this reply?", "", 1, "OK|Cancel", 0, result);
+    if (result == 1) deleteSelected();
+    drawReplyMenu();
+  } else if (listClick()) {
+  } else if (buttonActivated(kAddressBookButton, kAddressBook, ButtonHotkey)) {
+    comesLater("The address book");
+    drawReplyMenu();
+  } else if (buttonActivated(kNewReplyButton, kNewReply, ButtonHotkey)) {
+    startNewReply();
+    drawReplyMenu();
+  } else if (arrowMoved()) {
+  } else if ((input.keyCode == KeyRight || input.keyChar == kCharEnter) && any) {
+    editSelected();
+    drawReplyMenu();
+  } else if (input.keyCode == KeyLeft) {
+    menuId = MenuMessage;
+  }
+}
+
+}  // namespace
+
 void replyMenu(int& menuId) {
-  drawEmptyMainScreen(" - Reply Menu");
+  loadReplyStore();
+  replyStore.currentIndex = 0;
+  topIndex = 0;
+  drawReplyMenu();
   do {
     pollMenuBar(menuId);
     helpHook("- Reply Menu");
+    if (menuId == MenuNone) replyMenuInput(menuId);
   } while (!leavesScreen(menuId, MenuReply));
+}
+
+bool appendTagline(const std::string& tagline) {
+  const std::int32_t length = currentReply.textLength;
+  const bool endsParagraph = length == 0 || replyTextByte(length - 1) == '\r';
+  const std::string text = (endsParagraph ? "" : "\r") + std::string("\r... ") + tagline + "\r";
+  if (length + static_cast<std::int32_t>(text.size()) > kMaxGeneratedText) return false;
+  if (insertReplyText(length, text) == static_cast<std::int32_t>(text.size())) return true;
+  currentReply.textLength = length;
+  wrapReplyText();
+  return false;
+}
+
+void newReply(int& saved) {
+  saved = 0;
+  CurrentReply& r = currentReply;
+  if (!newReplyArea(r.areaNumber)) {
+    say("No available message areas?|Load a packet first!");
+    leaveReplyAreas();
+    return;
+  }
+  if (r.to.empty()) r.to = "All";
+  if (r.subject.empty()) r.subject = "Miscellaneous";
+  if (r.from.empty()) r.from = options.defaultUserName;
+  r.flags = 0;
+  r.textLength = 0;
+  wrapReplyText();
+  if (storeAfterEditing(ReplyAdd, true)) saved = 1;
+  leaveReplyAreas();
 }
 
 }  // namespace kestrune

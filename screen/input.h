@@ -27,6 +27,11 @@ constexpr int kCharTab = 9;
 constexpr int kCharEnter = 13;
 constexpr int kCharEscape = 27;
 constexpr int kCharSpace = 32;
+// Ctrl+C, Ctrl+Enter, Ctrl+V and Ctrl+X.
+constexpr int kCharCopy = 3;
+constexpr int kCharLineFeed = 10;
+constexpr int kCharPaste = 22;
+constexpr int kCharCut = 24;
 
 // InputState::mouseButtons bits.
 constexpr int kMouseLeft = 1;
