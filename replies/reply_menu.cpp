@@ -4,7 +4,9 @@
 
 #include "config/help_viewer.h"
 #include "config/options.h"
+#include "packets/systems.h"
 #include "platform/window.h"
+#include "reading/message_base.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_editor.h"
 #include "replies/reply_store.h"
@@ -14,8 +16,6 @@
 #include "screen/textscreen.h"
 
 namespace kestrune {
-
-RepliedMessage lastShownMessage;
 
 namespace {
 
@@ -196,10 +196,14 @@ bool arrowMoved() {
   return true;
 }
 
+// To the author of the viewer's message, under its subject; from the
+// packet's user.
 void startNewReply() {
-  currentReply.from.clear();  // the packet's user name, once packets are read
-  currentReply.to = lastShownMessage.author;
-  currentReply.subject = lastShownMessage.subject;
+  MessageHeader message;
+  if (!messageAt(messageBase.currentMessage, message)) message = MessageHeader{};
+  currentReply.from = systemRecord.userName;
+  currentReply.to = message.fromName;
+  currentReply.subject = message.subject;
   int saved = 0;
   newReply(saved);
 }

@@ -7,15 +7,6 @@
 
 namespace kestrune {
 
-// The message the viewer showed last: a new reply from the reply menu goes
-// to its author, under its subject. The viewer sets it; empty before any
-// message was shown.
-struct RepliedMessage {
-  std::string author;
-  std::string subject;
-};
-extern RepliedMessage lastShownMessage;
-
 // The screen of MenuId 3: runs until another main screen is chosen or the
 // program closes, and stores the MenuId to show next (or -1) into menuId.
 void replyMenu(int& menuId);

@@ -11,7 +11,7 @@
 #include "platform/hostcalls.h"
 #include "replies/reply_editor.h"
 #include "replies/reply_store.h"
-#include "tests/reader_run.h"
+#include "tests/reader_home.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -77,15 +77,11 @@ std::vector<std::string> shownLines() {
   return lines;
 }
 
-class ReplyStoreTest : public ::testing::Test {
+class ReplyStoreTest : public ReaderHomeTest {
  protected:
+  ReplyStoreTest() : ReaderHomeTest("kr-replies") {}
   void SetUp() override {
-    home_ = freshTestDirectory("kr-replies");
-    fs::create_directories(home_ / "WORK" / "SYSTEMS");
-    environment_.emplace();
-    environment_->set("KESTRUNE_HOME", home_.string());
-    platform::initDrives();
-    resetDirectories();
+    ReaderHomeTest::SetUp();
     allocEditorBlocks();
     resetReplies();
     platform::setClockOverride("03/24/1999 14:05:00");
@@ -95,9 +91,7 @@ class ReplyStoreTest : public ::testing::Test {
     platform::setClockOverride("");
     resetReplies();
     freeEditorBlocks();
-    environment_.reset();
-    platform::initDrives();
-    fs::remove_all(home_);
+    ReaderHomeTest::TearDown();
   }
 
   fs::path file() const { return home_ / "WORK" / "REPLY.DAT"; }
@@ -108,9 +102,6 @@ class ReplyStoreTest : public ::testing::Test {
     for (const ParsedReply& r : parseReplies(image())) names.push_back(r.to + "/" + r.subject);
     return names;
   }
-
-  fs::path home_;
-  std::optional<EnvironmentOverride> environment_;
 };
 
 TEST_F(ReplyStoreTest, AStoredReplyHasTheLayoutsBytes) {
