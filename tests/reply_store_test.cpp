@@ -12,44 +12,12 @@
 #include "replies/reply_editor.h"
 #include "replies/reply_store.h"
 #include "tests/reader_home.h"
+#include "tests/reply_file.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
 
 namespace {
-
-// A ReplyRecord as a reader written from the layout sees it.
-struct ParsedReply {
-  std::int32_t length = 0;
-  int flags = 0, area = 0, date = 0, time = 0;
-  std::string to, from, subject, text;
-};
-
-int word(const std::string& b, std::size_t at) {
-  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::vector<ParsedReply> parseReplies(const std::string& file) {
-  std::vector<ParsedReply> replies;
-  for (std::size_t p = 0; p + 15 <= file.size();) {
-    ParsedReply r;
-    r.length = word(file, p) | (word(file, p + 2) << 16);
-    r.flags = word(file, p + 4);
-    r.area = word(file, p + 6);
-    r.date = word(file, p + 8);
-    r.time = word(file, p + 10);
-    std::size_t at = p + 12;
-    for (std::string* s : {&r.to, &r.from, &r.subject}) {
-      const std::size_t n = static_cast<unsigned char>(file[at]);
-      *s = file.substr(at + 1, n);
-      at += 1 + n;
-    }
-    r.text = file.substr(at, p + static_cast<std::size_t>(r.length) - at);
-    replies.push_back(r);
-    p += static_cast<std::size_t>(r.length);
-  }
-  return replies;
-}
 
 void setText(const std::string& text) {
   currentReply.textLength = 0;

@@ -1,0 +1,158 @@
+// Replies written through the real program: a reply to a loaded message,
+// edited with the keys, the mouse and the clipboard, its header answered and
+// sent; the Reply menu's list, opening, copying and deleting; and what each
+// leaves in REPLY.DAT, byte for byte.
+#include <gtest/gtest.h>
+
+#include "tests/message_base_fixture.h"
+#include "tests/reply_file.h"
+
+using namespace kestrune::test;
+
+namespace {
+
+// A packet of one area, "General" (0), holding one message from Bob Smith,
+// and an empty second area; the user is Joe User.
+void writePacket(const fs::path& home) {
+  fs::create_directories(home / "WORK" / "SYSTEMS");
+  std::ofstream(home / "WORK" / "SYSTEM.DAT", std::ios::binary)
+      << headerImage(0, 0, 0, {"KEST", "Test BBS", "Here", "555", "Sysop", "Joe User"}) + areaImage("General", 0, 1) +
+             areaImage("Chatter", 5, 0);
+  std::ofstream(home / "WORK" / "0.DAT", std::ios::binary)
+      << messageImage("Joe User", "Bob Smith", "Meeting", "See you there?\r");
+}
+
+std::string expectValue(int y, const std::string& value, std::size_t width = 43) {
+  return "expect 50 " + std::to_string(y) + " Block1 " + cells(value, width) + "\n";
+}
+
+std::string expectPosition(int column, int row) {
+  return "expect 440 5 Block1 " + cells(std::to_string(column), 4) + "\nexpect 440 25 Block1 " +
+         cells(std::to_string(row), 4) + "\n";
+}
+
+std::string expectRow(int r, const std::string& to, const std::string& subject, bool selected) {
+  std::string row = to;
+  row.resize(29, ' ');
+  return "expect 80 " + std::to_string(35 + 16 * r) + (selected ? " Block2Inverse " : " Block1 ") +
+         cells(row + " " + subject, 60) + "\n";
+}
+
+const std::string kParagraph =
+    "The quick brown fox jumps over the lazy dog and keeps running far beyond the end of this line.";
+
+class ReplyMenuRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = freshTestDirectory("kr-replymenu");
+    home_ = dir_ / "home";
+    writePacket(home_);
+    environment_.set("KESTRUNE_CLOCK", "03/24/1999 14:05:00");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  ReaderRun run(const std::string& script) { return runReader(home_, "", script); }
+  std::vector<ParsedReply> replies() const { return parseReplies(readHostFile(home_ / "WORK" / "REPLY.DAT")); }
+
+  fs::path dir_, home_;
+  EnvironmentOverride environment_;
+};
+
+TEST_F(ReplyMenuRun, AReplyToTheLoadedMessageIsWrittenEditedAndSent) {
+  const std::string script =
+      "key r\n"
+      "expect-title Kestrune Reader - Reply Menu\n"
+      "key n\n"
+      "expect-title Kestrune Reader - Reply Editor\n" +
+      expectValue(5, "General") + expectValue(25, "Joe User") + expectValue(45, "Bob Smith") +
+      expectValue(65, "Meeting") +
+      "expect 400 45 Block1 Public\\x20\\x20\\x20\n"
+      // Paragraphs; the position shown counts from 1.
+      "type one\nkey Enter\ntype two\nkey Enter\nkey Enter\ntype three\n" +
+      expectPosition(6, 4) +
+      // Ctrl+Enter joins "one" and "two"; the cursor goes to the start.
+      "key Ctrl+Enter\n" + expectPosition(1, 1) +
+      // A word to the right, three bytes marked with Shift, copied.
+      "key Ctrl+Right\nkey Shift+Right\nkey Shift+Right\nkey Shift+Right\nkey Ctrl+C\n"
+      "expect-clipboard \\x20two\n"
+      // Pasted on the line's CR, a tab stop at the start, the line centred.
+      "key End\nkey Ctrl+V\nkey Home\nkey Tab\n" + expectPosition(6, 1) +
+      "key Ctrl+Space\n" + expectPosition(1, 2) +
+      // A paragraph that wraps, at the end.
+      "key Ctrl+End\nkey Enter\ntype " + kParagraph + "\n" +
+      "expect 0 139 Block1 " + cells(kParagraph.substr(0, 77), 80) + "\n" +
+      "expect 0 155 Block1 end\\x20of\\x20this\\x20line.\n" + expectPosition(18, 5) +
+      // "three" marked with the mouse and copied; Up and Down move by line.
+      "press 0 125\nmove 32 125\nrelease\nkey Ctrl+C\nexpect-clipboard three\n"
+      "key Down\n" + expectPosition(5, 4) + "key Up\n" + expectPosition(5, 3) +
+      // The header: To All, Subject Misc, From typed, private.
+      "click 100 50\nexpect 228 180 Shadow1 Who is this message to?\nclick 420 260\n" +
+      expectValue(45, "All") +
+      "click 100 70\nclick 420 260\n" + expectValue(65, "Miscellaneous") +
+      "click 100 30\ntype \\x20Jr\nkey Enter\n" + expectValue(25, "Joe User Jr") +
+      "click 420 50\nexpect 400 45 Highlight Private\\x20\\x20\n"
+      // Send: the Reply menu lists it.
+      "click 520 75\n"
+      "expect-title Kestrune Reader - Reply Menu\n" +
+      expectRow(0, "All", "Miscellaneous", true) + "key q\n";
+  const ReaderRun result = run(script);
+  ASSERT_EQ(result.status, 0) << result.output;
+
+  const std::string centred = std::string(33, ' ') + "one two two\r";
+  const std::vector<ParsedReply> stored = replies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].to, "All");
+  EXPECT_EQ(stored[0].from, "Joe User Jr");
+  EXPECT_EQ(stored[0].subject, "Miscellaneous");
+  EXPECT_EQ(stored[0].flags, 1);
+  EXPECT_EQ(stored[0].area, 0);
+  EXPECT_EQ(stored[0].date, 9848);
+  EXPECT_EQ(stored[0].time, 901);
+  EXPECT_EQ(stored[0].text, centred + "\rthree\r" + kParagraph);
+}
+
+TEST_F(ReplyMenuRun, RepliesAreOpenedAgainEditedCopiedAndDeleted) {
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary)
+      << replyImage("Amy", "Joe User", "First", "First text") + replyImage("Bob", "Joe User", "Second", "Second text");
+  const std::string script =
+      "key r\n"
+      "expect-title Kestrune Reader - Reply Menu\n" +
+      expectRow(0, "Amy", "First", true) + expectRow(1, "Bob", "Second", false) +
+      // Down and Enter open Bob's reply; more text; Send.
+      "key Down\n" + expectRow(1, "Bob", "Second", true) +
+      "key Enter\nexpect-title Kestrune Reader - Reply Editor\n" + expectValue(45, "Bob") +
+      "key Ctrl+End\ntype \\x20more\nclick 520 75\n"
+      "expect-title Kestrune Reader - Reply Menu\n" +
+      expectRow(1, "Bob", "Second", true) +
+      // A click selects Amy, a second opens her reply; Abort stores nothing.
+      "click 100 40\n" + expectRow(0, "Amy", "First", true) +
+      "click 100 40\nexpect-title Kestrune Reader - Reply Editor\ntype lost\nclick 600 75\n"
+      "expect-title Kestrune Reader - Reply Menu\n"
+      // A copy of Bob's reply to Carl.
+      "rclick 100 56\nexpect 192 180 Shadow1 Do you want to delete this reply\nclick 320 260\n"
+      "type Carl\nkey Enter\n" +
+      expectRow(2, "Carl", "Second", true) +
+      // Delete asks first; Amy goes through the right button's Delete.
+      "key Delete\nexpect 148 190 Shadow1 Are you sure you want to delete this reply?\nkey Enter\n" +
+      expectRow(0, "Amy", "First", true) + expectRow(2, "", "", false) +
+      "rclick 100 40\nclick 220 260\n" + expectRow(0, "Bob", "Second", true) + "key q\n";
+  const ReaderRun result = run(script);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<ParsedReply> stored = replies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].to, "Bob");
+  EXPECT_EQ(stored[0].text, "Second text more");
+  EXPECT_EQ(stored[0].date, 9848);  // stamped by the save
+}
+
+TEST_F(ReplyMenuRun, WithoutAPacketANewReplyIsRefused) {
+  fs::remove(home_ / "WORK" / "SYSTEM.DAT");
+  const ReaderRun result = run(
+      "key r\nkey n\nexpect 212 180 Shadow1 No available message areas?\n"
+      "expect 240 198 Shadow1 Load a packet first!\nkey Enter\n"
+      "expect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));
+}
+
+}  // namespace
