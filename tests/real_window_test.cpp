@@ -243,7 +243,8 @@ void* loadLibrary(const char* file, const char* package, std::string& error) {
   F(OpenDisplay) F(CloseDisplay) F(QueryTree) F(Free) F(FetchName) F(GetWindowAttributes) F(GetImage)       \
   F(InternAtom) F(SendEvent) F(Flush) F(Sync) F(GetWindowProperty) F(GetWMProtocols) F(SetErrorHandler)     \
   F(CreateSimpleWindow) F(ChangeWindowAttributes) F(MapRaised) F(UnmapWindow) F(DestroyWindow)              \
-  F(KeysymToKeycode) F(DisplayKeycodes) F(GetKeyboardMapping) F(ChangeKeyboardMapping) F(GetWMNormalHints)
+  F(KeysymToKeycode) F(DisplayKeycodes) F(GetKeyboardMapping) F(ChangeKeyboardMapping) F(GetWMNormalHints)     \
+  F(SetSelectionOwner) F(GetSelectionOwner) F(ConvertSelection) F(ChangeProperty) F(Pending) F(NextEvent)
 
 struct Xlib {
 #define KESTRUNE_XLIB_MEMBER(name) decltype(&::X##name) name = nullptr;
@@ -677,6 +678,204 @@ TEST_F(RealWindow, AHomeThatIsAFileIsSaidInTheWindowAndTheRunFails) {
                                  " cannot hold the reader's files: it is a file, not a directory\n");
 }
 
+// Another X client's clipboard: it owns the CLIPBOARD selection with a text
+// and answers requests for it, or asks the owner for its text. One thread:
+// requests are answered while serve runs.
+class XClipboard {
+ public:
+  explicit XClipboard(Display* display) : d_(display) {
+    const Xlib& x = XServer::x();
+    window_ = x.CreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = x.InternAtom(d_, "CLIPBOARD", False);
+    utf8_ = x.InternAtom(d_, "UTF8_STRING", False);
+    targets_ = x.InternAtom(d_, "TARGETS", False);
+    property_ = x.InternAtom(d_, "KESTRUNE_TEST_PASTE", False);
+  }
+  XClipboard(const XClipboard&) = delete;
+  XClipboard& operator=(const XClipboard&) = delete;
+  ~XClipboard() { XServer::x().DestroyWindow(d_, window_); }
+
+  void own(const std::string& utf8) {
+    text_ = utf8;
+    XServer::x().SetSelectionOwner(d_, clipboard_, window_, CurrentTime);
+    XServer::x().Flush(d_);
+  }
+
+  // Answers requests for the text for a while.
+  void serve(milliseconds duration) {
+    const auto deadline = Clock::now() + duration;
+    while (Clock::now() < deadline) {
+      XEvent event;
+      while (XServer::x().Pending(d_)) {
+        XServer::x().NextEvent(d_, &event);
+        if (event.type == SelectionRequest) answer(event.xselectionrequest);
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+
+  // The owner's text as UTF-8; nullopt when it gives none in time.
+  std::optional<std::string> read(milliseconds timeout) {
+    const Xlib& x = XServer::x();
+    x.ConvertSelection(d_, clipboard_, utf8_, property_, window_, CurrentTime);
+    x.Flush(d_);
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      XEvent event;
+      while (x.Pending(d_)) {
+        x.NextEvent(d_, &event);
+        if (event.type != SelectionNotify || event.xselection.requestor != window_) continue;
+        if (event.xselection.property == 0) return std::nullopt;
+        return property();
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<std::string> property() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XServer::x().GetWindowProperty(d_, window_, property_, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                       &count, &after, &data) != Success) {
+      return std::nullopt;
+    }
+    XFreeGuard guard(data);
+    return std::string(reinterpret_cast<const char*>(data), count);
+  }
+
+  void answer(const XSelectionRequestEvent& request) {
+    const Xlib& x = XServer::x();
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = request.property ? request.property : request.target;
+    if (request.target == targets_) {
+      Atom offered[] = {targets_, utf8_, XA_STRING};
+      x.ChangeProperty(d_, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
+                       reinterpret_cast<unsigned char*>(offered), 3);
+    } else if (request.target == utf8_ || request.target == XA_STRING) {
+      x.ChangeProperty(d_, request.requestor, reply.xselection.property, request.target, 8, PropModeReplace,
+                       reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+    } else {
+      reply.xselection.property = 0;
+    }
+    x.SendEvent(d_, request.requestor, False, NoEventMask, &reply);
+    x.Flush(d_);
+  }
+
+  Display* d_;
+  Window window_ = 0;
+  Atom clipboard_ = 0, utf8_ = 0, targets_ = 0, property_ = 0;
+  std::string text_;
+};
+
+// The real program's reply editor typed at through the X test extension.
+class RealWindowEditor : public RealWindow {
+ protected:
+  void SetUp() override {
+    RealWindow::SetUp();
+    ASSERT_TRUE(XServer::x().testExtensionError.empty()) << XServer::x().testExtensionError;
+  }
+
+  void key(KeySym sym, bool press) {
+    Display* d = server_.display();
+    XServer::x().fakeKey(d, XServer::x().KeysymToKeycode(d, sym), press, 0);
+    XServer::x().Flush(d);
+  }
+  void tap(KeySym sym) {
+    key(sym, true);
+    key(sym, false);
+    std::this_thread::sleep_for(milliseconds(60));
+  }
+  void chord(KeySym modifier, KeySym sym) {
+    key(modifier, true);
+    tap(sym);
+    key(modifier, false);
+    std::this_thread::sleep_for(milliseconds(60));
+  }
+  void pointAt(int x, int y) {
+    XWindowAttributes attributes;
+    XServer::x().GetWindowAttributes(server_.display(), window_, &attributes);
+    XServer::x().fakeMotion(server_.display(), DefaultScreen(server_.display()), attributes.x + x, attributes.y + y, 0);
+    XServer::x().Flush(server_.display());
+  }
+  void clickAt(int x, int y) {
+    pointAt(x, y);
+    std::this_thread::sleep_for(milliseconds(60));
+    XServer::x().fakeButton(server_.display(), 1, True, 0);
+    XServer::x().fakeButton(server_.display(), 1, False, 0);
+    XServer::x().Flush(server_.display());
+  }
+  // Waits until the window is titled so; then a moment more, so that the
+  // press of the button that led there is over.
+  void expectTitle(const std::string& title) {
+    std::string shown;
+    const auto deadline = Clock::now() + milliseconds(10000);
+    while (Clock::now() < deadline) {
+      char* name = nullptr;
+      if (XServer::x().FetchName(server_.display(), window_, &name) && name) {
+        shown = name;
+        XServer::x().Free(name);
+      }
+      if (shown == title) {
+        std::this_thread::sleep_for(milliseconds(300));
+        return;
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    FAIL() << "the window is titled \"" << shown << "\", not \"" << title << "\"";
+  }
+};
+
+TEST_F(RealWindowEditor, CtrlKeysReachTheEditorAndTheClipboardIsTheDesktops) {
+  const fs::path home = dir_.path() / "home";
+  fs::create_directories(home / "WORK" / "SYSTEMS");
+  // One reply to Amy, "one" CR "two", area 0, 24 March 1999 14:05.
+  const std::string text = "one\rtwo";
+  std::string record = std::string("\0\0\0\0\0\0\0\0\x78\x26\x85\x03", 12) + "\x03" "Amy" "\x01" "J" "\x01" "S" + text;
+  record[0] = static_cast<char>(record.size());
+  std::ofstream(home / "WORK" / "REPLY.DAT", std::ios::binary) << record;
+  ASSERT_NO_FATAL_FAILURE(startProgramOn(home, std::nullopt));
+  pointAt(320, 200);  // keys go to the window under the pointer
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Systems Menu"));
+  tap(XK_r);
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Reply Menu"));
+  tap(XK_Return);
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Reply Editor"));
+
+  chord(XK_Control_L, XK_Return);  // "one two", the cursor at the start
+  key(XK_Shift_L, true);
+  tap(XK_Right);
+  tap(XK_Right);
+  key(XK_Shift_L, false);
+  chord(XK_Control_L, XK_c);  // "one" on the clipboard
+  XClipboard other(server_.display());
+  EXPECT_EQ(other.read(milliseconds(5000)).value_or("(no answer)"), "one");
+  tap(XK_End);
+  chord(XK_Control_L, XK_v);  // "one twoone"
+  // Another program's text, its lines ending in LF, one character outside ASCII.
+  other.own("A\n\xC3\xA9");
+  chord(XK_Control_L, XK_v);
+  other.serve(milliseconds(1500));
+  chord(XK_Control_L, XK_space);  // the first line centred
+  clickAt(520, 75);  // Send
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Reply Menu"));
+  tap(XK_q);
+  const auto status = program_.waitExit(milliseconds(10000));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << programOutput();
+
+  const std::string stored = readFile(home / "WORK" / "REPLY.DAT");
+  ASSERT_GT(stored.size(), 20u);
+  EXPECT_EQ(stored.substr(20), std::string(35, ' ') + "one twoA\r\x82one");
+}
+
 // Without a display the program says so at once instead of running unseen;
 // only --headless runs without a window.
 TEST(NoDisplay, TheProgramSaysSoInOneLineAndFails) {
@@ -945,6 +1144,25 @@ TEST_F(SdlBackend, ControlKeysMakeTheirCharactersFromTheKeyDown) {
   EXPECT_EQ(describe(keyEventsUntilUp('X')), "down 18, down 88, up 88");
   key(XK_Alt_L, false);
   EXPECT_EQ(describe(keyEventsUntilUp(platform::vk::Alt)), "up 18");
+}
+
+TEST_F(SdlBackend, CtrlEnterCtrlSpaceCtrlCAndCtrlVGiveTheCharactersTheEditorReads) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  key(XK_Control_L, true);
+  keyEventsUntil(EventType::KeyDown, platform::vk::Control);
+  const std::pair<KeySym, int> keys[] = {{XK_Return, 13}, {XK_space, 32}, {XK_c, 'C'}, {XK_v, 'V'}};
+  const char* const wanted[] = {"down 13, char 10, up 13", "down 32, char 32, up 32", "down 67, char 3, up 67",
+                                "down 86, char 22, up 86"};
+  for (int i = 0; i < 4; ++i) {
+    tap(keys[i].first);
+    EXPECT_EQ(describe(keyEventsUntilUp(keys[i].second)), wanted[i]);
+    EXPECT_TRUE(platform::keyIsDown(platform::vk::Control));
+  }
+  key(XK_Control_L, false);
+  EXPECT_EQ(describe(keyEventsUntilUp(platform::vk::Control)), "up 17");
+  // Without Ctrl, Enter is a CR again.
+  tap(XK_Return);
+  EXPECT_EQ(describe(keyEventsUntilUp(13)), "down 13, char 13, up 13");
 }
 
 TEST_F(SdlBackend, SpecialKeysHaveVirtualKeysAndNoCharacter) {
