@@ -145,6 +145,51 @@ TEST_F(ReplyMenuRun, RepliesAreOpenedAgainEditedCopiedAndDeleted) {
   EXPECT_EQ(stored[0].date, 9848);  // stamped by the save
 }
 
+TEST_F(ReplyMenuRun, ExportWritesDisplayLinesOnlyOnOkAndMergeTakesLfLines) {
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary)
+      << replyImage("Amy", "Joe User", "First", kParagraph + "\rBye");
+  std::ofstream(home_ / "IN.TXT", std::ios::binary) << "alpha\nbeta\r\ngamma\n";
+  const std::string script =
+      "key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\n"
+      // Cancel with a name in the field writes nothing.
+      "click 520 45\ntype OUT.TXT\nclick 410 362\n"
+      "click 520 45\ntype OUT.TXT\nclick 410 327\n"
+      // Again: the file exists; Append.
+      "click 520 45\ntype OUT.TXT\nclick 410 327\nexpect 240 190 Shadow1 File Already Exists!\nclick 320 250\n"
+      // Merge at the cursor: LF alone ends a line too.
+      "click 520 15\ntype IN.TXT\nclick 410 327\n"
+      "expect 8 91 Block1 lpha\n"
+      "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n";
+  const ReaderRun result = run(script);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string lines = kParagraph.substr(0, 77) + "\r\n" + kParagraph.substr(77) + "\r\nBye\r\n";
+  EXPECT_EQ(readHostFile(home_ / "OUT.TXT"), lines + lines);
+  const std::vector<ParsedReply> stored = replies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text, "alpha\rbeta\rgamma\r" + kParagraph + "\rBye");
+}
+
+TEST_F(ReplyMenuRun, TheListScrollsWithTheSelectionAndKeepsItInViewAfterAStore) {
+  std::string file;
+  for (int i = 0; i < 25; ++i) {
+    const std::string name = std::string("R") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10);
+    file += replyImage(name, "Joe User", "S" + name, "text");
+  }
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary) << file;
+  std::string downs;
+  for (int i = 0; i < 24; ++i) downs += "key Down\n";
+  const std::string script = "key r\nexpect-title Kestrune Reader - Reply Menu\n" + downs +
+                             expectRow(19, "R24", "SR24", true) + expectRow(0, "R05", "SR05", false) +
+                             // At the end of the list Down beeps and stays.
+                             "key Down\n" + expectRow(19, "R24", "SR24", true) +
+                             // A copy sorted to the top is selected and shown there.
+                             "rclick 100 340\nclick 320 260\ntype AAA\nkey Enter\n" +
+                             expectRow(0, "AAA", "SR24", true) + expectRow(1, "R00", "SR00", false) + "key q\n";
+  const ReaderRun result = run(script);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(replies().size(), 26u);
+}
+
 TEST_F(ReplyMenuRun, WithoutAPacketANewReplyIsRefused) {
   fs::remove(home_ / "WORK" / "SYSTEM.DAT");
   const ReaderRun result = run(
