@@ -135,7 +135,7 @@ TEST_F(ApplicationTest, EachMainScreenKeepsItselfAndLeavesForAnother) {
             // to its own background ("Default ANSI Background").
             const int cleared = c.own == MenuMessage ? 17 : 18;
             barSeen = windowComponent(0, 413) == -2 && windowComponent(636, 458) == -2 &&
-                      windowComponent(300, 390) == cleared;
+                      windowComponent(20, 390) == cleared;  // left of the reply menu's panel
           },
           key(c.ownKey, c.ownKey + 32), key(c.ownKey, c.ownKey),  // its own entry, in both cases
           [] { pushClick(91 * 0 + 45, 436); }, [] { pushClick(91 * 6 + 90, 459); },  // System; off the bar

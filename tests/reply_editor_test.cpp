@@ -189,6 +189,22 @@ TEST_F(ReplyEditorTest, APasteThatWouldPassTheLastLineIsCutThereWithTheMessage) 
   EXPECT_EQ(currentReply.textLength, 1002);
 }
 
+TEST_F(ReplyEditorTest, ADragBelowTheTextAreaMarksAndScrollsALineAStep) {
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r";
+  edit(lines, {[] { pushEvent(platform::EventType::MouseMove, 0, 0, 0, kEditorTextTop + 2);
+                    pushEvent(platform::EventType::MouseDown, 0, 0, 0, kEditorTextTop + 2, 1); },
+               // Held past 200 ms: a drag. Below the text area it scrolls.
+               [] { pushEvent(platform::EventType::MouseMove, 0, 0, 16, 470); },
+               [] { pushEvent(platform::EventType::MouseUp, 0, 0, 16, 470, 1); }});
+  EXPECT_GE(editor.topLine, 3);
+  EXPECT_LE(editor.topLine, 60 - 22);
+  EXPECT_EQ(editor.cursorRow, editor.topLine + kEditorVisibleLines - 1);
+  EXPECT_EQ(editor.blockStart, 0);
+  EXPECT_EQ(editor.blockEnd, editor.cursor);
+  EXPECT_EQ(editor.cursorColumn, 2);
+}
+
 TEST_F(ReplyEditorTest, AClickInAnEmptyReplyLeavesTheCursorOnTheText) {
   edit("", {[] { pushClick(300, 200); }, typed("k")});
   EXPECT_EQ(text(), "k");
