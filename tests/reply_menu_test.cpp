@@ -190,6 +190,33 @@ TEST_F(ReplyMenuRun, TheListScrollsWithTheSelectionAndKeepsItInViewAfterAStore) 
   EXPECT_EQ(replies().size(), 26u);
 }
 
+TEST_F(ReplyMenuRun, AMergedFileIsCutAt40000BytesWithTheMessage) {
+  std::string file;
+  for (int i = 0; i < 625; ++i) file += std::string(79, 'x') + "\r\n";
+  std::ofstream(home_ / "BIG.TXT", std::ios::binary) << file;
+  const ReaderRun result =
+      run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\n"
+          "click 520 15\ntype BIG.TXT\nclick 410 327\n"
+          "expect 188 190 Shadow1 You have reached the maximum line\nkey Enter\n"
+          "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<ParsedReply> stored = replies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text.size(), 40000u);
+}
+
+TEST_F(ReplyMenuRun, AFailedSaveIsSaidAndTheReplyGoesBackToTheEditor) {
+  // A directory where REPLY.DAT would go: the save cannot put the file in place.
+  fs::create_directories(home_ / "WORK" / "REPLY.DAT");
+  const ReaderRun result =
+      run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\ntype kept\nclick 520 75\n"
+          "expect 204 180 Shadow1 The reply could not be saved!\nkey Enter\n"
+          "expect-title Kestrune Reader - Reply Editor\nexpect 8 91 Block1 ept\n"
+          "click 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(fs::is_directory(home_ / "WORK" / "REPLY.DAT"));
+}
+
 TEST_F(ReplyMenuRun, WithoutAPacketANewReplyIsRefused) {
   fs::remove(home_ / "WORK" / "SYSTEM.DAT");
   const ReaderRun result = run(

@@ -58,6 +58,13 @@ TEST_F(ScriptModeTest, AFailedExpectExitsWithOneAndShowsTheLine) {
   EXPECT_NE(run.output.find("the window shows"), std::string::npos) << run.output;
 }
 
+TEST_F(ScriptModeTest, TheClipboardIsSetAndCheckedLikeAnotherProgramWould) {
+  EXPECT_EQ(runScript("clipboard two\\x0Alines\nexpect-clipboard two\\x0Alines\n").status, 0);
+  const ReaderRun run = runScript("clipboard abc\nexpect-clipboard abd\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("the clipboard holds \"abc\""), std::string::npos) << run.output;
+}
+
 TEST_F(ScriptModeTest, ExpectTitleFailsWithTheActualTitle) {
   const ReaderRun run = runScript("expect-title Nothing Like It\n");
   EXPECT_EQ(run.status, 1);
