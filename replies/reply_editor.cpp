@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/help_viewer.h"
+#include "reading/message_base.h"
 #include "replies/editor_blocks.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_store.h"
@@ -355,7 +356,12 @@ void comesLater(const char* what) {
 // The buttons of the editor; false when none was chosen.
 bool editorButton(int& result) {
   if (buttonActivated(kQuote.area, kQuote.caption)) {
-    comesLater("Quoting");
+    if (messageBase.messageList.empty()) {
+      int ok = 1;
+      promptBox("No Messages to Quote From?", "", 1, "OK", 0, ok);
+    } else {
+      comesLater("Quoting");
+    }
   } else if (buttonActivated(kMerge.area, kMerge.caption)) {
     mergeTextFile();
   } else if (buttonActivated(kExport.area, kExport.caption)) {

@@ -217,6 +217,22 @@ TEST_F(ReplyMenuRun, AFailedSaveIsSaidAndTheReplyGoesBackToTheEditor) {
   EXPECT_TRUE(fs::is_directory(home_ / "WORK" / "REPLY.DAT"));
 }
 
+TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
+  auto said = [](const std::string& text) {
+    return "expect " + std::to_string(320 - 4 * static_cast<int>(text.size())) + " 190 Shadow1 " + text +
+           "\nkey Enter\n";
+  };
+  const ReaderRun result =
+      run("key r\nkey a\n" + said("The address book is not available yet.") +
+          "key n\nexpect-title Kestrune Reader - Reply Editor\n"
+          "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
+          "click 600 15\n" + said("Quoting is not available yet.") + "type x\nclick 600 45\n" +
+          said("Printing is not available yet.") + "click 100 10\n" + said("The area index is not available yet.") +
+          "click 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));  // Abort stores nothing
+}
+
 TEST_F(ReplyMenuRun, WithoutAPacketANewReplyIsRefused) {
   fs::remove(home_ / "WORK" / "SYSTEM.DAT");
   const ReaderRun result = run(
