@@ -205,6 +205,20 @@ TEST_F(ReplyEditorTest, ADragBelowTheTextAreaMarksAndScrollsALineAStep) {
   EXPECT_EQ(editor.cursorColumn, 2);
 }
 
+TEST_F(ReplyEditorTest, TheRightButtonsMenuPastesWithoutABlockAndCutsWithOne) {
+  platform::setClipboardText("zz");
+  edit("abc", {[] { pushClick(100, 100, 2); },
+               [] { EXPECT_TRUE(textShownAt(260, 190, "Edit Operations", Shadow1)); },
+               [] { pushClick(270, 250); },  // Paste
+               shifted(vk::Right), shifted(vk::Right),
+               [] { pushClick(100, 100, 2); },
+               [] { pushClick(170, 250); }});  // Cut
+  EXPECT_EQ(text(), "bc");
+  std::string clipboard;
+  ASSERT_TRUE(platform::clipboardText(clipboard));
+  EXPECT_EQ(clipboard, "zza");
+}
+
 TEST_F(ReplyEditorTest, AClickInAnEmptyReplyLeavesTheCursorOnTheText) {
   edit("", {[] { pushClick(300, 200); }, typed("k")});
   EXPECT_EQ(text(), "k");
