@@ -57,11 +57,6 @@ void dragStep() {
   showEditorText();
 }
 
-void message(const char* text) {
-  int result = 1;
-  promptBox(text, "", 1, "OK", 0, result);
-}
-
 }  // namespace
 
 bool hasBlock() { return editor.blockStart >= 0 && editor.blockEnd >= editor.blockStart; }
@@ -99,7 +94,7 @@ void deleteBlock() {
 
 void copyBlock() {
   if (!hasBlock()) {
-    message("No text selected");
+    promptOk("No text selected");
     return;
   }
   // Only bytes of the text: a block may reach the position after its end.
@@ -127,7 +122,7 @@ void pasteClipboard() {
   }
   std::string text;
   if (!platform::clipboardText(text) || text.empty()) {
-    message("No text on the clipboard!");
+    promptOk("No text on the clipboard!");
     return;
   }
   noBlock();

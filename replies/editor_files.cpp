@@ -44,11 +44,6 @@ std::string exportedLines() {
 
 enum ExistingFile { Overwrite = 1, Append = 2, CancelWrite = 3 };
 
-void sayNotWritten() {
-  int result = 1;
-  promptBox("The text file could not be written!", "", 1, "OK", 0, result);
-}
-
 }  // namespace
 
 void mergeTextFile() {
@@ -83,7 +78,7 @@ void exportTextFile() {
   const bool opened = choice == Append ? file.openAppend(path) : file.openOutput(path);
   const bool written = opened && file.write(lines.data(), static_cast<std::int32_t>(lines.size())) && file.close();
   if (!written) {
-    sayNotWritten();
+    promptOk("The text file could not be written!");
     return;
   }
   options.exportDirectory = directoryOf(path);

@@ -1,7 +1,7 @@
 #include "replies/reply_areas.h"
 
 #include "reading/message_base.h"
-#include "screen/promptbox.h"
+#include "replies/reply_editor.h"
 
 namespace kestrune {
 
@@ -27,10 +27,7 @@ void enterReplyAreas(std::int32_t number, std::string& name) {
 
 void leaveReplyAreas() { buildAreaList(AreasWithMessages); }
 
-void chooseReplyArea(std::int32_t&, std::string&) {
-  int result = 1;
-  promptBox("The area index is not available yet.", "", 1, "OK", 0, result);
-}
+void chooseReplyArea(std::int32_t&, std::string&) { notAvailableYet("The area index"); }
 
 bool newReplyArea(std::int32_t& number) {
   if (areaCount() == 0) buildAreaList(AreasForReplies);

@@ -348,33 +348,25 @@ bool headerClick() {
   return true;
 }
 
-void comesLater(const char* what) {
-  int result = 1;
-  promptBox(std::string(what) + " is not available yet.", "", 1, "OK", 0, result);
-}
 
 // The buttons of the editor; false when none was chosen.
 bool editorButton(int& result) {
   if (buttonActivated(kQuote.area, kQuote.caption)) {
     if (messageBase.messageList.empty()) {
-      int ok = 1;
-      promptBox("No Messages to Quote From?", "", 1, "OK", 0, ok);
+      promptOk("No Messages to Quote From?");
     } else {
-      comesLater("Quoting");
+      notAvailableYet("Quoting");
     }
   } else if (buttonActivated(kMerge.area, kMerge.caption)) {
     mergeTextFile();
   } else if (buttonActivated(kExport.area, kExport.caption)) {
     if (currentReply.textLength == 0) {
-      int ok = 1;
-      promptBox("No Text to Save?", "", 1, "OK", 0, ok);
+      promptOk("No Text to Save?");
     } else {
       exportTextFile();
     }
   } else if (buttonActivated(kPrint.area, kPrint.caption)) {
-    int ok = 1;
-    promptBox(currentReply.textLength == 0 ? "No Text to Print?" : "Printing is not available yet.", "", 1, "OK", 0,
-              ok);
+    promptOk(currentReply.textLength == 0 ? "No Text to Print?" : "Printing is not available yet.");
   } else if (buttonActivated(kAbort.area, kAbort.caption)) {
     result = EditorAbort;
     return true;
@@ -402,10 +394,9 @@ void freeEditorBlocks() {
   freeBlock(editorBlocks.editorLines);
 }
 
-void maximumLineReached() {
-  int result = 1;
-  promptBox("You have reached the maximum line", "", 1, "OK", 0, result);
-}
+void notAvailableYet(const std::string& what) { promptOk(what + " is not available yet."); }
+
+void maximumLineReached() { promptOk("You have reached the maximum line"); }
 
 void locateCursor() {
   const CurrentReply& r = currentReply;

@@ -55,6 +55,8 @@ void locateCursor();
 void editorKey();
 // Shows "You have reached the maximum line".
 void maximumLineReached();
+// Says that a part of the reader ("Quoting") is not there yet.
+void notAvailableYet(const std::string& what);
 // Puts the text area and the position values on the window.
 void showEditorText();
 

@@ -34,11 +34,6 @@ const std::string kUp(1, kGlyphUpArrow), kDown(1, kGlyphDownArrow);
 
 std::int32_t topIndex = 0;
 
-void say(const std::string& text) {
-  int result = 1;
-  promptBox(text, "", 1, "OK", 0, result);
-}
-
 // The top row moves so that the selected reply is on the list.
 void keepSelectionVisible() {
   const std::int32_t count = replyStore.count;
@@ -89,11 +84,9 @@ void drawReplyMenu() {
 
 namespace {
 
-void comesLater(const char* what) { say(std::string(what) + " is not available yet."); }
-
 // The tagline the option asks for; empty when none.
 std::string chosenTagline() {
-  if (options.taglineSelection == "Manual" || options.taglineSelection == "Random") comesLater("Taglines");
+  if (options.taglineSelection == "Manual" || options.taglineSelection == "Random") notAvailableYet("Taglines");
   return {};
 }
 
@@ -112,13 +105,13 @@ bool storeAfterEditing(int mode, bool addTagline) {
     }
     if (saveReplyStore(mode)) return true;
     currentReply.textLength = written;
-    say("The reply could not be saved!|The work directory cannot be written.");
+    promptOk("The reply could not be saved!|The work directory cannot be written.");
     if (input.quitRequested) return false;
   }
 }
 
 void deleteSelected() {
-  if (!saveReplyStore(ReplyDelete)) say("The reply could not be deleted!|The work directory cannot be written.");
+  if (!saveReplyStore(ReplyDelete)) promptOk("The reply could not be deleted!|The work directory cannot be written.");
 }
 
 void editSelected() {
@@ -132,7 +125,7 @@ void copySelected() {
   promptBox("Who should the copy be sent to?", "", 1, "OK|Cancel", 50, result);
   if (result != 1) return;
   currentReply.to = getString(screen.listBlock, 0);
-  if (!saveReplyStore(ReplyAdd)) say("The copy could not be saved!|The work directory cannot be written.");
+  if (!saveReplyStore(ReplyAdd)) promptOk("The copy could not be saved!|The work directory cannot be written.");
 }
 
 void rightClick() {
@@ -218,7 +211,7 @@ void replyMenuInput(int& menuId) {
     drawReplyMenu();
   } else if (listClick()) {
   } else if (buttonActivated(kAddressBookButton, kAddressBook, ButtonHotkey)) {
-    comesLater("The address book");
+    notAvailableYet("The address book");
     drawReplyMenu();
   } else if (buttonActivated(kNewReplyButton, kNewReply, ButtonHotkey)) {
     startNewReply();
@@ -261,7 +254,7 @@ void newReply(int& saved) {
   saved = 0;
   CurrentReply& r = currentReply;
   if (!newReplyArea(r.areaNumber)) {
-    say("No available message areas?|Load a packet first!");
+    promptOk("No available message areas?|Load a packet first!");
     leaveReplyAreas();
     return;
   }

@@ -235,4 +235,9 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
   if (done) result = chosen;
 }
 
+void promptOk(const std::string& text) {
+  int result = 1;
+  promptBox(text, "", 1, "OK", 0, result);
+}
+
 }  // namespace kestrune

@@ -28,5 +28,7 @@ std::string segmentAt(const std::string& text, int index);
 // ends because the program is closing.
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
                int width, int& result, PromptFlags flags = PromptClearsValues);
+// A box of text lines with one "OK" button, which Enter also answers.
+void promptOk(const std::string& text);
 
 }  // namespace kestrune
