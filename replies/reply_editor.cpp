@@ -225,8 +225,10 @@ void tabKey() {
 }
 
 void centreLine() {
-  const std::int32_t row = std::min(editor.cursorRow, currentReply.lastLine);
-  const std::int32_t start = lineStart(row), end = lineEnd(row);
+  // The empty line after a final CR starts and ends at the end of the text.
+  const std::int32_t row = editor.cursorRow;
+  const std::int32_t start = row > currentReply.lastLine ? currentReply.textLength : lineStart(row);
+  const std::int32_t end = lineEnd(row);
   std::string old = replyTextBytes(start, end);
   std::string line = old;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -245,23 +247,23 @@ void centreLine() {
 
 // Ctrl+Enter: the line breaks inside paragraphs become blanks; blank and
 // indented lines keep theirs.
+// The text never grows: each CR gives way to one blank at most.
 void joinParagraphLines() {
   showStatus(32, "Stripping Carriage Returns...", "");
-  for (std::int32_t i = 0; i < currentReply.textLength;) {
-    if (replyTextByte(i) != '\r') {
-      ++i;
-      continue;
+  const std::string text = replyTextBytes(0, currentReply.textLength);
+  std::string joined;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool lineBreak = text[i] == '\r';
+    const bool nextEndsOrIndents = i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == ' ');
+    if (lineBreak && nextEndsOrIndents) {
+      joined += text.substr(i++, 2);
+    } else if (lineBreak) {
+      if (joined.empty() || joined.back() != ' ') joined += ' ';
+    } else {
+      joined += text[i];
     }
-    const bool nextEndsOrIndents =
-        i + 1 < currentReply.textLength && (replyTextByte(i + 1) == '\r' || replyTextByte(i + 1) == ' ');
-    if (nextEndsOrIndents) {
-      i += 2;
-      continue;
-    }
-    removeReplyText(i, 1);
-    if (i == 0 || replyTextByte(i - 1) != ' ') insertReplyText(i, " ");
-    ++i;
   }
+  setReplyText(joined);
   wrapReplyText();
   copyRect(1, 0, kShownArea);
 }

@@ -272,6 +272,12 @@ std::int32_t insertReplyText(std::int32_t offset, const std::string& bytes, std:
   return fits;
 }
 
+void setReplyText(const std::string& bytes) {
+  const auto n = static_cast<std::int32_t>(std::min(bytes.size(), static_cast<std::size_t>(text().size())));
+  if (std::uint8_t* at = text().span(0, n)) std::copy(bytes.begin(), bytes.begin() + n, at);
+  currentReply.textLength = n;
+}
+
 void removeReplyText(std::int32_t offset, std::int32_t count) {
   CurrentReply& r = currentReply;
   offset = std::clamp(offset, 0, r.textLength);

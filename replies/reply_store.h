@@ -109,6 +109,8 @@ std::string paragraphsOf(const std::string& bytes);
 // Inserts as much of bytes at offset as keeps the text within the buffer and
 // within the last display line, rewrapping; returns the bytes inserted.
 std::int32_t insertReplyText(std::int32_t offset, const std::string& bytes, std::int32_t cursorRow = 0);
+// The text becomes bytes, cut to the buffer; no rewrap.
+void setReplyText(const std::string& bytes);
 // Removes count bytes from offset (clamped to the text); no rewrap.
 void removeReplyText(std::int32_t offset, std::int32_t count);
 // The text bytes from..to (excluded), clamped to the text.

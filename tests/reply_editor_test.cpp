@@ -108,6 +108,8 @@ TEST_F(ReplyEditorTest, KeysChangeTheTextAsTheirTableSays) {
        "one two\r\rthree", 0},
       {"a line ending in a blank is joined without another", "one \rtwo", {ctrl(vk::Enter, kCharLineFeed)}, "one two", 0},
       {"Ctrl+Space centres the line", "  Title  ", {ctrl(vk::Space, kCharSpace)}, title, 42},
+      {"Ctrl+Space on the empty last line", "a\r", {ctrl(vk::End), ctrl(vk::Space, kCharSpace)},
+       "a\r" + std::string(39, ' ') + "\r", 42},
       {"Escape is a byte of the text", "", {keyStep(vk::Escape, kCharEscape)}, "\x1B", 1},
       {"word right ends after the word", "one two", {ctrl(vk::Right), typed("Q")}, "oneQ two", 4},
       {"word right passes blank lines", "a \r\r\rword x", {keyStep(vk::Right), ctrl(vk::Right), typed("Q")},
@@ -124,6 +126,20 @@ TEST_F(ReplyEditorTest, KeysChangeTheTextAsTheirTableSays) {
     EXPECT_EQ(text(), c.text) << c.what;
     EXPECT_EQ(editor.cursor, c.cursor) << c.what;
   }
+}
+
+TEST_F(ReplyEditorTest, CtrlEnterJoinsATextThatReachesPastTheLastLine) {
+  // As a reply packet from elsewhere may bring it: 600 lines.
+  std::string lines = "one\rtwo\r";
+  for (int i = 0; i < 600; ++i) lines += "l\r";
+  setReplyText(lines);
+  feed({ctrl(vk::Enter, kCharLineFeed)});
+  int result = -1;
+  replyEditor(result);
+  stopFeeding();
+  EXPECT_EQ(text().substr(0, 12), "one two l l ");
+  EXPECT_EQ(currentReply.textLength, static_cast<std::int32_t>(lines.size()));
+  EXPECT_TRUE(wrapReachesEnd());
 }
 
 TEST_F(ReplyEditorTest, EightyFiveLettersWrapAndShowColumnSevenOfRowTwo) {
