@@ -226,6 +226,7 @@ TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
       run("key r\nkey a\n" + said("The address book is not available yet.") +
           "key n\nexpect-title Kestrune Reader - Reply Editor\n"
           "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
+          "key Ctrl+V\n" + said("No text on the clipboard!") + "key Ctrl+C\n" + said("No text selected") +
           "click 600 15\n" + said("Quoting is not available yet.") + "type x\nclick 600 45\n" +
           said("Printing is not available yet.") + "click 100 10\n" + said("The area index is not available yet.") +
           "click 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
