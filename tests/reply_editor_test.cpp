@@ -3,7 +3,9 @@
 // the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "platform/window.h"
 #include "replies/editor_blocks.h"
@@ -233,6 +235,49 @@ TEST_F(ReplyEditorTest, TheRightButtonsMenuPastesWithoutABlockAndCutsWithOne) {
   std::string clipboard;
   ASSERT_TRUE(platform::clipboardText(clipboard));
   EXPECT_EQ(clipboard, "zza");
+}
+
+// Hundreds of keys and clicks in a random order near the last line: the
+// cursor and the block stay inside the text and every byte stays on a
+// display line. (Ctrl+Enter, which makes the whole text one paragraph, is
+// left out so that the text stays at the limit.)
+TEST_F(ReplyEditorTest, AnyOrderOfKeysKeepsCursorBlockAndLinesInsideTheText) {
+  std::mt19937 random(1234);
+  const std::vector<Step> choices = {
+      typed("word "), typed("x"), enter(), keyStep(vk::Tab, kCharTab), keyStep(vk::Backspace, kCharBackspace),
+      keyStep(vk::Delete), ctrl(vk::Delete), enter(), ctrl(vk::Space, kCharSpace),
+      ctrl('C', kCharCopy), ctrl('X', kCharCut), ctrl('V', kCharPaste), keyStep(vk::Left), keyStep(vk::Right),
+      keyStep(vk::Up), keyStep(vk::Down), keyStep(vk::Home), keyStep(vk::End), keyStep(vk::PageUp),
+      keyStep(vk::PageDown), ctrl(vk::Left), ctrl(vk::Right), ctrl(vk::Home), ctrl(vk::End), shifted(vk::Right),
+      shifted(vk::Left), shifted(vk::Down), shifted(vk::Up), [] { pushClick(200, 200); }, typed(std::string(90, 'z')),
+  };
+  std::vector<Step> steps;
+  std::int32_t highest = 0;
+  for (int i = 0; i < 700; ++i) {
+    const Step& chosen = choices[random() % choices.size()];
+    // A limit message may be up: the keys after it go to its box until an
+    // Enter closes it.
+    steps.push_back(chosen);
+    steps.push_back([&highest] {
+      highest = std::max(highest, currentReply.lastLine);
+      const EditorState& e = editor;
+      const std::int32_t length = currentReply.textLength;
+      ASSERT_GE(e.cursor, 0);
+      ASSERT_LE(e.cursor, length);
+      if (e.blockStart >= 0) {
+        ASSERT_LE(e.blockStart, e.blockEnd);
+        ASSERT_LE(e.blockStart, length);
+      }
+      ASSERT_TRUE(wrapReachesEnd());
+      ASSERT_LE(currentReply.lastLine, kLastReplyLine);
+    });
+  }
+  // Near the last line, where the limits are met.
+  std::string start;
+  for (int i = 0; i < 490; ++i) start += "line\r";
+  platform::setClipboardText("pasted\nlines\n");
+  edit(start, steps);
+  EXPECT_EQ(highest, kLastReplyLine);
 }
 
 TEST_F(ReplyEditorTest, AClickInAnEmptyReplyLeavesTheCursorOnTheText) {
