@@ -64,11 +64,12 @@ bool headlessGetClipboard(std::string& utf8) {
   utf8 = headless.clipboard;
   return headless.clipboardHeld;
 }
+void headlessCaptureMouse(bool) {}
 
 const WindowBackend headlessBackend{headlessOpen,      headlessClose,      headlessSetTitle, headlessPoll,
                                     headlessKeyIsDown, headlessCapsLockOn, headlessPresent,  headlessTicks,
                                     headlessIdle,      headlessBeep,       headlessOpenError,
-                                    headlessSetClipboard, headlessGetClipboard};
+                                    headlessSetClipboard, headlessGetClipboard, headlessCaptureMouse};
 
 // --- The window --------------------------------------------------------------
 
@@ -151,6 +152,8 @@ bool clipboardText(std::string& cp437) {
   cp437 = utf8ToCp437(utf8);
   return held;
 }
+
+void captureMouse(bool on) { active->captureMouse(on); }
 
 void setHeadlessFeeder(HeadlessFeeder feeder) { headless.feeder = std::move(feeder); }
 void pushEvent(const Event& event) { headless.queue.push_back(event); }

@@ -71,6 +71,8 @@ void beep();
 // clipboard holds no text.
 void setClipboardText(const std::string& cp437);
 bool clipboardText(std::string& cp437);
+// While a drag runs, the mouse reports to the window even outside it.
+void captureMouse(bool on);
 
 // ---- headless only ----
 // Called by pollEvent when the queue is empty; may push events, advance the

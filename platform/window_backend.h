@@ -24,6 +24,7 @@ struct WindowBackend {
   // The desktop's clipboard, UTF-8 text; getClipboard is false when it holds none.
   void (*setClipboard)(const std::string& utf8);
   bool (*getClipboard)(std::string& utf8);
+  void (*captureMouse)(bool on);
 };
 
 }  // namespace kestrune::platform

@@ -506,6 +506,10 @@ void setClipboard(const std::string& utf8) {
   if (state.window) SDL_SetClipboardText(utf8.c_str());
 }
 
+void captureMouse(bool on) {
+  if (state.window) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
 bool getClipboard(std::string& utf8) {
   utf8.clear();
   if (!state.window || !SDL_HasClipboardText()) return false;
@@ -568,7 +572,8 @@ namespace kestrune::platform {
 const WindowBackend& sdlWindowBackend() {
   static const WindowBackend backend{sdl::open,       sdl::close,   sdl::setTitle, sdl::poll, sdl::keyIsDown,
                                      sdl::capsLockOn, sdl::present, sdl::ticks,    sdl::idle, sdl::beep,
-                                     sdl::openError,  sdl::setClipboard, sdl::getClipboard};
+                                     sdl::openError,  sdl::setClipboard, sdl::getClipboard,
+                                     sdl::captureMouse};
   return backend;
 }
 

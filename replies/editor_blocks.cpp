@@ -138,10 +138,13 @@ void editorMouse() {
   locateCursor();
   showEditorText();
   while (input.mouseButtons && platform::ticks() - t0 <= kClickMs && !input.quitRequested) pollInput(false);
+  if (!input.mouseButtons) return;
+  platform::captureMouse(true);
   while (input.mouseButtons && !input.quitRequested) {
     dragStep();
     pollInput(false);
   }
+  platform::captureMouse(false);
 }
 
 void editOperations() {

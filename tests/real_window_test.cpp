@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -874,6 +875,43 @@ TEST_F(RealWindowEditor, CtrlKeysReachTheEditorAndTheClipboardIsTheDesktops) {
   const std::string stored = readFile(home / "WORK" / "REPLY.DAT");
   ASSERT_GT(stored.size(), 20u);
   EXPECT_EQ(stored.substr(20), std::string(35, ' ') + "one twoA\r\x82one");
+}
+
+TEST_F(RealWindowEditor, ADragBelowTheWindowMarksAndScrolls) {
+  const fs::path home = dir_.path() / "home";
+  fs::create_directories(home / "WORK" / "SYSTEMS");
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + "\r";
+  std::string record = std::string("\0\0\0\0\0\0\0\0\x78\x26\x85\x03", 12) + "\x03" "Amy" "\x01" "J" "\x01" "S" + text;
+  record[0] = static_cast<char>(record.size() & 0xFF);
+  record[1] = static_cast<char>(record.size() >> 8);
+  std::ofstream(home / "WORK" / "REPLY.DAT", std::ios::binary) << record;
+  ASSERT_NO_FATAL_FAILURE(startProgramOn(home, std::nullopt));
+  pointAt(320, 200);
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Systems Menu"));
+  tap(XK_r);
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Reply Menu"));
+  tap(XK_Return);
+  ASSERT_NO_FATAL_FAILURE(expectTitle("Kestrune Reader - Reply Editor"));
+  pointAt(0, 95);
+  std::this_thread::sleep_for(milliseconds(100));
+  XServer::x().fakeButton(server_.display(), 1, True, 0);
+  XServer::x().Flush(server_.display());
+  std::this_thread::sleep_for(milliseconds(400));
+  pointAt(16, 500);  // below the window, the button still held
+  std::this_thread::sleep_for(milliseconds(1500));
+  XServer::x().fakeButton(server_.display(), 1, False, 0);
+  XServer::x().Flush(server_.display());
+  pointAt(320, 200);  // keys go to the window under the pointer
+  std::this_thread::sleep_for(milliseconds(100));
+  chord(XK_Control_L, XK_c);
+  XClipboard other(server_.display());
+  const std::string copied = other.read(milliseconds(5000)).value_or("(no answer)");
+  // From the start of the text to column 2 of the last visible line, which
+  // lies well below the first screenful.
+  ASSERT_EQ(copied.rfind("line 0\nline 1\n", 0), 0u) << copied;
+  EXPECT_GT(std::count(copied.begin(), copied.end(), '\n'), 30) << copied;
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectExit());
 }
 
 // Without a display the program says so at once instead of running unseen;
