@@ -1,7 +1,9 @@
 #include "replies/reply_areas.h"
 
+#include <algorithm>
+
+#include "reading/area_index.h"
 #include "reading/message_base.h"
-#include "replies/reply_editor.h"
 
 namespace kestrune {
 
@@ -12,22 +14,34 @@ std::int32_t numberAt(std::int32_t position) {
   return areaAt(position, record) ? record.areaNumber : -1;
 }
 
+// The first area of the list numbered number, -1 when there is none. (Not
+// findAreaByNumber: it would make area 0 the current one when none matches.)
+std::int32_t positionOf(std::int32_t number) {
+  AreaRecord record;
+  for (std::int32_t at = 0; areaAt(at, record); ++at) {
+    if (record.areaNumber == number) return at;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void enterReplyAreas(std::int32_t number, std::string& name) {
   buildAreaList(AreasForReplies);
-  name.clear();
   AreaRecord record;
-  for (std::int32_t at = 0; areaAt(at, record); ++at) {
-    if (record.areaNumber != number) continue;
-    name = record.areaName;
-    return;
-  }
+  name = areaAt(positionOf(number), record) ? record.areaName : std::string();
 }
 
 void leaveReplyAreas() { buildAreaList(AreasWithMessages); }
 
-void chooseReplyArea(std::int32_t&, std::string&) { notAvailableYet("The area index"); }
+void chooseReplyArea(std::int32_t& number, std::string& name) {
+  std::int32_t position = std::max(positionOf(number), 0);
+  areaIndex(position);
+  AreaRecord record;
+  if (!areaAt(position, record)) return;
+  number = record.areaNumber;
+  name = record.areaName;
+}
 
 bool newReplyArea(std::int32_t& number) {
   if (areaCount() == 0) buildAreaList(AreasForReplies);

@@ -13,7 +13,8 @@ namespace kestrune {
 void enterReplyAreas(std::int32_t number, std::string& name);
 // The editor ends: the reading list (areas with messages) again.
 void leaveReplyAreas();
-// The area index in choosing mode, starting at the reply's area.
+// The area index, starting at the reply's area; the chosen area becomes
+// the reply's (a cancelled choice changes nothing).
 void chooseReplyArea(std::int32_t& number, std::string& name);
 // The area of a new reply: the current area, the first real area when the
 // current one is the bulletins. False when the packet has no area a reply

@@ -91,6 +91,10 @@ TEST_F(ReplyMenuRun, AReplyToTheLoadedMessageIsWrittenEditedAndSent) {
       "click 100 70\nclick 420 260\n" + expectValue(65, "Miscellaneous") +
       "click 100 30\ntype \\x20Jr\nkey Enter\n" + expectValue(25, "Joe User Jr") +
       "click 420 50\nexpect 400 45 Highlight Private\\x20\\x20\n"
+      // The area from the area index, which lists every area but the bulletins.
+      "click 100 10\nexpect-title Kestrune Reader - Area Index\nkey Down\nkey Enter\n"
+      "expect-title Kestrune Reader - Reply Editor\n" +
+      expectValue(5, "Chatter") +
       // Send: the Reply menu lists it.
       "click 520 75\n"
       "expect-title Kestrune Reader - Reply Menu\n" +
@@ -105,7 +109,7 @@ TEST_F(ReplyMenuRun, AReplyToTheLoadedMessageIsWrittenEditedAndSent) {
   EXPECT_EQ(stored[0].from, "Joe User Jr");
   EXPECT_EQ(stored[0].subject, "Miscellaneous");
   EXPECT_EQ(stored[0].flags, 1);
-  EXPECT_EQ(stored[0].area, 0);
+  EXPECT_EQ(stored[0].area, 5);
   EXPECT_EQ(stored[0].date, 9848);
   EXPECT_EQ(stored[0].time, 901);
   EXPECT_EQ(stored[0].text, centred + "\rthree\r" + kParagraph);
@@ -228,7 +232,7 @@ TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
           "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
           "key Ctrl+V\n" + said("No text on the clipboard!") + "key Ctrl+C\n" + said("No text selected") +
           "click 600 15\n" + said("Quoting is not available yet.") + "type x\nclick 600 45\n" +
-          said("Printing is not available yet.") + "click 100 10\n" + said("The area index is not available yet.") +
+          said("Printing is not available yet.") +
           "click 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));  // Abort stores nothing
