@@ -280,6 +280,36 @@ TEST_F(ReplyEditorTest, AnyOrderOfKeysKeepsCursorBlockAndLinesInsideTheText) {
   EXPECT_EQ(highest, kLastReplyLine);
 }
 
+TEST_F(ReplyEditorTest, AtTheLastLineWhatWouldAddTextIsRefusedAndTheRestStillWorks) {
+  std::string full;
+  for (int i = 0; i < 501; ++i) full += "l\r";
+  full.pop_back();  // lines 0 to 500, the last one without its CR
+  platform::setClipboardText("more");
+  const auto refused = [] { EXPECT_TRUE(textShownAt(188, 190, "You have reached the maximum line", Shadow1)); };
+  struct Case {
+    const char* what;
+    Step key;
+    bool limitSaid;
+    std::int32_t length, lastLine;
+  };
+  const Case cases[] = {
+      {"typing", typed("q"), true, 1001, 500},
+      {"Tab", keyStep(vk::Tab, kCharTab), true, 1001, 500},
+      {"Ctrl+Space", ctrl(vk::Space, kCharSpace), true, 1001, 500},
+      {"Ctrl+V", ctrl('V', kCharPaste), true, 1001, 500},
+      // The last line's "l" goes: the text ends in a CR on line 499.
+      {"Backspace", keyStep(vk::Backspace, kCharBackspace), false, 1000, 499},
+      {"Ctrl+Delete", ctrl(vk::Delete), false, 1000, 499},
+  };
+  for (const Case& c : cases) {
+    std::vector<Step> steps = {ctrl(vk::End), c.key};
+    if (c.limitSaid) steps.insert(steps.end(), {refused, enter()});
+    edit(full, steps);
+    EXPECT_EQ(currentReply.textLength, c.length) << c.what;
+    EXPECT_EQ(currentReply.lastLine, c.lastLine) << c.what;
+  }
+}
+
 TEST_F(ReplyEditorTest, AClickInAnEmptyReplyLeavesTheCursorOnTheText) {
   edit("", {[] { pushClick(300, 200); }, typed("k")});
   EXPECT_EQ(text(), "k");
