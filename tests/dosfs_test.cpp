@@ -886,7 +886,7 @@ TEST_F(DosChannels, ASaveKilledPartWayLeavesNoTemporaryFileForLong) {
   EXPECT_EQ(hostNames(f), (std::set<std::string>{"OPTIONS.DAT", "OTHER.DAT", "SUB", running, own}));
   EXPECT_TRUE(hostNames(f / "SUB").empty());
   // Names that only look alike are the user's files.
-  for (const std::string& name : {".kr12x-1.tmp", ".kr-1.tmp", ".kr5-.tmp", ".kr5-1.tmpx"}) hostWrite(f / name, "");
+  for (const char* name : {".kr12x-1.tmp", ".kr-1.tmp", ".kr5-.tmp", ".kr5-1.tmpx"}) hostWrite(f / name, "");
   platform::removeStaleTemporaries("F:\\");
   EXPECT_EQ(hostNames(f).size(), 9u);
 }
