@@ -54,6 +54,28 @@ bool twoSeparators(std::string_view text, char separator, std::size_t& first, st
   return second != kNotFound;
 }
 
+// Month, day and year as written with "-" or "/" between them; else today's,
+// with what a "day month-name year" date gives in their place. The clock
+// is read only for such a date, not for every message of an import.
+void readDate(std::string_view text, int& month, int& day, int& year) {
+  std::size_t p1, p2;
+  if (twoSeparators(text, '-', p1, p2) || twoSeparators(text, '/', p1, p2)) {
+    month = valueOf(piece(text, 0, 2));
+    day = valueOf(piece(text, p1 + 1, 2));
+    year = valueOf(piece(text, p2 + 1, 4));
+    return;
+  }
+  const std::string today = platform::todayDate();
+  month = valueOf(piece(today, 0, 2));
+  day = valueOf(piece(today, 3, 2));
+  year = valueOf(piece(today, 6, 4));
+  if (twoSeparators(text, ' ', p1, p2)) {
+    day = valueOf(piece(text, 0, 2));
+    if (const int named = monthOfName(piece(text, p1 + 1, 3))) month = named;
+    year = valueOf(piece(text, p2 + 1, 4));
+  }
+}
+
 constexpr int kLatestYear = 1980 + 127;  // the most a packed date holds
 
 // The shown picture follows the window at most this often while an import
@@ -148,21 +170,8 @@ void cleanSubject(std::string& subject) {
 
 void parseDateTime(const std::string& rawText, PackedDate& date, PackedTime& time) {
   const std::string text = trimBlanks(rawText);
-  const std::string today = platform::todayDate();
-  int month = valueOf(piece(today, 0, 2));
-  int day = valueOf(piece(today, 3, 2));
-  int year = valueOf(piece(today, 6, 4));
-
-  std::size_t p1, p2;
-  if (twoSeparators(text, '-', p1, p2) || twoSeparators(text, '/', p1, p2)) {
-    month = valueOf(piece(text, 0, 2));
-    day = valueOf(piece(text, p1 + 1, 2));
-    year = valueOf(piece(text, p2 + 1, 4));
-  } else if (twoSeparators(text, ' ', p1, p2)) {
-    day = valueOf(piece(text, 0, 2));
-    if (const int named = monthOfName(piece(text, p1 + 1, 3))) month = named;
-    year = valueOf(piece(text, p2 + 1, 4));
-  }
+  int month = 0, day = 0, year = 0;
+  readDate(text, month, day, year);
   // Two-digit years: packets from 2000 on must not read as 1980.
   if (year < 80) {
     year += 2000;

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -78,6 +79,27 @@ const WindowBackend* active = &headlessBackend;
 bool opened = false;
 std::string title;
 std::vector<std::uint8_t> picture(kWindowWidth * kWindowHeight * 3, 0);
+// The indices and palette the picture was last made from.
+struct Shown {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kWindowWidth * kWindowHeight, 0);
+  std::uint8_t palette[kPaletteEntries * 3] = {};
+  bool valid = false;
+} shown;
+
+// The colour of every byte a pixel can hold; indices past the palette show
+// as entry 0.
+struct ColourTable {
+  std::uint8_t rgb[256][3];
+};
+
+ColourTable colourTable(const std::uint8_t* paletteRgb) {
+  ColourTable table;
+  for (int index = 0; index < 256; ++index) {
+    const int entry = index < kPaletteEntries ? index : 0;
+    std::copy_n(paletteRgb + entry * 3, 3, table.rgb[index]);
+  }
+  return table;
+}
 
 const WindowBackend* backendTable(Backend wanted) {
 #ifdef KESTRUNE_HAVE_SDL
@@ -122,12 +144,21 @@ bool keyIsDown(int virtualKey) { return active->keyIsDown(virtualKey); }
 bool capsLockOn() { return active->capsLockOn(); }
 
 void present(const std::uint8_t* pixels, const std::uint8_t* paletteRgb) {
-  for (int i = 0; i < kWindowWidth * kWindowHeight; ++i) {
-    const int index = pixels[i] < kPaletteEntries ? pixels[i] : 0;
-    picture[static_cast<std::size_t>(i) * 3] = paletteRgb[index * 3];
-    picture[static_cast<std::size_t>(i) * 3 + 1] = paletteRgb[index * 3 + 1];
-    picture[static_cast<std::size_t>(i) * 3 + 2] = paletteRgb[index * 3 + 2];
+  // A progress panel or a moved cursor changes a few rows of the picture:
+  // only rows that differ from the last picture are turned into colour,
+  // unless the palette changed too.
+  const bool samePalette = shown.valid && std::equal(paletteRgb, paletteRgb + kPaletteEntries * 3, shown.palette);
+  const ColourTable colour = colourTable(paletteRgb);
+  for (int row = 0; row < kWindowHeight; ++row) {
+    const std::uint8_t* from = pixels + row * kWindowWidth;
+    std::uint8_t* last = shown.pixels.data() + row * kWindowWidth;
+    if (samePalette && std::equal(from, from + kWindowWidth, last)) continue;
+    std::copy_n(from, kWindowWidth, last);
+    std::uint8_t* out = picture.data() + static_cast<std::size_t>(row) * kWindowWidth * 3;
+    for (int x = 0; x < kWindowWidth; ++x, out += 3) std::copy_n(colour.rgb[from[x]], 3, out);
   }
+  std::copy_n(paletteRgb, kPaletteEntries * 3, shown.palette);
+  shown.valid = true;
   if (opened) active->present(picture.data());
 }
 

@@ -19,11 +19,13 @@ void putRightAligned(std::string& text, std::size_t lastCell, long long value) {
   text.replace(start, digits.size(), digits);
 }
 
-std::string trimBlanks(const std::string& text) {
+std::string_view blanksTrimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
 }
+
+std::string trimBlanks(const std::string& text) { return std::string(blanksTrimmed(text)); }
 
 }  // namespace kestrune

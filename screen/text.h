@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestrune {
 
@@ -18,5 +19,7 @@ void putRightAligned(std::string& text, std::size_t lastCell, long long value);
 
 // Leading and trailing blanks removed.
 std::string trimBlanks(const std::string& text);
+// The same without a copy: a view into text.
+std::string_view blanksTrimmed(std::string_view text);
 
 }  // namespace kestrune

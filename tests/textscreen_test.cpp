@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/window.h"
 #include "screen/font_data.h"
@@ -158,6 +159,41 @@ TEST_F(TextScreenTest, PresentedPictureGoesThroughThePalette) {
   EXPECT_EQ(rgb[0], 100);
   EXPECT_EQ(rgb[1], 0);
   EXPECT_EQ(rgb[2], 100);
+}
+
+// Each picture presented after another shows its own pixels through its own
+// palette, however little of it changed.
+TEST_F(TextScreenTest, EachPresentedPictureIsWholeAfterTheLastOne) {
+  using platform::kWindowHeight;
+  using platform::kWindowWidth;
+  std::vector<std::uint8_t> pixels(kWindowWidth * kWindowHeight, 3);
+  std::uint8_t palette[platform::kPaletteEntries * 3];
+  for (int i = 0; i < platform::kPaletteEntries * 3; ++i) palette[i] = static_cast<std::uint8_t>(i + 1);
+  struct Case {
+    const char* what;
+    int x, y, index;          // one pixel set, or none when index < 0
+    int paletteEntry, red;    // one palette red changed, or none when paletteEntry < 0
+  } cases[] = {
+      {"the first picture", -1, -1, -1, -1, 0},
+      {"the same picture again", -1, -1, -1, -1, 0},
+      {"one pixel of the last row", 639, 459, 7, -1, 0},
+      {"one pixel of the first row", 0, 0, 9, -1, 0},
+      {"an index past the palette", 5, 200, 200, -1, 0},
+      {"the palette alone", -1, -1, -1, 3, 250},
+      {"pixel and palette", 320, 100, 3, 9, 17},
+  };
+  for (const Case& c : cases) {
+    if (c.index >= 0) pixels[static_cast<std::size_t>(c.y * kWindowWidth + c.x)] = static_cast<std::uint8_t>(c.index);
+    if (c.paletteEntry >= 0) palette[c.paletteEntry * 3] = static_cast<std::uint8_t>(c.red);
+    platform::present(pixels.data(), palette);
+    const std::uint8_t* rgb = platform::presentedRgb();
+    int wrong = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const int entry = pixels[i] < platform::kPaletteEntries ? pixels[i] : 0;
+      if (!std::equal(rgb + i * 3, rgb + i * 3 + 3, palette + entry * 3)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
 }
 
 TEST_F(TextScreenTest, TitleGraphicIsCentredWithItsShadow) {

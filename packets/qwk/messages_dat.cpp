@@ -3,24 +3,29 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "screen/text.h"
+
 namespace kestrune {
 
 namespace {
 
 constexpr std::int64_t kValueLimit = std::int64_t{1} << 40;
 
-// The field at offset, or "" (damage noted) when the block does not hold it.
-std::string field(ByteView block, int offset, int size, const char* name, ParseResult& result) {
-  std::string out;
-  if (!block.bytes(offset, size, out)) noteDamage(result, ParseStatus::Truncated, offset, name);
-  return out;
+// The field at offset, a view into the block, or "" (damage noted) when the
+// block does not hold it.
+std::string_view field(ByteView block, int offset, int size, const char* name, ParseResult& result) {
+  if (!block.holds(offset, size)) {
+    noteDamage(result, ParseStatus::Truncated, offset, name);
+    return {};
+  }
+  return std::string_view(reinterpret_cast<const char*>(block.data) + offset, static_cast<std::size_t>(size));
 }
 
 // A name field: trimmed, then one trailing NUL dropped.
-std::string nameField(ByteView block, int offset, const char* name, ParseResult& result) {
-  std::string text = trimBlanks(field(block, offset, kQwkNameSize, name, result));
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+void nameField(ByteView block, int offset, const char* name, ParseResult& result, std::string& out) {
+  std::string_view text = blanksTrimmed(field(block, offset, kQwkNameSize, name, result));
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  out.assign(text);
 }
 
 // HH:MM: the two characters before the colon and the two after it; no
@@ -66,13 +71,13 @@ ParseResult parseQwkHeader(ByteView block, QwkHeader& header) {
   ParseResult result;
   const std::uint8_t status = byteField(block, kQwkStatus, "status", result);
   header.isPrivate = status == '+' || status == '*';
-  header.toName = nameField(block, kQwkTo, "To", result);
-  header.fromName = nameField(block, kQwkFrom, "From", result);
-  header.subject = trimBlanks(field(block, kQwkSubject, kQwkNameSize, "Subject", result));
+  nameField(block, kQwkTo, "To", result, header.toName);
+  nameField(block, kQwkFrom, "From", result, header.fromName);
+  header.subject.assign(blanksTrimmed(field(block, kQwkSubject, kQwkNameSize, "Subject", result)));
   cleanSubject(header.subject);
   PackedTime unused = 0;
-  parseDateTime(trimBlanks(field(block, kQwkDate, kQwkDateSize, "date", result)), header.date, unused);
-  header.time = timeOf(trimBlanks(field(block, kQwkTime, kQwkTimeSize, "time", result)));
+  parseDateTime(std::string(blanksTrimmed(field(block, kQwkDate, kQwkDateSize, "date", result))), header.date, unused);
+  header.time = timeOf(blanksTrimmed(field(block, kQwkTime, kQwkTimeSize, "time", result)));
   header.blockCount = fieldValue(field(block, kQwkBlockCount, kQwkBlockCountSize, "block count", result));
   header.conferenceLow = byteField(block, kQwkConference, "conference number", result);
   header.conferenceHigh = byteField(block, kQwkConference + 1, "conference number", result);

@@ -148,6 +148,9 @@ struct MessageImport {
   // Area list positions by conference: the first area of that number, else
   // area 0's (as findAreaByNumber answers), else -1.
   std::vector<std::int32_t> areaOf;
+  // The number of the area at each list position.
+  std::vector<std::int32_t> numberAt;
+  QwkHeader header;  // kept, so that its strings are not made anew for each message
   int sincePoll = 0;
   std::uint32_t lastPoll = 0;
   bool damaged = false;
@@ -155,8 +158,10 @@ struct MessageImport {
 
 void mapConferences(MessageImport& in) {
   in.areaOf.assign(kBulletinAreaNumber + 1, -1);
+  in.numberAt.assign(static_cast<std::size_t>(areaCount()), -1);
   for (std::int32_t i = 0; i < areaCount(); ++i) {
     const std::int32_t number = areaNumberAt(i);
+    in.numberAt[static_cast<std::size_t>(i)] = number;
     if (number >= 0 && number <= kBulletinAreaNumber && in.areaOf[static_cast<std::size_t>(number)] < 0) {
       in.areaOf[static_cast<std::size_t>(number)] = i;
     }
@@ -201,7 +206,7 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool show
 bool importOneMessage(MessageImport& in, bool showProgress) {
   std::uint8_t block[kQwkBlockSize];
   if (!in.file.seek(in.position) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
-  QwkHeader header;
+  QwkHeader& header = in.header;
   parseQwkHeader(ByteView(block, kQwkBlockSize), header);
   in.position += kQwkBlockSize;
   if (header.blockCount == 0) return true;  // a block that starts no message
@@ -221,7 +226,7 @@ bool importOneMessage(MessageImport& in, bool showProgress) {
     return true;
   }
   messageBase.currentArea = area;
-  storeQwkMessage(header, areaNumberAt(area), showProgress);
+  storeQwkMessage(header, in.numberAt[static_cast<std::size_t>(area)], showProgress);
   return true;
 }
 
