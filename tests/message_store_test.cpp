@@ -90,3 +90,22 @@ TEST_F(MessageStoreTest, StoringIntoAnAreaFileThatCannotBeWrittenIsSaid) {
   // The count of the message that was not stored stays 0.
   EXPECT_EQ(read(work("SYSTEM.DAT")), headerImage(0, 0, 0, {"TEST"}) + areaImage("Main", 0, 0));
 }
+
+// Records of every size, small and past the store's 64 KB pieces, two areas
+// taking turns: each area file holds its records whole and in order.
+TEST_F(MessageStoreTest, RecordsOfAnySizeReachTheirFilesWholeAndInOrder) {
+  importAreas({{"One", 1}, {"Two", 2}});
+  const std::size_t sizes[] = {100, 70000, 3, 200000, 65536 - 13, 1, 140000, 65536, 9};
+  std::string expected[3];
+  for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    MessageHeader m;
+    m.subject = "Message " + std::to_string(i);
+    m.text = std::string(sizes[i], static_cast<char>('a' + i));
+    const std::int32_t area = 1 + static_cast<std::int32_t>(i % 2);
+    store(area, m);
+    expected[area] += messageImage("", "", m.subject, m.text);
+  }
+  ASSERT_TRUE(writeSystemImage());
+  EXPECT_EQ(read(work("1.DAT")), expected[1]);
+  EXPECT_EQ(read(work("2.DAT")), expected[2]);
+}
