@@ -79,7 +79,9 @@ OpenAreaFile* areaFileFor(std::int32_t number) {
   OpenAreaFile file;
   file.number = number;
   if (!file.channel.openAppend(workDirectory + areaFileName(number))) return nullptr;
-  file.pending.reserve(kAreaBufferSize * 2);
+  // A piece and a message of usual size; kept below the size that the
+  // allocator maps (and unmaps) for itself for each file.
+  file.pending.reserve(kAreaBufferSize + kAreaBufferSize / 2);
   w.files.push_back(std::move(file));
   return &w.files.back();
 }
