@@ -5,6 +5,7 @@
 #include "packets/archive_listing.h"
 #include "packets/archivers.h"
 #include "packets/qwk/qwk_import.h"
+#include "packets/qwk/qwk_replies.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -45,7 +46,7 @@ using PacketHandler = void (*)(const std::string& directory, const std::string& 
 void notLoadedYet(const std::string& what, const std::string& fileName) {
   int answer = 1;
   promptBox(what + " cannot be loaded yet.|" + fileName + "||This version of " + kProductName +
-                "|loads QWK message packets.",
+                "|loads QWK message and reply packets.",
             "", 1, "OK", 0, answer);
 }
 
@@ -63,9 +64,6 @@ void loadSoupReplies(const std::string&, const std::string& fileName, int, int&)
 }
 void loadBluewavePacket(const std::string&, const std::string& fileName, int, int&) {
   notLoadedYet("Bluewave packets", fileName);
-}
-void loadQwkReplies(const std::string&, const std::string& fileName, int, int&) {
-  notLoadedYet("QWK reply packets", fileName);
 }
 void loadBluewaveReplies(const std::string&, const std::string& fileName, int, int&) {
   notLoadedYet("Bluewave reply packets", fileName);
@@ -161,8 +159,10 @@ void loadPacket(const std::string& directory, const std::string& fileName, int& 
 
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
                        const MessagePacketFormat& format, int& next) {
-  leavePacket();
-  if (!fileExists(directory + fileName)) {
+  if (!leavePacket(LeavingForLoad)) {
+    // The replies could not be sent and the user keeps the packet they
+    // belong to.
+  } else if (!fileExists(directory + fileName)) {
     sayOnce("Packet No Longer Exists?");
   } else if (unpackPacket(directory, fileName, compression)) {
     // The files are checked before the work directory is emptied: an

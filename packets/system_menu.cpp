@@ -7,6 +7,7 @@
 #include "config/options.h"
 #include "packets/archivers.h"
 #include "packets/packet_loading.h"
+#include "packets/qwk/qwk_replies.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
@@ -71,6 +72,15 @@ void choosePacket(int& next) {
   }
 }
 
+// The reply packet of the loaded system, by its kind; true when its replies
+// are safe. The other formats' writers are not part of the program yet.
+bool writeReplyPacket() {
+  if (systemRecord.packetKind == PacketQwk) return writeQwkReplies();
+  return true;
+}
+
+std::string replyPacketPath() { return systemRecord.packetKind == PacketQwk ? qwkReplyPacketPath() : std::string(); }
+
 // Deletes the packet where it lies: an uncompressed SOUP packet is the
 // files in its directory, any other packet its one file.
 bool deletePacketFiles() {
@@ -100,22 +110,41 @@ void systemScreen(int& menuId) {
   menuId = next;
 }
 
-void leavePacket() {
-  // The reply packet writers of the formats come here first; none is part
-  // of the program yet.
-  if (!fileExists(systemRecord.packetPath)) return;
+std::string unsentRepliesText(Leaving why, const std::string& packetPath) {
+  const std::string head = "The reply packet could not be made:|" + (packetPath.empty() ? "(no system identifier)" : packetPath) +
+                           "||";
+  if (why == LeavingForLoad)
+    return head + "Your replies are still in the loaded packet.|Loading another packet deletes them unsent.";
+  return head + "Your replies stay in the loaded packet; the reply|packet is made again when you next quit or load.";
+}
+
+bool leavePacket(Leaving why) {
+  if (!writeReplyPacket()) {
+    int answer = 1;  // a closing program cancels
+    const std::string text = unsentRepliesText(why, replyPacketPath());
+    if (why == LeavingForLoad) {
+      promptBox(text, "", 1, "Cancel|Load Anyway", 0, answer);
+      if (answer != 2) return false;
+    } else {
+      promptBox(text, "", 1, "OK", 0, answer);
+      // Deleting the packet would empty the work directory, replies and all.
+      return true;
+    }
+  }
+  if (!fileExists(systemRecord.packetPath)) return true;
   int answer = 2;
   promptBox("Do you want to delete the current packet?", "", 2, "Yes|No", 0, answer);
-  if (answer != 1) return;
+  if (answer != 1) return true;
   if (!deletePacketFiles()) {
     int ok = 1;
     promptBox("The packet could not be deleted:|" + systemRecord.packetPath + "|It is still loaded.", "", 1, "OK", 0,
               ok);
-    return;
+    return true;
   }
   clearFindResults();
   deleteAllFiles(workDirectory);
   loadSystem(AreasWithMessages);
+  return true;
 }
 
 }  // namespace kestrune

@@ -162,6 +162,15 @@ std::string systemCopyPath(const std::string& packetId) {
   return hashedCopyPath(upper);
 }
 
+int systemCopyKind(const std::string& packetId) {
+  const std::string path = systemCopyPath(packetId);
+  MemBlock image;
+  std::int32_t size = 0;
+  if (path.empty() || platform::fileLength(path) < 0 || !readWholeFile(path, image, size)) return -1;
+  std::uint8_t kind = 0;
+  return ByteView(image, size).byte(kPacketKindOffset, kind) ? kind : -1;
+}
+
 bool saveSystemCopy() {
   const std::string path = systemCopyPath(systemRecord.packetId);
   MemBlock image;

@@ -47,6 +47,9 @@ bool loadSystem(int areaListMode);
 // the same hash. Case never matters. For an identifier without a copy, the
 // path a new copy takes; "" when none is free.
 std::string systemCopyPath(const std::string& packetId);
+// The packetKind in the header of packetId's copy; -1 without a copy (or
+// one too short to say).
+int systemCopyKind(const std::string& packetId);
 // Copies SYSTEM.DAT byte for byte to systemCopyPath(systemRecord.packetId).
 bool saveSystemCopy();
 // When packetId has a copy: SYSTEM.DAT becomes that copy with every area's

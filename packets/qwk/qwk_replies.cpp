@@ -1,0 +1,341 @@
+#include "packets/qwk/qwk_replies.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/directories.h"
+#include "config/options.h"
+#include "packets/archivers.h"
+#include "packets/packet_loading.h"
+#include "packets/qwk/messages_dat.h"
+#include "packets/system_menu.h"
+#include "packets/systems.h"
+#include "platform/dosfs.h"
+#include "reading/find_menu.h"
+#include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "replies/reply_store.h"
+#include "screen/buttons.h"
+#include "screen/identity.h"
+#include "screen/input.h"
+#include "screen/promptbox.h"
+#include "screen/textscreen.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr const char* kTearStart = "___ ";
+constexpr const char* kTaglineStart = "... ";
+constexpr const char* kMsgExtension = ".MSG";
+constexpr const char* kRepExtension = ".REP";
+constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
+
+// Text cut or blank-padded to exactly width bytes.
+std::string fitted(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// Upper case for the names of the packet: a-z only, since the bytes above
+// 127 are letters and signs of code page 437 that other readers show as
+// they stand.
+std::string asciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+std::string twoDigits(int value) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%02d", ((value % 100) + 100) % 100);
+  return digits;
+}
+
+std::string dateField(PackedDate date) {
+  const int year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
+  return twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year);
+}
+
+std::string timeField(PackedTime time) { return twoDigits(time / 64) + ":" + twoDigits(time % 64); }
+
+void appendWord(std::string& out, std::int32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+bool startsWith(const std::string& text, std::size_t at, const std::string& prefix) {
+  return text.compare(at, prefix.size(), prefix) == 0;
+}
+
+std::string headerField(ByteView block, int offset, int size) {
+  std::string out;
+  block.bytes(offset, size, out);
+  return trimBlanks(out);
+}
+
+// The text of a reply from its text blocks: 0xE3 as CR, trailing blanks and
+// NULs dropped (never the first byte), the tear line removed.
+std::string replyTextOf(ByteView text) {
+  std::string out(reinterpret_cast<const char*>(text.data), text.size);
+  std::replace(out.begin(), out.end(), static_cast<char>(kQwkLineEnd), '\r');
+  std::size_t length = out.size();
+  while (length > 1 && (out[length - 1] == ' ' || out[length - 1] == '\0')) --length;
+  out.resize(length);
+  return withoutTearLine(out);
+}
+
+std::int32_t conferenceOf(ByteView block) {
+  const std::int64_t number = fieldValue(headerField(block, kReplyConference, kReplyConferenceSize));
+  return number < 0 || number > kMaxReplyConference ? kNoReplyArea : static_cast<std::int32_t>(number);
+}
+
+QwkReply replyOf(ByteView block, ByteView text) {
+  QwkReply reply;
+  std::uint8_t status = 0;
+  block.byte(kQwkStatus, status);
+  reply.isPrivate = status == '*' || status == '+';
+  reply.conference = conferenceOf(block);
+  reply.to = headerField(block, kQwkTo, kQwkNameSize);
+  reply.from = headerField(block, kQwkFrom, kQwkNameSize);
+  reply.subject = headerField(block, kQwkSubject, kQwkNameSize);
+  reply.text = replyTextOf(text);
+  return reply;
+}
+
+// The replies of the loaded packet as the .MSG holds them.
+bool writeReplyFile(const std::string& path) {
+  platform::FileChannel file;
+  if (!file.openOutput(path)) return false;
+  std::string bytes = qwkReplyIdBlock(systemRecord.packetId);
+  bool ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  for (std::int32_t n = 0; ok && n < replyStore.count; ++n) {
+    if (!loadReply(n)) break;
+    std::vector<std::string> lines;
+    for (std::int32_t line = 0; line <= currentReply.lastLine; ++line) lines.push_back(replyLine(line));
+    const QwkReply reply{(currentReply.flags & kReplyPrivate) != 0, currentReply.areaNumber, currentReply.date,
+                         currentReply.time, currentReply.to, currentReply.from, currentReply.subject,
+                         qwkReplyText(lines)};
+    bytes = qwkReplyBlocks(reply, static_cast<int>(n));
+    ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  }
+  return file.close() && ok;
+}
+
+// The archive becomes the reply packet in one step: the output channel puts
+// the new file in place only whole, so a failure leaves the old packet.
+bool placeReplyPacket(const std::string& archivePath, const std::string& packetPath) {
+  MemBlock image;
+  std::int32_t size = 0;
+  if (!readWholeFile(archivePath, image, size)) return false;
+  const ByteView view(image, size);
+  if (!writeWholeFile(packetPath, std::string_view(reinterpret_cast<const char*>(view.data), view.size))) return false;
+  platform::removeFile(archivePath);
+  return true;
+}
+
+// The name stem the systems database gives the identifier: a packet's
+// identifier becomes a file name only through that rule.
+std::string packetStem(const std::string& packetId) {
+  if (packetId.empty()) return {};
+  const std::string copy = systemCopyPath(packetId);
+  const std::size_t slash = copy.rfind('\\'), dot = copy.rfind('.');
+  if (copy.empty() || slash == std::string::npos || dot == std::string::npos || dot < slash) return {};
+  return copy.substr(slash + 1, dot - slash - 1);
+}
+
+// The first .MSG of the temporary directory, whole; false without one.
+bool unpackedReplyFile(std::string& image) {
+  platform::FindState state;
+  if (!platform::findFirst(temporaryDirectory + "*" + kMsgExtension, kFileAttributes, state)) return false;
+  MemBlock block;
+  std::int32_t size = 0;
+  if (!readWholeFile(temporaryDirectory + state.name, block, size)) return false;
+  const ByteView view(block, size);
+  image.assign(reinterpret_cast<const char*>(view.data), view.size);
+  return true;
+}
+
+bool isLoadedSystem(const std::string& id) {
+  return systemRecord.packetKind == PacketQwk && !systemRecord.packetId.empty() &&
+         upperText(id) == upperText(systemRecord.packetId);
+}
+
+// The loaded packet is left for the known system of the reply file: its
+// copy with no messages, and the replies read into an empty store. False
+// when the loaded packet stays.
+bool switchToSystem(const std::string& id, const std::string& image) {
+  if (!leavePacket(LeavingForLoad)) return false;
+  clearFindResults();
+  deleteAllFiles(workDirectory);
+  if (!restoreSystem(id)) {
+    promptOk("The system of these replies could not be restored:|" + systemCopyPath(id));
+    return false;
+  }
+  loadSystem(AreasWithMessages);
+  readQwkReplyImage(ByteView(image));
+  messageBase.currentArea = 0;
+  loadArea();
+  return true;
+}
+
+}  // namespace
+
+std::string qwkTearLine() { return std::string(kTearStart) + kProductName + " - " + kVersionText + "\r"; }
+
+std::string qwkReplyText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line.empty() || line.back() != '\r' ? line + '\r' : line;
+  const bool tagline = !lines.empty() && startsWith(lines.back(), 0, kTaglineStart);
+  return text + (tagline ? "" : "\r") + qwkTearLine();
+}
+
+std::string withoutTearLine(const std::string& text) {
+  // The tear line is the last line: its start follows the text's last CR
+  // but one (or is the text's start), whatever the version that wrote it.
+  const std::size_t end = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();
+  const std::size_t lastCr = end == 0 ? std::string::npos : text.rfind('\r', end - 1);
+  const std::size_t start = lastCr == std::string::npos ? 0 : lastCr + 1;
+  const std::string own = std::string(kTearStart) + kProductName + " - ";
+  if (!startsWith(text, start, own)) return text;
+  std::string body = text.substr(0, start);
+  // The empty line before it goes too: a text line always ends in its CR.
+  if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\r") == 0) body.pop_back();
+  return body;
+}
+
+std::string qwkReplyIdBlock(const std::string& packetId) { return fitted(packetId, kQwkBlockSize); }
+
+std::string qwkReplyBlocks(const QwkReply& reply, int position) {
+  std::string text = reply.text;
+  std::replace(text.begin(), text.end(), '\r', static_cast<char>(kQwkLineEnd));
+  const std::size_t textBlocks = text.size() / kQwkBlockSize + 1;
+  text.resize(textBlocks * kQwkBlockSize, ' ');
+  std::string head(1, reply.isPrivate ? '*' : ' ');
+  head += fitted(std::to_string(reply.conference), kReplyConferenceSize);
+  head += fitted(dateField(reply.date), kQwkDateSize);
+  head += fitted(timeField(reply.time), kQwkTimeSize);
+  head += fitted(asciiUpper(reply.to), kQwkNameSize);
+  head += fitted(asciiUpper(reply.from), kQwkNameSize);
+  head += fitted(reply.subject, kQwkNameSize);
+  head += fitted("", kQwkPasswordSize + kQwkReferenceSize);
+  head += fitted(std::to_string(textBlocks + 1), kQwkBlockCountSize);
+  head += static_cast<char>(kReplyActive);
+  appendWord(head, reply.conference);
+  appendWord(head, position);
+  head += ' ';
+  return head + text;
+}
+
+ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<QwkReply>& replies) {
+  ParseResult result;
+  if (file.size < static_cast<std::size_t>(kQwkBlockSize)) {
+    noteDamage(result, ParseStatus::Truncated, 0, "identifier block");
+    return result;
+  }
+  const auto size = static_cast<std::int64_t>(file.size);
+  for (std::int64_t at = kQwkBlockSize; at < size - kQwkBlockSize;) {
+    const ByteView block = file.part(at, kQwkBlockSize);
+    const std::int64_t count = fieldValue(headerField(block, kQwkBlockCount, kQwkBlockCountSize));
+    if (count < 1) {
+      // Not a count any reply has: the block is passed as one.
+      noteDamage(result, ParseStatus::BadLength, at + kQwkBlockCount, "block count");
+      at += kQwkBlockSize;
+      continue;
+    }
+    const std::int64_t left = size - at - kQwkBlockSize;
+    const std::int64_t wanted = (count - 1) * kQwkBlockSize;
+    if (wanted > left) noteDamage(result, ParseStatus::Truncated, at + kQwkBlockSize, "reply text");
+    const std::int64_t length = std::min({wanted, left, static_cast<std::int64_t>(textLimit)});
+    replies.push_back(replyOf(block, file.part(at + kQwkBlockSize, std::max<std::int64_t>(length, 0))));
+    at += count * kQwkBlockSize;
+  }
+  return result;
+}
+
+std::string qwkReplyPacketPath() {
+  const std::string stem = packetStem(systemRecord.packetId);
+  return stem.empty() ? std::string() : options.replyPacketPath + stem + kRepExtension;
+}
+
+bool writeQwkReplies() {
+  loadReplyStore();
+  if (replyStore.count == 0) return true;
+  const std::string packetPath = qwkReplyPacketPath();
+  if (packetPath.empty()) return false;
+  deleteAllFiles(temporaryDirectory);
+  if (!writeReplyFile(temporaryDirectory + packetStem(systemRecord.packetId) + kMsgExtension)) return false;
+  std::string archivePath;
+  const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
+                      placeReplyPacket(archivePath, packetPath);
+  pollInput(false);
+  saveOptions();
+  return packed;
+}
+
+std::int32_t readQwkReplyImage(ByteView file) {
+  loadReplyStore();
+  buildAreaList(AllAreas);
+  std::vector<QwkReply> replies;
+  parseQwkReplies(file, kReplyTextSize, replies);
+  std::int32_t stored = 0;
+  for (const QwkReply& reply : replies) {
+    currentReply.to = reply.to;
+    currentReply.from = reply.from;
+    currentReply.subject = reply.subject;
+    currentReply.flags = reply.isPrivate ? kReplyPrivate : 0;
+    currentReply.areaNumber = reply.conference;
+    setReplyText(reply.text);
+    wrapReplyText();
+    if (!saveReplyStore(ReplyAdd)) {
+      promptOk("The replies could not be stored:|" + replyFilePath());
+      return -1;
+    }
+    ++stored;
+  }
+  return stored;
+}
+
+std::int32_t readQwkReplies(const std::string& file) {
+  MemBlock image;
+  std::int32_t size = 0;
+  if (!readWholeFile(file, image, size)) {
+    loadReplyStore();
+    buildAreaList(AllAreas);
+    return 0;
+  }
+  return readQwkReplyImage(ByteView(image, size));
+}
+
+std::string unknownSystemText(const std::string& fileName) {
+  return "The replies in " + fileName + "|" + "belong to an unknown system.||" +
+         "QWK reply packets do not contain the system information|" +
+         "that is needed to add or modify replies. To obtain this|" +
+         "information, you must first load a message packet from|" + "the desired system.";
+}
+
+void loadQwkReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
+  if (!unpackPacket(directory, fileName, compression)) return;
+  // Kept in memory: leaving the loaded packet empties the temporary and
+  // perhaps the work directory.
+  std::string image;
+  if (!unpackedReplyFile(image)) return;
+  const std::string id = trimBlanks(image.substr(0, kReplyIdSize));
+  if (isLoadedSystem(id)) {
+    loadSystem(AreasWithMessages);
+    readQwkReplyImage(ByteView(image));
+  } else if (!id.empty() && systemCopyKind(id) == PacketQwk) {
+    if (!switchToSystem(id, image)) return;
+  } else {
+    setDrawPage(1);
+    clearPage();
+    promptOk(unknownSystemText(fileName));
+    return;
+  }
+  loadReplyStore();
+  if (replyStore.count > 0) next = MenuReply;
+}
+
+}  // namespace kestrune
