@@ -16,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using kestrune::test::cells;
+using kestrune::test::promptExpects;
 using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
 using kestrune::test::ReaderRun;
@@ -260,19 +261,6 @@ std::string lhaCommand(const Files& files) {
   std::string names;
   for (const auto& f : files) names += " " + f.first;
   return "jlha aq out.pkt" + names;
-}
-
-// The lines of a prompt box without fields, centred as it draws them.
-std::string promptExpects(const std::vector<std::string>& lines) {
-  const int top = 230 - (static_cast<int>(lines.size()) * 20 + 80) / 2;
-  std::string script;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    script += "expect " + std::to_string(320 - 4 * static_cast<int>(lines[i].size())) + " " +
-              std::to_string(top + 10 + 18 * static_cast<int>(i)) + " Shadow1 " + cells(lines[i], lines[i].size()) +
-              "\n";
-  }
-  return script;
 }
 
 }  // namespace

@@ -117,4 +117,17 @@ inline std::string cells(const std::string& text, std::size_t width) {
   return out;
 }
 
+// The lines of a prompt box without fields, centred as it draws them.
+inline std::string promptExpects(const std::vector<std::string>& lines) {
+  const int top = 230 - (static_cast<int>(lines.size()) * 20 + 80) / 2;
+  std::string script;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    script += "expect " + std::to_string(320 - 4 * static_cast<int>(lines[i].size())) + " " +
+              std::to_string(top + 10 + 18 * static_cast<int>(i)) + " Shadow1 " + cells(lines[i], lines[i].size()) +
+              "\n";
+  }
+  return script;
+}
+
 }  // namespace kestrune::test
