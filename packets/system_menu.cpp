@@ -121,7 +121,11 @@ std::string unsentRepliesText(Leaving why, const std::string& packetPath) {
 bool leavePacket(Leaving why) {
   if (!writeReplyPacket()) {
     int answer = 1;  // a closing program cancels
-    const std::string text = unsentRepliesText(why, replyPacketPath());
+    const std::string packetPath = replyPacketPath();
+    // Without an identifier no packet can ever be made; quitting loses
+    // nothing, so only a load asks.
+    if (why == LeavingForQuit && packetPath.empty()) return true;
+    const std::string text = unsentRepliesText(why, packetPath);
     if (why == LeavingForLoad) {
       promptBox(text, "", 1, "Cancel|Load Anyway", 0, answer);
       if (answer != 2) return false;

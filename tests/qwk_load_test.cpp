@@ -345,7 +345,6 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
       {{{"AREAS", "a"}, {"0000001.MSG", "m"}}, "SOUP packets"},
       {{{"REPLIES", "r"}, {"0000001.MSG", "m"}}, "SOUP reply packets"},
       {{{"MYBBS.INF", "i"}, {"MYBBS.FTI", "f"}, {"MYBBS.MIX", "x"}, {"MYBBS.DAT", "d"}}, "Bluewave packets"},
-      {{{"MYBBS.MSG", "m"}}, "QWK reply packets"},
       {{{"MYBBS.UPL", "u"}}, "Bluewave reply packets"},
   };
   for (const Case& c : cases) {

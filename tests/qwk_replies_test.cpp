@@ -454,3 +454,13 @@ TEST_F(QwkReplyRun, WithoutAnArchiverTheRepliesAreSaidToBeUnsentAndKept) {
   ASSERT_EQ(anyway.status, 0) << anyway.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));
 }
+
+TEST_F(QwkReplyRun, WithoutAnIdentifierQuitWritesNoPacketAndKeepsTheReplies) {
+  fs::create_directories(home_ / "WORK" / "SYSTEMS");
+  hostWrite(home_ / "WORK" / "SYSTEM.DAT", headerImage(0, 0, 0, {""}) + areaImage("Main", 0, 0));
+  hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+  ASSERT_EQ(run("key Q\n").status, 0);
+  for (const std::string& name : hostFileNames(home_)) EXPECT_EQ(name.find(".REP"), std::string::npos) << name;
+  EXPECT_TRUE(hostFileNames(home_ / "WORK" / "TEMP").empty());
+  EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+}
