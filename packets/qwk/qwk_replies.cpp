@@ -331,6 +331,7 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
   } else {
     setDrawPage(1);
     clearPage();
+    drawMenuBar();
     promptOk(unknownSystemText(fileName));
     return;
   }
