@@ -464,3 +464,50 @@ TEST_F(QwkReplyRun, WithoutAnIdentifierQuitWritesNoPacketAndKeepsTheReplies) {
   EXPECT_TRUE(hostFileNames(home_ / "WORK" / "TEMP").empty());
   EXPECT_EQ(work("REPLY.DAT"), knownReplies());
 }
+
+TEST_F(QwkReplyRun, AFailingArchiverIsSaidAndLeavesTheOldReplyPacket) {
+  loadSample();
+  // Packers that fail; the links to the stand-ins go first, or the writes
+  // would go through them.
+  for (const char* name : {"PKZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
+    fs::remove(home_ / "TOOLS" / name);
+    hostWrite(home_ / "TOOLS" / name, "#!/bin/sh\nexit 1\n");
+    fs::permissions(home_ / "TOOLS" / name, fs::perms::owner_all);
+  }
+  hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+  hostWrite(home_ / "KSAMPLE.REP", "the packet sent last time");
+  const ReaderRun r = run("key Q\n" + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
+                          promptExpects({"The reply packet could not be made:", "C:\\KSAMPLE.REP", "",
+                                         "Your replies stay in the loaded packet; the reply",
+                                         "packet is made again when you next quit or load."}) +
+                          "key Enter\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(readHostFile(home_ / "KSAMPLE.REP"), "the packet sent last time");
+  EXPECT_FALSE(fs::exists(home_ / "TEMP_REP.ZIP"));
+  EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+}
+
+TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
+  // The sample packet repacked by the real jlha.
+  const fs::path pack = dir_ / "lha";
+  fs::create_directories(pack);
+  run("");
+  ASSERT_EQ(runCommand("cd '" + pack.string() + "' && unzip -q '" + (home_ / "SAMPLE.QWK").string() +
+                       "' && jlha aq '" + (home_ / "SAMPLE.LZH").string() + "' * >/dev/null 2>&1")
+                .status,
+            0);
+  const ReaderRun r = run(loadScript("SAMPLE.LZH") + "expect-title Kestrune Reader - Message Viewer\n" + kNewReply +
+                          kQuitKeeping);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string rep = readHostFile(home_ / "KSAMPLE.REP");
+  ASSERT_GT(rep.size(), 7u);
+  EXPECT_EQ(rep.substr(2, 3), "-lh");
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  ASSERT_EQ(runCommand("cd '" + out.string() + "' && jlha xq '" + (home_ / "KSAMPLE.REP").string() + "'").status, 0);
+  std::string id;
+  const std::vector<ReadReply> read = readReplyFile(readHostFile(out / "KSAMPLE.MSG"), id);
+  EXPECT_EQ(id, "KSAMPLE");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].lines, (std::vector<std::string>{"Thanks for the welcome.", "", kTear.substr(0, 25)}));
+}
