@@ -112,7 +112,10 @@ bool writeReplyFile(const std::string& path) {
   std::string bytes = qwkReplyIdBlock(systemRecord.packetId);
   bool ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   for (std::int32_t n = 0; ok && n < replyStore.count; ++n) {
-    if (!loadReply(n)) break;
+    if (!loadReply(n)) {
+      ok = false;
+      break;
+    }
     std::vector<std::string> lines;
     for (std::int32_t line = 0; line <= currentReply.lastLine; ++line) lines.push_back(replyLine(line));
     const QwkReply reply{(currentReply.flags & kReplyPrivate) != 0, currentReply.areaNumber, currentReply.date,
