@@ -24,7 +24,7 @@ using platform::Event;
 using platform::EventType;
 
 enum class Op {
-  Key, Type, Click, RClick, Press, Move, Release, Hold, Wait, Shot, Expect, ExpectTitle, Text, Close,
+  Key, Interrupt, Type, Click, RClick, Press, Move, Release, Hold, Wait, Shot, Expect, ExpectTitle, Text, Close,
   Clipboard, ExpectClipboard,
 };
 
@@ -211,7 +211,7 @@ std::string takeWord(std::string& rest) {
 
 // What the commands of fixed arguments take.
 const std::unordered_map<std::string, std::string> kUsage = {
-    {"key", "key NAME"},       {"click", "click X Y"}, {"rclick", "rclick X Y"}, {"press", "press X Y [right]"},
+    {"key", "key NAME"},       {"interrupt", "interrupt NAME"}, {"click", "click X Y"}, {"rclick", "rclick X Y"}, {"press", "press X Y [right]"},
     {"move", "move X Y"},      {"release", "release"}, {"hold", "hold NAME MS"}, {"wait", "wait MS"},
     {"close", "close"},
 };
@@ -244,8 +244,8 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
     error = "too much on the line: '" + extra + "' (" + kUsage.at(verb) + ")";
     return false;
   };
-  if (verb == "key") {
-    c.op = Op::Key;
+  if (verb == "key" || verb == "interrupt") {
+    c.op = verb == "key" ? Op::Key : Op::Interrupt;
     if (!parseKey(takeWord(rest), c)) return error = "unknown key", false;
     if (!nothingMore()) return false;
   } else if (verb == "type") {
@@ -454,8 +454,12 @@ void feed() {
     run.gaveInput = false;
     run.settleUntil = platform::ticks() + kSettleMs;
   }
+  // A poll made while the program works is no wait for input: only checks
+  // and interruptions go on; every other line waits for the work to end.
+  const bool working = platform::pollingWhileWorking();
   while (run.next < run.commands.size()) {
     const Command& c = run.commands[run.next];
+    if (working && c.op != Op::Expect && c.op != Op::ExpectTitle && c.op != Op::Interrupt) return;
     // Pictures and texts are taken of a settled window too, so they show
     // what the last input made of it.
     if (isInput(c.op) || c.op == Op::Shot || c.op == Op::Text) {
@@ -519,6 +523,13 @@ void feed() {
         pushKeyDown(c);
         pushKeyUp(c);
         return;
+      case Op::Interrupt:
+        // At once, without the settling of the other input lines: the key
+        // a person presses to stop what the program is doing.
+        pushKeyDown(c);
+        pushKeyUp(c);
+        run.gaveInput = true;
+        return;
       case Op::Type:
         pushTyped(c.text);
         if (c.text.empty()) continue;
@@ -563,8 +574,9 @@ void feed() {
         return;
     }
   }
-  // The script is done: end the program as the title-bar close would.
-  if (platform::ticks() < run.settleUntil) return;
+  // The script is done: end the program as the title-bar close would, once
+  // it has finished what it is working on.
+  if (working || platform::ticks() < run.settleUntil) return;
   closeProgram();
 }
 

@@ -23,6 +23,7 @@ struct HeadlessState {
   HeadlessFeeder feeder;
   bool clipboardHeld = false;
   std::string clipboard;  // UTF-8, as a desktop holds it
+  bool working = false;  // the poll under way is one made while working
 };
 
 HeadlessState headless;
@@ -38,7 +39,7 @@ bool headlessPoll(Event& event) {
   if (headless.queue.empty()) {
     // Time moves only while the program waits for input, so every run of a
     // script sees the same clock.
-    ++headless.clock;
+    if (!headless.working) ++headless.clock;
     return false;
   }
   event = headless.queue.front();
@@ -140,6 +141,15 @@ void setWindowTitle(const std::string& titleCp437) {
 std::string windowTitle() { return title; }
 
 bool pollEvent(Event& event) { return active->poll(event); }
+
+bool pollEventWhileWorking(Event& event) {
+  headless.working = true;
+  const bool got = active->poll(event);
+  headless.working = false;
+  return got;
+}
+
+bool pollingWhileWorking() { return headless.working; }
 bool keyIsDown(int virtualKey) { return active->keyIsDown(virtualKey); }
 bool capsLockOn() { return active->capsLockOn(); }
 

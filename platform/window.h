@@ -49,6 +49,11 @@ std::string windowTitle();  // as last set, code page 437
 
 // Takes one pending event without waiting; false when there is none.
 bool pollEvent(Event& event);
+// The same, asked while the program works (a search through every message)
+// rather than waits for the user: the headless clock does not move for it,
+// and a feeder called from it sees pollingWhileWorking() true.
+bool pollEventWhileWorking(Event& event);
+bool pollingWhileWorking();
 // Asynchronous key state: is the key held down now?
 bool keyIsDown(int virtualKey);
 bool capsLockOn();

@@ -1,5 +1,8 @@
 #include "screen/input.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/window.h"
 #include "screen/textscreen.h"
 
@@ -7,7 +10,18 @@ namespace kestrune {
 
 InputState input;
 
-void resetInput() { input = InputState{}; }
+namespace {
+
+// Keys whose key-down was seen and not their key-up: a further key-down of
+// one of them is its auto-repeat, not a new press.
+bool keyHeld[256] = {};
+
+}  // namespace
+
+void resetInput() {
+  input = InputState{};
+  std::fill(std::begin(keyHeld), std::end(keyHeld), false);
+}
 
 const int kKeyMapRows = 22;
 namespace vk = platform::vk;
@@ -24,60 +38,105 @@ const KeyMapRow kKeyMap[22] = {
 };
 static_assert(functionKey(12).virtualKey == vk::F12 && functionKey(12).code == KeyF12);
 
+namespace {
+
+// While working, the window is shown at most this often: a search polls
+// after every message, and showing the whole window each time would cost
+// more than the search.
+constexpr std::uint32_t kWorkingPresentMs = 20;
+std::uint32_t lastWorkingPresent = 0;
+
+void countPress(const platform::Event& event) {
+  const bool known = event.key >= 0 && event.key < 256;
+  if (event.type == platform::EventType::MouseDown) ++input.presses;
+  if (event.type == platform::EventType::KeyDown && known && !keyHeld[event.key]) ++input.presses;
+  if (known && (event.type == platform::EventType::KeyDown || event.type == platform::EventType::KeyUp)) {
+    keyHeld[event.key] = event.type == platform::EventType::KeyDown;
+  }
+}
+
+void applyEvent(const platform::Event& event) {
+  countPress(event);
+  input.lastMessage = static_cast<std::int32_t>(event.type);
+  input.lastParam = event.key ? event.key : event.ch;
+  switch (event.type) {
+    case platform::EventType::KeyDown:
+      // The key map is walked against the live keyboard, not the event's
+      // own key: the last held key of the map wins.
+      for (int row = 0; row < kKeyMapRows; ++row) {
+        if (platform::keyIsDown(kKeyMap[row].virtualKey)) input.keyCode = kKeyMap[row].code;
+      }
+      break;
+    case platform::EventType::KeyUp:
+      input.keyChar = 0;
+      input.keyCode = 0;
+      break;
+    case platform::EventType::Char:
+      input.keyChar = event.ch & 0xFF;
+      break;
+    case platform::EventType::Close:
+      input.quitRequested = -1;
+      break;
+    case platform::EventType::Paint:
+      realizePalette();
+      copyRect(screen.drawPage, 0, kShownArea);
+      presentWindow();
+      break;
+    case platform::EventType::MouseMove:
+      input.mouseX = event.x;
+      input.mouseY = event.y;
+      break;
+    case platform::EventType::MouseDown:
+      input.mouseButtons |= event.button == 2 ? kMouseRight : kMouseLeft;
+      input.mouseX = event.x;
+      input.mouseY = event.y;
+      break;
+    case platform::EventType::MouseUp:
+      input.mouseButtons &= event.button == 2 ? ~kMouseRight : ~kMouseLeft;
+      break;
+    case platform::EventType::None:
+      break;
+  }
+}
+
+void takeEvent(bool working) {
+  platform::Event event;
+  const bool got = working ? platform::pollEventWhileWorking(event) : platform::pollEvent(event);
+  if (got) {
+    applyEvent(event);
+  } else if (!working) {
+    platform::idle();
+  }
+}
+
+void readModifiers() {
+  const bool shift = platform::keyIsDown(platform::vk::Shift) || platform::capsLockOn();
+  input.shiftFlag = shift ? 1 : 0;
+  input.ctrlFlag = platform::keyIsDown(platform::vk::Control) ? 1 : 0;
+}
+
+}  // namespace
+
 void pollInput(bool keepKey) {
   if (!keepKey) {
     input.keyChar = 0;
     input.keyCode = 0;
   }
   presentWindow();
-  platform::Event event;
-  if (platform::pollEvent(event)) {
-    input.lastMessage = static_cast<std::int32_t>(event.type);
-    input.lastParam = event.key ? event.key : event.ch;
-    switch (event.type) {
-      case platform::EventType::KeyDown:
-        // The key map is walked against the live keyboard, not the event's
-        // own key: the last held key of the map wins.
-        for (int row = 0; row < kKeyMapRows; ++row) {
-          if (platform::keyIsDown(kKeyMap[row].virtualKey)) input.keyCode = kKeyMap[row].code;
-        }
-        break;
-      case platform::EventType::KeyUp:
-        input.keyChar = 0;
-        input.keyCode = 0;
-        break;
-      case platform::EventType::Char:
-        input.keyChar = event.ch & 0xFF;
-        break;
-      case platform::EventType::Close:
-        input.quitRequested = -1;
-        break;
-      case platform::EventType::Paint:
-        realizePalette();
-        copyRect(screen.drawPage, 0, kShownArea);
-        presentWindow();
-        break;
-      case platform::EventType::MouseMove:
-        input.mouseX = event.x;
-        input.mouseY = event.y;
-        break;
-      case platform::EventType::MouseDown:
-        input.mouseButtons |= event.button == 2 ? kMouseRight : kMouseLeft;
-        input.mouseX = event.x;
-        input.mouseY = event.y;
-        break;
-      case platform::EventType::MouseUp:
-        input.mouseButtons &= event.button == 2 ? ~kMouseRight : ~kMouseLeft;
-        break;
-      case platform::EventType::None:
-        break;
-    }
-  } else {
-    platform::idle();
+  takeEvent(false);
+  readModifiers();
+}
+
+void pollInputWhileWorking() {
+  input.keyChar = 0;
+  input.keyCode = 0;
+  const std::uint32_t now = platform::ticks();
+  if (now - lastWorkingPresent >= kWorkingPresentMs) {
+    lastWorkingPresent = now;
+    presentWindow();
   }
-  const bool shift = platform::keyIsDown(platform::vk::Shift) || platform::capsLockOn();
-  input.shiftFlag = shift ? 1 : 0;
-  input.ctrlFlag = platform::keyIsDown(platform::vk::Control) ? 1 : 0;
+  takeEvent(true);
+  readModifiers();
 }
 
 void pause(int ms) {

@@ -45,6 +45,9 @@ struct InputState {
   std::int32_t shiftFlag = 0;
   std::int32_t ctrlFlag = 0;
   std::int32_t quitRequested = 0;  // -1 once the user asked to close; never reset
+  // New key presses (a key's auto-repeat not counted) and mouse-button
+  // presses since start-up: a long job stops when this moves.
+  std::int32_t presses = 0;
   std::int32_t lastMessage = 0;    // the raw event of the last poll
   std::int32_t lastParam = 0;
 };
@@ -62,6 +65,10 @@ extern const int kKeyMapRows;
 extern const KeyMapRow kKeyMap[22];
 
 void pollInput(bool keepKey);
+// One poll while the program works through a long job (a search): not a
+// wait for the user, so it neither sleeps nor lets a script go on, and the
+// window is shown only now and then.
+void pollInputWhileWorking();
 void delay(int steps);  // steps x 150 + 35 ms, polling all the time
 void waitForRelease();
 // Waits ms milliseconds while letting input arrive (keys are kept).

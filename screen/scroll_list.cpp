@@ -14,36 +14,44 @@ namespace {
 const std::string kUpCaption(1, kGlyphUpArrow);
 const std::string kDownCaption(1, kGlyphDownArrow);
 const char* const kCancel = "Cancel";
-constexpr int kLastRow = kListRows - 1;
-// PgDn lands on the last row of the following page.
-constexpr std::int32_t kPageDownReach = kListRows + kLastRow;
+constexpr int kCellWidth = 8;
 
-int rowY(int row) { return kListY + kListRowHeight * row; }
+int lastRow(const ScrollList& list) { return list.layout.rows - 1; }
+// PgDn lands on the last row of the following page.
+std::int32_t pageDownReach(const ScrollList& list) { return list.layout.rows + lastRow(list); }
+
+int rowY(const ScrollList& list, int row) { return list.layout.y + kListRowHeight * row; }
+
+Rect rowsArea(const ScrollList& list) {
+  return rectAt(list.layout.x, list.layout.y, list.layout.cells * kCellWidth, list.layout.rows * kListRowHeight);
+}
 
 void drawRow(const ScrollList& list, int row) {
-  if (row < 0 || row > kLastRow) return;
+  if (row < 0 || row > lastRow(list)) return;
   const std::int32_t entry = list.top + row;
+  const int x = list.layout.x, cells = list.layout.cells;
   if (entry < 0 || entry >= list.count) {
-    drawText(kListX, rowY(row), Block1, kListCells, "");
+    drawText(x, rowY(list, row), Block1, cells, "");
     return;
   }
   const ListRow shown = list.row(entry);
-  drawText(kListX, rowY(row), entry == list.cursor ? Block2Inverse : shown.style, kListCells, shown.text);
+  drawText(x, rowY(list, row), entry == list.cursor ? Block2Inverse : shown.style, cells, shown.text);
 }
 
-void copyRows() { copyRect(screen.drawPage, 0, kListRowsArea); }
+void copyRows(const ScrollList& list) { copyRect(screen.drawPage, 0, rowsArea(list)); }
 
-// Rows 0-19 moved one row down (or 1-20 one row up) in one block move.
-void scrollRows(int direction) {
+// All rows but the last moved one row down (or all but the first one row
+// up) in one block move.
+void scrollRows(const ScrollList& list, int direction) {
   const int firstMoved = direction > 0 ? 0 : 1;
-  moveRect(rectAt(kListX, rowY(firstMoved), kListRowsArea.width(), kLastRow * kListRowHeight),
+  moveRect(rectAt(list.layout.x, rowY(list, firstMoved), rowsArea(list).width(), lastRow(list) * kListRowHeight),
            direction * kListRowHeight);
 }
 
 // A step past an end: true when the screen moved on to other entries.
 bool passEnd(ScrollList& list, ListEnd end) {
   if (list.pastEnd && list.pastEnd(end)) return true;
-  platform::beep();
+  if (list.layout.beepAtEnds) platform::beep();
   return false;
 }
 
@@ -52,24 +60,24 @@ bool stepOnce(ScrollList& list, bool up) {
   list.cursor += up ? -1 : 1;
   if (list.cursor < list.top) {
     list.top = list.cursor;
-    scrollRows(1);
-  } else if (list.cursor > list.top + kLastRow) {
-    list.top = list.cursor - kLastRow;
-    scrollRows(-1);
+    scrollRows(list, 1);
+  } else if (list.cursor > list.top + lastRow(list)) {
+    list.top = list.cursor - lastRow(list);
+    scrollRows(list, -1);
   }
   drawRow(list, list.cursor - list.top);
   drawRow(list, list.cursor - list.top + (up ? 1 : -1));
-  copyRows();
+  copyRows(list);
   return false;
 }
 
 void pageUp(ScrollList& list) {
-  list.cursor = std::max(list.top - kListRows, 0);
+  list.cursor = std::max(list.top - list.layout.rows, 0);
   drawListRows(list);
 }
 
 void pageDown(ScrollList& list) {
-  list.cursor = std::max(std::min(list.count - 1, list.top + kPageDownReach), 0);
+  list.cursor = std::max(std::min(list.count - 1, list.top + pageDownReach(list)), 0);
   drawListRows(list);
 }
 
@@ -83,7 +91,7 @@ bool held() { return input.mouseButtons != 0 || input.keyChar != 0 || input.keyC
 // An arrow button or key: held with the right button it pages; otherwise one
 // step, repeated after 185 ms and then every 35 ms while anything is held.
 void holdArrow(ScrollList& list, bool up) {
-  const Rect& button = up ? kListUpButton : kListDownButton;
+  const Rect& button = up ? list.layout.upButton : list.layout.downButton;
   const std::string& caption = up ? kUpCaption : kDownCaption;
   showArrow(button, caption, ButtonPressed);
   if ((input.mouseButtons & kMouseRight) && button.contains(input.mouseX, input.mouseY)) {
@@ -105,9 +113,9 @@ void holdArrow(ScrollList& list, bool up) {
 // A left click on a row that shows an entry: the cursor row is chosen, any
 // other row becomes the cursor.
 ListResult clickRow(ScrollList& list) {
-  const int row = (input.mouseY - kListY) / kListRowHeight;
+  const int row = (input.mouseY - list.layout.y) / kListRowHeight;
   const std::int32_t entry = list.top + row;
-  if (row > kLastRow || entry >= list.count) return ListResult::None;
+  if (row < 0 || row > lastRow(list) || entry >= list.count) return ListResult::None;
   const bool chosen = entry == list.cursor;
   if (!chosen) {
     list.cursor = entry;
@@ -122,20 +130,24 @@ ListResult clickRow(ScrollList& list) {
 void keepCursorVisible(ScrollList& list) {
   list.cursor = std::clamp(list.cursor, 0, std::max(list.count - 1, 0));
   if (list.cursor < list.top) list.top = list.cursor;
-  if (list.cursor > list.top + kLastRow) list.top = list.cursor - kLastRow;
+  if (list.cursor > list.top + lastRow(list)) list.top = list.cursor - lastRow(list);
   list.top = std::clamp(list.top, 0, std::max(list.count - 1, 0));
 }
 
 void drawListRows(ScrollList& list) {
   keepCursorVisible(list);
-  for (int row = 0; row <= kLastRow; ++row) drawRow(list, row);
+  for (int row = 0; row <= lastRow(list); ++row) drawRow(list, row);
   copyRect(screen.drawPage, 0, kShownArea);
+}
+
+void drawListArrows(const ListLayout& layout) {
+  drawButton(layout.upButton, kUpCaption, ButtonHotkey);
+  drawButton(layout.downButton, kDownCaption, ButtonHotkey);
 }
 
 void drawListFrame(const std::string& caption) {
   drawButton(kListPanel, caption, ButtonCaptionAtTop);
-  drawButton(kListUpButton, kUpCaption, ButtonHotkey);
-  drawButton(kListDownButton, kDownCaption, ButtonHotkey);
+  drawListArrows(ListLayout{});
   drawButton(kListCancelButton, kCancel, ButtonHotkey);
 }
 
@@ -143,10 +155,11 @@ void stepListUp(ScrollList& list) { stepOnce(list, true); }
 void stepListDown(ScrollList& list) { stepOnce(list, false); }
 
 ListResult applyListInput(ScrollList& list) {
-  if (buttonActivated(kListCancelButton, kCancel, ButtonHotkey)) return ListResult::Cancelled;
-  if ((input.mouseButtons & kMouseLeft) && kListClickArea.contains(input.mouseX, input.mouseY)) return clickRow(list);
-  const bool upPressed = mouseIn(kListUpButton) || input.keyCode == KeyUp;
-  if (upPressed || mouseIn(kListDownButton) || input.keyCode == KeyDown) {
+  const ListLayout& layout = list.layout;
+  if (layout.cancelButton && buttonActivated(kListCancelButton, kCancel, ButtonHotkey)) return ListResult::Cancelled;
+  if ((input.mouseButtons & kMouseLeft) && layout.clickArea.contains(input.mouseX, input.mouseY)) return clickRow(list);
+  const bool upPressed = mouseIn(layout.upButton) || input.keyCode == KeyUp;
+  if (upPressed || mouseIn(layout.downButton) || input.keyCode == KeyDown) {
     holdArrow(list, upPressed);
     return ListResult::Moved;
   }

@@ -27,6 +27,20 @@ constexpr Rect kListUpButton{280, 395, 320, 425};
 constexpr Rect kListDownButton{320, 395, 360, 425};
 constexpr Rect kListCancelButton{530, 395, 600, 425};
 
+// Where a list lies and how it behaves; the defaults are the list screens'
+// own (21 rows in the panel kListPanel, "Cancel", a beep at either end).
+struct ListLayout {
+  int rows = kListRows;
+  int x = kListX;
+  int y = kListY;
+  int cells = kListCells;  // character cells of a row
+  Rect clickArea = kListClickArea;
+  Rect upButton = kListUpButton;
+  Rect downButton = kListDownButton;
+  bool cancelButton = true;  // "Cancel" at kListCancelButton
+  bool beepAtEnds = true;    // a step past an end that goes nowhere beeps
+};
+
 // What one row shows: its text and the style it has when it is not the
 // cursor row.
 struct ListRow {
@@ -40,6 +54,7 @@ enum class ListEnd {
 };
 
 struct ScrollList {
+  ListLayout layout;
   std::int32_t count = 0;
   std::int32_t cursor = 0;  // the highlighted entry
   std::int32_t top = 0;     // the entry in the first row
@@ -60,10 +75,12 @@ enum class ListResult {
 
 // top put where cursor is visible, as close to where it was as it can be.
 void keepCursorVisible(ScrollList& list);
-// All 21 rows on the draw page, then the whole shown area to the window.
+// All rows on the draw page, then the whole shown area to the window.
 void drawListRows(ScrollList& list);
 // The panel with its caption, the arrow buttons and "Cancel".
 void drawListFrame(const std::string& caption);
+// The two arrow buttons where the layout puts them.
+void drawListArrows(const ListLayout& layout);
 // One step; a step past an end goes to pastEnd (or beeps). Scrolls the
 // rows by one block move and redraws two rows.
 void stepListUp(ScrollList& list);

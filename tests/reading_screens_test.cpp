@@ -9,6 +9,7 @@
 
 #include "tests/message_base_fixture.h"
 #include "tests/reader_run.h"
+#include "tests/reading_home.h"
 
 using namespace kestrune::test;
 
@@ -16,13 +17,6 @@ namespace {
 
 constexpr std::uint16_t kDec3rd1998 = (1998 - 1980) * 512 + 12 * 32 + 3;
 constexpr std::uint16_t kFivePastNinePm = 21 * 64 + 5;
-
-struct FixtureArea {
-  std::string name;
-  std::int32_t number;
-  int flags;
-  std::vector<std::string> messages;  // records
-};
 
 std::string lines(const std::string& prefix, int count) {
   std::string text;
@@ -50,42 +44,7 @@ std::vector<FixtureArea> readingPacket() {
   };
 }
 
-std::string hexName(std::int32_t number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%X.DAT", static_cast<unsigned>(number));
-  return name;
-}
-
-// A home whose work directory holds the packet, loaded as the reader left
-// it: reading at list position area, message.
-fs::path homeWith(const std::vector<FixtureArea>& areas, int area = 0, int message = 0) {
-  const fs::path home = freshTestDirectory("kr-reading") / "home";
-  fs::create_directories(home / "WORK" / "SYSTEMS");
-  std::string system = headerImage(0, 0, 0, {"DEMO", "Kestrel BBS", "", "", "", "JOHN DOE"});
-  for (const FixtureArea& a : areas) {
-    system += areaImage(a.name, a.number, static_cast<std::int32_t>(a.messages.size()), a.flags, std::nullopt);
-    std::string file;
-    for (const std::string& m : a.messages) file += m;
-    std::ofstream(home / "WORK" / hexName(a.number), std::ios::binary) << file;
-  }
-  std::ofstream(home / "WORK" / "SYSTEM.DAT", std::ios::binary) << system;
-  std::string options;
-  for (const std::string& field : {std::string("C:\\WORK\\"), std::string(), std::string(), std::string(),
-                                   std::string(), std::string(), std::string(), std::string(), std::string(),
-                                   std::string(), std::string("Disabled"), std::string(), std::to_string(area),
-                                   std::to_string(message)}) {
-    options += static_cast<char>(field.size()) + field;
-  }
-  std::ofstream(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT", std::ios::binary) << options;
-  return home;
-}
-
 constexpr int kChat = 2;  // list position of General Chat
-
-// An expect line for a field of cells in a style.
-std::string expectCells(int x, int y, const char* style, const std::string& text, std::size_t width) {
-  return "expect " + std::to_string(x) + " " + std::to_string(y) + " " + style + " " + cells(text, width) + "\n";
-}
 
 std::string repeat(const std::string& line, int times) {
   std::string out;
