@@ -21,18 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "packets/qwk/messages_dat.h"
 
 namespace fs = std::filesystem;
 using kestrune::QwkMessageFields;
+using kestrune::bench::median;
+using kestrune::bench::Run;
+using kestrune::bench::runProgram;
 
 namespace {
-
-struct Run {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-};
 
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -95,44 +93,12 @@ void makePacket(const fs::path& dir, int messages, int conferences) {
   }
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs argv with the environment given; the time it took and its peak size.
-Run runProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = secondsSince(start);
-  run.peakKb = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 Run runReader(const fs::path& home, const fs::path& script, const fs::path& packet) {
   fs::remove_all(home);
   fs::create_directories(home);
   if (!packet.empty()) fs::copy_file(packet, home / packet.filename());
   return runProgram({KESTRUNE_READER, "--headless", "--script", script.string()},
                     {"KESTRUNE_HOME=" + home.string(), "DISPLAY="});
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
