@@ -1,7 +1,7 @@
 // Find over a large packet through the real program against grep over the
 // same texts as plain files.
 //
-//   bench-find_bench [MESSAGES [AREAS]]   (default 20000 and 50)
+//   bench-find_bench [MESSAGES [AREAS [colour]]]   (default 20000 and 50)
 //
 // Writes a loaded packet of that many messages of about 2 KB (plain ASCII
 // lines under 80 columns) in that many areas straight into a reader home,
@@ -10,6 +10,8 @@
 // of the reader that opens Find, searches and quits, and a run that only
 // opens Find and quits; the search is the difference. The count the reader
 // found (FIND.DAT) must equal the number of files grep counts a match in.
+// With "colour" every message starts with an ANSI colour sequence, so that
+// every one has to be decoded: the slowest case there is.
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,8 @@ std::string counted(const std::string& s) { return static_cast<char>(s.size()) +
 
 // About 2 KB in lines of up to 72 characters, CR after each line; the word
 // once in the middle of every 50th message.
+bool colourEverywhere = false;
+
 std::string messageText(int n) {
   static const char* const kVocabulary[] = {
       "modem", "board", "sysop", "packet", "reply", "message", "area", "download", "upload", "offline",
@@ -54,7 +58,7 @@ std::string messageText(int n) {
       "line", "local", "club", "meeting", "the", "and", "of", "to", "in", "is", "that", "it", "was", "for"};
   constexpr std::uint32_t kCount = sizeof kVocabulary / sizeof kVocabulary[0];
   std::uint32_t seed = static_cast<std::uint32_t>(n) * 2246822519u + 7u;
-  std::string text, line;
+  std::string text = colourEverywhere ? "\x1b[1;32m" : "", line;
   bool planted = n % kEveryNth != 0;
   while (text.size() < 2000) {
     seed = seed * 1664525u + 1013904223u;
@@ -141,6 +145,7 @@ int filesGrepMatches(const fs::path& texts) {
 int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int areas = argc > 2 ? std::atoi(argv[2]) : 50;
+  colourEverywhere = argc > 3 && std::string(argv[3]) == "colour";
   const fs::path root = fs::temp_directory_path() / ("kestrune-find-bench-" + std::to_string(getpid()));
   const fs::path home = root / "home", texts = root / "texts";
   makePacket(home, texts, messages, areas);
@@ -157,7 +162,8 @@ int main(int argc, char** argv) {
   const auto found = fs::file_size(home / "WORK" / "SYSTEMS" / "FIND.DAT") / 70 - 1;
   const double grepSeconds = kestrune::bench::median(grepTimes);
   const double searchSeconds = kestrune::bench::median(searchTimes) - kestrune::bench::median(openTimes);
-  std::printf("packet: %d messages of about 2 KB in %d areas\n", messages, areas);
+  std::printf("packet: %d messages of about 2 KB in %d areas%s\n", messages, areas,
+              colourEverywhere ? ", each with a colour sequence" : "");
   std::printf("grep -r -c -F -i:        %.3f s, a match in %d files\n", grepSeconds, filesGrepMatches(texts));
   std::printf("reader, Find opened:     %.3f s\n", kestrune::bench::median(openTimes));
   std::printf("reader, with the search: %.3f s, %ju matches\n", kestrune::bench::median(searchTimes), static_cast<std::uintmax_t>(found));

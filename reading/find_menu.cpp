@@ -62,15 +62,39 @@ bool holdsUpper(std::string_view text, const std::string& wanted) {
   return upper.find(wanted) != std::string::npos;
 }
 
-// Whether every decoded line is a piece of the text as it stands (trailing
-// blanks aside): then a text that does not hold the search text has no line
-// that does, and need not be decoded. Tabs, escape sequences and PCBoard
-// codes move or drop characters, so a text with any of them is decoded.
-bool linesAreTextPieces(std::string_view text, bool ansi) {
+constexpr char kEsc = '\x1b';
+
+// The text as the decoded lines are pieces of (trailing blanks aside),
+// upper-cased into out: the text itself without its colour sequences, which
+// only colour what follows. False when the decoder may move or drop
+// characters otherwise (tabs, cursor moves and erasing, PCBoard codes):
+// then only decoding tells.
+bool textOfTheLines(std::string_view text, bool ansi, std::string& out) {
   if (text.find('\t') != std::string_view::npos) return false;
-  if (!ansi) return true;
-  return text.find('\x1b') == std::string_view::npos && text.find("@X") == std::string_view::npos &&
-         text.find("@CLS") == std::string_view::npos && text.find("@NOMORE") == std::string_view::npos;
+  if (ansi && (text.find("@X") != std::string_view::npos || text.find("@CLS") != std::string_view::npos ||
+               text.find("@NOMORE") != std::string_view::npos)) {
+    return false;
+  }
+  if (!ansi || text.find(kEsc) == std::string_view::npos) {
+    upperInto(text, out);
+    return true;
+  }
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t esc = text.find("\x1b[", at);
+    if (esc == std::string_view::npos) esc = text.size();
+    kept.append(text.substr(at, esc - at));
+    if (esc == text.size()) break;
+    // An escape sequence runs to its final byte, the first one above "@".
+    std::size_t end = esc + 2;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) <= '@') ++end;
+    if (end < text.size() && text[end] != 'm') return false;
+    at = end + 1;
+  }
+  upperInto(kept, out);
+  return true;
 }
 
 bool decodedLinesHold(std::string_view text, const std::string& wanted) {
@@ -241,7 +265,8 @@ bool messageMatches(ByteView record, const std::string& wanted) {
   if ((status & StatusTextNotInPacket) || strings.atEnd()) return false;
   const std::string_view text(reinterpret_cast<const char*>(record.data) + strings.position,
                               record.size - static_cast<std::size_t>(strings.position));
-  if (linesAreTextPieces(text, ansiOn) && !holdsUpper(text, wanted)) return false;
+  static std::string lines;
+  if (textOfTheLines(text, ansiOn, lines) && lines.find(wanted) == std::string::npos) return false;
   return decodedLinesHold(text, wanted);
 }
 

@@ -1,6 +1,7 @@
 // runSearch against the input that comes while it works: the key that
 // started it (still held, repeating) does not stop it, a mouse move does
 // not either; a new key press or a click does, after the message it came in.
+// And where a message matches: where the viewer would show the text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "platform/window.h"
 #include "reading/find_menu.h"
+#include "reading/message_text.h"
 #include "tests/message_base_fixture.h"
 
 using namespace kestrune;
@@ -91,4 +93,36 @@ TEST_F(FindSearchTest, OnlyANewPressStopsTheSearch) {
     EXPECT_EQ(read(systems("FIND.DAT")).size(), 70 * (c.found + 1));
     stopFeeding();
   }
+}
+
+TEST(FindMatching, AMessageMatchesWhereTheViewerWouldShowTheText) {
+  const struct {
+    const char* what;
+    std::string subject, text;
+    std::uint16_t status;
+    bool ansi;
+    bool matches;
+  } cases[] = {
+      {"in a line", "Hi", "a Needle here\r", 0, true, true},
+      {"nowhere", "Hi", "nothing here\r", 0, true, false},
+      {"in the subject only", "NEEDLE", "", 0, true, true},
+      {"split by a colour change", "Hi", "nee\x1b[31mdle\r", 0, true, true},
+      {"the colour change shown as text without ANSI", "Hi", "nee\x1b[31mdle\r", 0, false, false},
+      {"put together by a cursor move", "Hi", "   dle\x1b[6Dnee\r", 0, true, true},
+      {"split by a PCBoard colour code", "Hi", "nee@X1Fdle\r", 0, true, true},
+      {"after a tab", "Hi", "x\tneedle\r", 0, true, true},
+      {"moved to the next line by the word wrap", "Hi", std::string(75, 'x') + " needle\r", 0, true, true},
+      {"broken by the hard wrap of a line without blanks", "Hi", std::string(77, 'x') + "needle\r", 0, true, false},
+      {"in a header block that cleaning removes", "Hi", "Path: a\rFrom: b\rneedle\r\rbody\r", 0, true, false},
+      {"in the text of a summary entry", "Hi", "needle\r", StatusTextNotInPacket, true, false},
+      {"in the subject of a summary entry", "Needle", "", StatusTextNotInPacket, true, true},
+  };
+  const bool ansiBefore = ansiOn;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ansiOn = c.ansi;
+    const std::string record = messageImage("ALL", "Bob", c.subject, c.text, c.status);
+    EXPECT_EQ(messageMatches(ByteView(record), "NEEDLE"), c.matches);
+  }
+  ansiOn = ansiBefore;
 }
