@@ -333,7 +333,7 @@ void importQwkMessages() {
   importCounter = 0;
   while (in.position <= in.size - 2 * kQwkBlockSize) {
     const bool poll = timeToPoll(in);
-    if (poll) pollInput(false);
+    if (poll) pollInputWhileWorking();
     if (!importOneMessage(in, poll)) {
       in.damaged = true;
       break;
