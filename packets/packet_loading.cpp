@@ -6,6 +6,7 @@
 #include "packets/archivers.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"
+#include "packets/soup/soup_import.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -56,8 +57,8 @@ void loadSummaryFile(const std::string&, const std::string& fileName, int, int&)
 void loadQwkPacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
   loadMessagePacket(directory, fileName, compression, kQwkFormat, next);
 }
-void loadSoupPacket(const std::string&, const std::string& fileName, int, int&) {
-  notLoadedYet("SOUP packets", fileName);
+void loadSoupPacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
+  loadMessagePacket(directory, fileName, compression, kSoupFormat, next);
 }
 void loadSoupReplies(const std::string&, const std::string& fileName, int, int&) {
   notLoadedYet("SOUP reply packets", fileName);
@@ -108,6 +109,8 @@ const DispatchRow kDispatchTable[7] = {
 };
 
 const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"}, "Processing System Info...", importQwkPacket};
+// A packet of index-only areas holds no .MSG file: AREAS is what it needs.
+const MessagePacketFormat kSoupFormat = {{"AREAS"}, "", importSoupPacket};
 
 int kindFlagOf(const std::string& entryName) {
   for (const KindTest& test : kKindTests) {

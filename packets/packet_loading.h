@@ -69,6 +69,7 @@ struct MessagePacketFormat {
   void (*import)();
 };
 extern const MessagePacketFormat kQwkFormat;
+extern const MessagePacketFormat kSoupFormat;
 
 // Leaves the loaded packet, unpacks this one and imports it when it holds
 // the format's files; without them the loaded packet stays.

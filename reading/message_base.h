@@ -106,9 +106,14 @@ void findReplyArea(std::string& name, char kind, std::int32_t& position);
 
 // --- Messages --------------------------------------------------------------------
 
+// How the working text marks its line ends.
+enum class StoredText {
+  QwkSeparators,  // QWK's 0xE3 separators become CR
+  AsIs,           // lines already end in CR; every byte is kept (SOUP)
+};
 // Appends the working header and text to the area file of areaNumber and
 // counts it in the record at currentArea. False when it could not be written.
-bool storeMessage(std::int32_t areaNumber);
+bool storeMessage(std::int32_t areaNumber, StoredText text = StoredText::QwkSeparators);
 // Closes the area files storeMessage holds open; false when any write to them
 // failed since the last call.
 bool closeAreaFiles();

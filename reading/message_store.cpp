@@ -142,7 +142,7 @@ void flushAreaFiles() {
 
 }  // namespace
 
-bool storeMessage(std::int32_t areaNumber) {
+bool storeMessage(std::int32_t areaNumber, StoredText text) {
   AreaWriter& w = writer();
   if (!buildRecordHead(messageBase.header, w.record)) {
     w.failed = true;
@@ -154,7 +154,11 @@ bool storeMessage(std::int32_t areaNumber) {
     return false;
   }
   file->pending += w.record;
-  appendText(file->pending, messageBase.header.text);
+  if (text == StoredText::AsIs) {
+    file->pending += messageBase.header.text;
+  } else {
+    appendText(file->pending, messageBase.header.text);
+  }
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
   return true;

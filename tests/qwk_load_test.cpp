@@ -342,7 +342,6 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     const char* what;
   } cases[] = {
       {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "SOUP summary files"},
-      {{{"AREAS", "a"}, {"0000001.MSG", "m"}}, "SOUP packets"},
       {{{"REPLIES", "r"}, {"0000001.MSG", "m"}}, "SOUP reply packets"},
       {{{"MYBBS.INF", "i"}, {"MYBBS.FTI", "f"}, {"MYBBS.MIX", "x"}, {"MYBBS.DAT", "d"}}, "Bluewave packets"},
       {{{"MYBBS.UPL", "u"}}, "Bluewave reply packets"},

@@ -1,0 +1,512 @@
+#include "packets/soup/soup_import.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/directories.h"
+#include "packets/systems.h"
+#include "platform/dosfs.h"
+#include "platform/dosfs_names.h"
+#include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "reading/system_file.h"
+#include "screen/memblock.h"
+#include "screen/promptbox.h"
+#include "screen/text.h"
+
+namespace kestrune {
+
+SoupReader soupReader;
+
+namespace {
+
+constexpr std::size_t kNotFound = std::string::npos;
+constexpr std::size_t kMaxPrefixLength = 8;
+constexpr int kMailAreaFlags = 2;
+// A message longer than an area record can hold is passed over whole.
+constexpr std::int64_t kMaxSoupMessage = std::numeric_limits<std::int32_t>::max() / 2;
+// Index files this short hold no line worth reading.
+constexpr std::int64_t kShortestIndexFile = 4;
+constexpr int kLatestYear = 1980 + 127;  // the most a packed date holds
+constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+// Skipped areas named in the one message about them.
+constexpr std::size_t kSkippedShown = 5;
+
+// One AREAS line taken apart.
+struct SoupArea {
+  std::string prefix, name;
+  char format = 0, indexFormat = 0;
+};
+
+// The next whole line of the channel, without its line end (LF, CR LF or a
+// lone CR); false at the end of the file. Bytes past kSoupLineLimit are
+// passed over.
+bool readWholeLine(platform::FileChannel& file, std::string& line) {
+  line.clear();
+  char c = 0;
+  if (file.read(&c, 1) != 1) return false;
+  do {
+    if (c == '\n') return true;
+    if (c == '\r') {
+      const std::int64_t after = file.position();
+      if (file.read(&c, 1) == 1 && c != '\n') file.seek(after);
+      return true;
+    }
+    if (line.size() < kSoupLineLimit) line += c;
+  } while (file.read(&c, 1) == 1);
+  return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmed(const std::string& text) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && isBlank(text[a])) ++a;
+  while (b > a && isBlank(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+// The text split at every tab.
+std::vector<std::string> tabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == kNotFound ? kNotFound : tab - start));
+    if (tab == kNotFound) return fields;
+    start = tab + 1;
+  }
+}
+
+// False for a line with fewer than three fields or an empty name.
+bool parseAreasLine(const std::string& line, SoupArea& area) {
+  const std::vector<std::string> fields = tabFields(line);
+  if (fields.size() < 3) return false;
+  area.prefix = trimmed(fields[0]);
+  area.name = trimmed(fields[1]);
+  const std::string& encoding = fields[2];
+  area.format = encoding.empty() ? 0 : encoding[0];
+  area.indexFormat = encoding.size() < 2 ? 0 : encoding[1];
+  return !area.name.empty();
+}
+
+int areaFlagsOf(char format) { return format == 'M' || format == 'm' || format == 'b' ? kMailAreaFlags : 0; }
+
+// The list position of the last area whose name equals name, case ignored;
+// -1 without one.
+std::int32_t findSoupArea(const std::string& name) {
+  const std::string wanted = upperText(name.substr(0, kMaxAreaNameAlone));
+  std::int32_t found = -1;
+  AreaRecord record;
+  for (std::int32_t position = 0; position < areaCount(); ++position) {
+    if (areaAt(position, record) && upperText(record.areaName) == wanted) found = position;
+  }
+  return found;
+}
+
+// Makes the area of that name current, created when it is new; its number,
+// or -1 when it could not be created.
+std::int32_t soupAreaNumber(const SoupArea& area) {
+  buildAreaList(AllAreas);
+  std::int32_t position = findSoupArea(area.name);
+  if (position < 0) {
+    if (!insertArea(area.name, areaCount(), areaFlagsOf(area.format))) return -1;
+    position = findSoupArea(area.name);
+  }
+  AreaRecord record;
+  if (position < 0 || !areaAt(position, record)) return -1;
+  messageBase.currentArea = position;
+  return record.areaNumber;
+}
+
+void sayUnsupported(const std::string& name) {
+  int answer = 1;
+  promptBox(name +
+                "||Area encoding method not supported!||All messages in this area will be skipped.|Please send a copy "
+                "of this packet to Kestrune Software.",
+            "", 1, "OK", 0, answer);
+}
+
+void importSoupArea(const SoupArea& area) {
+  const std::int32_t number = soupAreaNumber(area);
+  if (number < 0) return;
+  if (area.format == 'u' || area.format == 'b' || area.format == 'B') {
+    readSoupMessages(area.prefix + ".MSG", area.format, number);
+  } else if (area.format == 'i' && area.indexFormat == 'c') {
+    readSoupIndex(area.prefix + ".IDX", number);
+  } else {
+    sayUnsupported(area.name);
+  }
+}
+
+// One message for every area whose prefix could not be a file name.
+void saySkipped(const std::vector<std::string>& skipped) {
+  if (skipped.empty()) return;
+  std::string text = "These areas name files that cannot be read|and were skipped:|";
+  for (std::size_t i = 0; i < skipped.size() && i < kSkippedShown; ++i) text += "|" + skipped[i].substr(0, 60);
+  if (skipped.size() > kSkippedShown) text += "|and " + std::to_string(skipped.size() - kSkippedShown) + " more";
+  int answer = 1;
+  promptBox(text, "", 1, "OK", 0, answer);
+}
+
+void importAreasFile() {
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + "AREAS")) return;
+  std::int64_t position = 0;
+  std::vector<std::string> skipped;
+  std::string line;
+  SoupArea area;
+  // Re-opened at its place for every line: the message readers use the same
+  // file channels.
+  for (;;) {
+    if (!file.openInput(temporaryDirectory + "AREAS") || !file.seek(position) || !readWholeLine(file, line)) break;
+    position = file.position();
+    file.close();
+    if (!parseAreasLine(line, area)) continue;
+    if (!soupPrefixUsable(area.prefix)) {
+      skipped.push_back(area.name);
+      continue;
+    }
+    importSoupArea(area);
+  }
+  saySkipped(skipped);
+}
+
+// The areas of the system copy of earlier SOUP packets, added without
+// messages after the packet's own.
+void rememberEarlierAreas() {
+  const std::string path = systemCopyPath(kSoupPacketId);
+  if (path.empty() || platform::fileLength(path) < 0) return;
+  MemBlock image;
+  std::int32_t size = 0;
+  if (!readWholeFile(path, image, size)) {
+    freeBlock(image);
+    return;
+  }
+  const ByteView view(image.span(0, size), static_cast<std::size_t>(size));
+  std::vector<AreaRecord> remembered;
+  ParseResult damage;
+  AreaRecord record;
+  const std::int32_t headerLength = headerLengthOf(view);
+  for (std::int64_t offset = headerLength; headerLength >= 0 && offset < size - 1; offset += record.recordLength) {
+    if (!readAreaRecord(view, offset, record, damage) || record.recordLength < 1) break;
+    remembered.push_back(record);
+  }
+  freeBlock(image);
+  std::int32_t number = areaCount();
+  for (const AreaRecord& area : remembered) insertArea(area.areaName, number++, area.areaFlags);
+}
+
+// Digits from the start of text as a number, at most maxDigits of them; -1
+// when there are none.
+std::int64_t digitsValue(const std::string& text, std::size_t maxDigits) {
+  std::int64_t value = -1;
+  for (std::size_t i = 0; i < text.size() && i < maxDigits && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
+  }
+  return value;
+}
+
+// The length of the message at the channel's position, which is left just
+// before its text; -1 when the file ends there.
+std::int64_t messageLength(platform::FileChannel& file, char encoding, std::int64_t size) {
+  if (encoding == 'b' || encoding == 'B') {
+    unsigned char field[kSoupLengthSize];
+    if (size - file.position() < kSoupLengthSize || file.read(field, kSoupLengthSize) != kSoupLengthSize) return -1;
+    return static_cast<std::int64_t>(field[0]) << 24 | field[1] << 16 | field[2] << 8 | field[3];
+  }
+  if (encoding != 'u') return -1;
+  std::string line;
+  if (!readWholeLine(file, line)) return -1;
+  const std::size_t marker = line.find(kRnewsMarker);
+  if (marker == kNotFound) return 0;
+  return std::max<std::int64_t>(digitsValue(line.substr(marker + std::char_traits<char>::length(kRnewsMarker)), kRnewsDigits), 0);
+}
+
+}  // namespace
+
+void takeSoupMessage(const std::string& bytes) {
+  SoupReader& r = soupReader;
+  r.text.clear();
+  r.lines.clear();
+  r.text.reserve(bytes.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') {
+      r.text += bytes[i];
+      continue;
+    }
+    if (r.text.size() > start && r.text.back() == '\r') r.text.pop_back();
+    r.lines.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(r.text.size() - start)});
+    r.text += '\r';
+    start = r.text.size();
+  }
+}
+
+namespace {
+
+// What a header line names, unfolded: key upper-cased, value trimmed.
+struct HeaderField {
+  std::string key, value;
+};
+
+std::vector<HeaderField> headerFields() {
+  const SoupReader& r = soupReader;
+  std::vector<HeaderField> fields;
+  bool folding = false;
+  for (const SoupLine& entry : r.lines) {
+    std::string line = r.text.substr(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(entry.length));
+    if (line.empty()) break;
+    // A stray CR inside a line never reaches a header value.
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (isBlank(line[0]) && folding) {
+      const std::string more = trimmed(line);
+      std::string& value = fields.back().value;
+      if (!more.empty()) value += value.empty() ? more : " " + more;
+      continue;
+    }
+    const std::size_t colon = line.find(':');
+    folding = colon != kNotFound;
+    if (folding) fields.push_back({upperText(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1))});
+  }
+  return fields;
+}
+
+std::string joinedAddress(const std::string& name, const std::string& address) {
+  if (name.empty()) return address;
+  if (address.empty()) return name;
+  return name + " <" + address + ">";
+}
+
+// The blank-separated words of text.
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !isBlank(text[i])) ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+int monthOf(const std::string& name) {
+  const std::string upper = upperText(name);
+  if (upper.size() != 3) return 0;
+  for (int m = 0; m < 12; ++m) {
+    if (upper.compare(0, 3, kMonths + 3 * m, 3) == 0) return m + 1;
+  }
+  return 0;
+}
+
+PackedDate mailDate(const std::vector<std::string>& parts) {
+  if (parts.size() < 3) return 0;
+  const std::int64_t day = digitsValue(parts[0], 2);
+  const int month = monthOf(parts[1]);
+  std::int64_t year = digitsValue(parts[2], 4);
+  // Two-digit years: mail from 2000 on must not read as 1900.
+  if (year >= 0 && year < 80) {
+    year += 2000;
+  } else if (year >= 80 && year < 100) {
+    year += 1900;
+  }
+  if (month < 1 || day < 1 || day > 31 || year < 1980 || year > kLatestYear) return 0;
+  return static_cast<PackedDate>((year - 1980) * 512 + month * 32 + day);
+}
+
+PackedTime mailTime(const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) {
+    const std::size_t colon = part.find(':');
+    if (colon == kNotFound) continue;
+    const std::int64_t hour = colon == 0 || colon > 2 ? -1 : digitsValue(part, colon);
+    const std::int64_t minute = part.size() - colon - 1 < 2 ? -1 : digitsValue(part.substr(colon + 1), 2);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return 0;
+    return static_cast<PackedTime>(hour * 64 + minute);
+  }
+  return 0;
+}
+
+// False for a line with fewer than eight tabs, which stores nothing.
+bool storeIndexLine(const std::string& line, std::int32_t areaNumber) {
+  std::size_t tabs[kSoupIndexTabs];
+  std::size_t from = 0;
+  for (std::size_t& tab : tabs) {
+    tab = line.find('\t', from);
+    if (tab == kNotFound) return false;
+    from = tab + 1;
+  }
+  MessageHeader& m = messageBase.header;
+  m = MessageHeader{};
+  m.status = StatusTextNotInPacket;
+  m.subject = line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1);
+  cleanSubject(m.subject);
+  m.fromName = line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1);
+  PackedDate date = 0;
+  PackedTime time = 0;
+  parseMailDate(line.substr(tabs[2] + 1, tabs[3] - tabs[2] - 1), date, time);
+  m.date = static_cast<std::uint16_t>(date);
+  m.time = static_cast<std::uint16_t>(time);
+  m.text = line.substr(tabs[kSoupIndexTabs - 1] + 1);
+  return storeMessage(areaNumber, StoredText::AsIs);
+}
+
+}  // namespace
+
+bool soupPrefixUsable(const std::string& prefix) {
+  return !prefix.empty() && prefix.size() <= kMaxPrefixLength && prefix.find('.') == kNotFound &&
+         platform::dosnames::validDosName(prefix, false);
+}
+
+void importSoupPacket() {
+  systemRecord.packetKind = PacketSoup;
+  systemRecord.packetId = kSoupPacketId;
+  systemRecord.systemName = kSoupSystemName;
+  writeSystemHeader();
+  importCounter = 0;
+  importAreasFile();
+  if (!writeSystemImage()) {
+    int answer = 1;
+    promptBox("The packet could not be stored whole!|The work directory may be full.", "", 1, "OK", 0, answer);
+  }
+  buildAreaList(AllAreas);
+  rememberEarlierAreas();
+  loadSystem(AreasWithMessages);
+}
+
+std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::int32_t areaNumber) {
+  std::int32_t stored = 0;
+  SoupReader& r = soupReader;
+  r.position = 0;
+  r.size = 0;
+  if (platform::fileLength(temporaryDirectory + fileName) < 0) return 0;
+  std::string newsgroup;
+  do {
+    readSoupMessage(fileName, encoding);
+    if (r.text.empty()) continue;
+    ++importCounter;
+    showImportProgress();
+    MessageHeader& m = messageBase.header;
+    PackedDate date = 0;
+    PackedTime time = 0;
+    parseMailHeaders(newsgroup, m.toName, m.fromName, m.subject, date, time);
+    m.date = static_cast<std::uint16_t>(date);
+    m.time = static_cast<std::uint16_t>(time);
+    m.text.swap(r.text);
+    if (storeMessage(areaNumber, StoredText::AsIs)) ++stored;
+    m.text.clear();
+    r.lines.clear();
+  } while (r.position < r.size);
+  return stored;
+}
+
+void readSoupMessage(const std::string& fileName, char encoding) {
+  SoupReader& r = soupReader;
+  r.text.clear();
+  r.lines.clear();
+  platform::FileChannel file;
+  const bool opened = file.openInput(temporaryDirectory + fileName);
+  r.size = opened ? std::max<std::int64_t>(file.length(), 0) : 0;
+  if (r.size == 0 || r.position >= r.size || !file.seek(r.position)) {
+    r.position = r.size;
+    return;
+  }
+  const std::int64_t length = std::min(messageLength(file, encoding, r.size), r.size - file.position());
+  if (length < 0) {
+    r.position = r.size;
+    return;
+  }
+  r.position = file.position() + length;
+  if (length == 0 || length > kMaxSoupMessage) return;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  if (file.read(bytes.data(), static_cast<std::int32_t>(length)) != length) {
+    r.position = r.size;
+    return;
+  }
+  takeSoupMessage(bytes);
+}
+
+void parseMailHeaders(std::string& newsgroup, std::string& toName, std::string& fromName, std::string& subject,
+                      PackedDate& date, PackedTime& time) {
+  newsgroup.clear();
+  toName.clear();
+  fromName.clear();
+  subject.clear();
+  date = 0;
+  time = 0;
+  messageBase.header.status = 0;
+  std::string fromAddress, senderName, senderAddress, replyAddress, name, address;
+  for (const HeaderField& field : headerFields()) {
+    const std::string& key = field.key;
+    const std::string& value = field.value;
+    if (key == "FROM") {
+      splitAddress(value, fromName, fromAddress);
+    } else if (key == "SENDER") {
+      splitAddress(value, senderName, senderAddress);
+    } else if (key == "REPLY-TO" && value.find('@') != kNotFound) {
+      splitAddress(value, name, replyAddress);
+    } else if (key == "NEWSGROUPS") {
+      newsgroup = trimmed(value.substr(0, value.find(',')));
+    } else if (key == "SUBJECT") {
+      subject = value;
+      cleanSubject(subject);
+    } else if (key == "TO") {
+      splitAddress(value, name, address);
+      toName = joinedAddress(name, address);
+    } else if (key == "DATE") {
+      parseMailDate(value, date, time);
+    }
+  }
+  if (fromName.empty()) fromName = senderName;
+  if (fromAddress.empty()) fromAddress = senderAddress;
+  if (!replyAddress.empty()) fromAddress = replyAddress;
+  fromName = joinedAddress(fromName, fromAddress);
+}
+
+void splitAddress(const std::string& value, std::string& name, std::string& address) {
+  name.clear();
+  address = trimmed(value);
+  const std::string whole = address;
+  const std::size_t lt = whole.find('<'), gt = whole.rfind('>');
+  const std::size_t lp = whole.find('('), rp = whole.rfind(')');
+  if (lt != kNotFound && gt != kNotFound && gt > lt) {
+    name = trimmed(whole.substr(0, lt));
+    address = trimmed(whole.substr(lt + 1, gt - lt - 1));
+  } else if (lp != kNotFound && rp != kNotFound && rp > lp) {
+    name = trimmed(whole.substr(lp + 1, rp - lp - 1));
+    address = trimmed(whole.substr(0, lp));
+  }
+  if (address.find('@') == kNotFound) {
+    name = address;
+    address.clear();
+  }
+  if (!name.empty() && name.front() == '"') name.erase(0, 1);
+  if (!name.empty() && name.back() == '"') name.pop_back();
+}
+
+void parseMailDate(const std::string& value, PackedDate& date, PackedTime& time) {
+  const std::size_t comma = value.find(',');
+  const std::vector<std::string> parts = words(comma == kNotFound ? value : value.substr(comma + 1));
+  date = mailDate(parts);
+  time = mailTime(parts);
+}
+
+std::int32_t readSoupIndex(const std::string& fileName, std::int32_t areaNumber) {
+  const std::string path = temporaryDirectory + fileName;
+  if (platform::fileLength(path) <= kShortestIndexFile) return 0;
+  std::int32_t read = 0;
+  std::int64_t position = 0;
+  platform::FileChannel file;
+  std::string line;
+  for (;;) {
+    if (!file.openInput(path) || !file.seek(position) || !readWholeLine(file, line)) break;
+    position = file.position();
+    file.close();
+    ++importCounter;
+    showImportProgress();
+    if (storeIndexLine(trimmed(line), areaNumber)) ++read;
+  }
+  return read;
+}
+
+}  // namespace kestrune
