@@ -411,7 +411,8 @@ void readSoupMessage(const std::string& fileName, char encoding) {
     r.position = r.size;
     return;
   }
-  const std::int64_t length = std::min(messageLength(file, encoding, r.size), r.size - file.position());
+  const std::int64_t wanted = messageLength(file, encoding, r.size);
+  const std::int64_t length = std::min(wanted, r.size - file.position());
   if (length < 0) {
     r.position = r.size;
     return;
@@ -504,7 +505,8 @@ std::int32_t readSoupIndex(const std::string& fileName, std::int32_t areaNumber)
     file.close();
     ++importCounter;
     showImportProgress();
-    if (storeIndexLine(trimmed(line), areaNumber)) ++read;
+    // Blanks go, tabs stay: an index line may end in its empty last field.
+    if (storeIndexLine(trimBlanks(line), areaNumber)) ++read;
   }
   return read;
 }
