@@ -151,7 +151,6 @@ void saySkipped(const std::vector<std::string>& skipped) {
 
 void importAreasFile() {
   platform::FileChannel file;
-  if (!file.openInput(temporaryDirectory + "AREAS")) return;
   std::int64_t position = 0;
   std::vector<std::string> skipped;
   std::string line;
