@@ -6,82 +6,20 @@
 // (each cut to what the input holds), those files, then MESSAGES.DAT.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "app/directories.h"
-#include "fuzz/fuzz_home.h"
+#include "fuzz/import_home.h"
 #include "packets/archivers.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
-#include "platform/clock.h"
-#include "platform/dosfs.h"
-#include "platform/window.h"
-#include "reading/message_base.h"
-#include "screen/input.h"
-#include "screen/textscreen.h"
 
 using namespace kestrune;
-namespace fs = std::filesystem;
 
-namespace {
-
-void cleanUp() { shutdownScreen(); }
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-bool prepare() {
-  if (!fuzzing::makeFuzzHome()) return false;
-  platform::setClockOverride("06/15/2024 10:20:30");
-  screenBackend = platform::Backend::Headless;
-  if (!initScreen()) return false;
-  std::atexit(cleanUp);
-  initMessageBase();
-  fs::create_directories(fs::path(fuzzing::fuzzHome) / "WORK" / "TEMP");
-  fs::create_directories(fs::path(fuzzing::fuzzHome) / "WORK" / "SYSTEMS");
-  workDirectory = "C:\\WORK\\";
-  temporaryDirectory = "C:\\WORK\\TEMP\\";
-  systemsDirectory = "C:\\WORK\\SYSTEMS\\";
-  // Prompt boxes end at once, as when the window is closing.
-  input.quitRequested = -1;
-  return true;
-}
-
-void writeFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  platform::FileChannel out;
-  check(out.openOutput(temporaryDirectory + name) && out.write(data, static_cast<std::int32_t>(size)) && out.close());
-}
-
-std::size_t lengthAt(const std::uint8_t* data) {
-  return data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::size_t>(data[3]) << 24);
-}
-
-bool areaFileName(const std::string& name) {
-  if (name == "SYSTEM.DAT") return true;
-  const std::size_t dot = name.find('.');
-  if (dot == 0 || dot > 4 || name.substr(dot) != ".DAT") return false;
-  return std::all_of(name.begin(), name.begin() + static_cast<long>(dot),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
-
-// Only SYSTEM.DAT and area files in the work directory; nothing new
-// anywhere else.
-void checkWrites() {
-  for (const auto& e : fs::recursive_directory_iterator(fuzzing::fuzzHome)) {
-    const fs::path rel = fs::relative(e.path(), fuzzing::fuzzHome);
-    const std::string top = rel.begin()->string();
-    check(top == "WORK");
-    if (rel.parent_path() == "WORK" && e.is_regular_file()) check(areaFileName(rel.filename().string()));
-  }
-}
-
-}  // namespace
+using kestrune::fuzzing::check;
+using kestrune::fuzzing::lengthAt;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = prepare();
+  static const bool ready = fuzzing::prepareImportHome();
   if (!ready || size < 8) return 0;
   const std::size_t controlLength = std::min(lengthAt(data), size - 8);
   const std::size_t doorLength = std::min(lengthAt(data + 4), size - 8 - controlLength);
@@ -90,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* messages = door + doorLength;
   deleteAllFiles(temporaryDirectory);
   deleteAllFiles(workDirectory);
-  writeFile("CONTROL.DAT", control, controlLength);
-  writeFile("DOOR.ID", door, doorLength);
-  writeFile("MESSAGES.DAT", messages, static_cast<std::size_t>(data + size - messages));
+  fuzzing::writeTemporaryFile("CONTROL.DAT", control, controlLength);
+  fuzzing::writeTemporaryFile("DOOR.ID", door, doorLength);
+  fuzzing::writeTemporaryFile("MESSAGES.DAT", messages, static_cast<std::size_t>(data + size - messages));
   clearSystemRecord();
   importQwkPacket();
-  checkWrites();
+  fuzzing::checkImportWrites();
   check(systemRecord.packetId.size() <= 8);
   return 0;
 }

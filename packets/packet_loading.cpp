@@ -4,6 +4,7 @@
 #include "config/options.h"
 #include "packets/archive_listing.h"
 #include "packets/archivers.h"
+#include "packets/bluewave/bluewave_import.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/soup/soup_import.h"
@@ -63,8 +64,9 @@ void loadSoupPacket(const std::string& directory, const std::string& fileName, i
 void loadSoupReplies(const std::string&, const std::string& fileName, int, int&) {
   notLoadedYet("SOUP reply packets", fileName);
 }
-void loadBluewavePacket(const std::string&, const std::string& fileName, int, int&) {
-  notLoadedYet("Bluewave packets", fileName);
+void loadBluewavePacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
+  static const MessagePacketFormat bluewave = {{"*.INF", "*.FTI", "*.MIX"}, "", importBluewavePacket};
+  loadMessagePacket(directory, fileName, compression, bluewave, next);
 }
 void loadBluewaveReplies(const std::string&, const std::string& fileName, int, int&) {
   notLoadedYet("Bluewave reply packets", fileName);

@@ -109,7 +109,7 @@ void findReplyArea(std::string& name, char kind, std::int32_t& position);
 // How the working text marks its line ends.
 enum class StoredText {
   QwkSeparators,  // QWK's 0xE3 separators become CR
-  AsIs,           // lines already end in CR; every byte is kept (SOUP)
+  AsIs,           // lines already end in CR; every byte is kept (SOUP, Bluewave)
 };
 // Appends the working header and text to the area file of areaNumber and
 // counts it in the record at currentArea. False when it could not be written.

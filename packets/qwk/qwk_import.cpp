@@ -339,14 +339,18 @@ void importQwkMessages() {
       break;
     }
   }
-  if (in.damaged) {
-    int answer = 1;
-    promptBox("This packet is damaged!|Some messages were not processed.", "", 1, "OK", 0, answer);
-  }
+  if (in.damaged) sayPacketDamaged();
 }
 
+void sayPacketDamaged() {
+  int answer = 1;
+  promptBox("This packet is damaged!|Some messages were not processed.", "", 1, "OK", 0, answer);
+}
+
+void startBulletins() { import.bulletinCounter = 1; }
+
 void importBulletins() {
-  import.bulletinCounter = 1;
+  startBulletins();
   addBulletin(import.welcomeFile, "Welcome");
   addBulletin(import.newsFile, "System News");
   addBulletin(import.logoffFile, "Logoff");

@@ -36,6 +36,10 @@ void readDoorId();
 void readControlFile();
 void importQwkMessages();
 void importBulletins();
+// The damaged-packet message, for messages an import could not store.
+void sayPacketDamaged();
+// The next bulletin addBulletin stores is number 1.
+void startBulletins();
 // One text file of the temporary directory (a name or a pattern; the first
 // match counts) as a message of the bulletin area, titled.
 void addBulletin(const std::string& fileName, const std::string& title);

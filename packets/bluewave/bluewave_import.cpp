@@ -1,0 +1,256 @@
+#include "packets/bluewave/bluewave_import.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/directories.h"
+#include "packets/archivers.h"
+#include "packets/qwk/qwk_import.h"
+#include "packets/systems.h"
+#include "packets/textutil.h"
+#include "platform/dosfs.h"
+#include "platform/dosfs_names.h"
+#include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "reading/system_file.h"
+#include "screen/byteview.h"
+#include "screen/input.h"
+#include "screen/memblock.h"
+#include "screen/promptbox.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
+constexpr int kMessagesPerPoll = 256;
+// Area numbers run from 0; the bulletin area owns the last one.
+constexpr std::int64_t kMaxAreas = kBulletinAreaNumber;
+
+// A whole file of the temporary directory, the first that matches pattern.
+struct PacketFile {
+  std::string name;
+  MemBlock image;
+  std::int32_t size = 0;
+  ByteView view() const { return ByteView(image, size); }
+};
+
+bool findPacketFile(const std::string& pattern, std::string& name) {
+  platform::FindState found;
+  if (!platform::findFirst(temporaryDirectory + pattern, kFileAttributes, found)) return false;
+  name = found.name;
+  return true;
+}
+
+bool readPacketFile(const std::string& pattern, PacketFile& file) {
+  return findPacketFile(pattern, file.name) && readWholeFile(temporaryDirectory + file.name, file.image, file.size);
+}
+
+// A text field: up to its first NUL inside its width; what lies past the end
+// of the view reads as NUL.
+std::string textField(const ByteView& record, std::int64_t offset, std::int64_t width) {
+  std::string out;
+  std::uint8_t byte = 0;
+  for (std::int64_t i = 0; i < width && record.byte(offset + i, byte) && byte != 0; ++i) {
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+std::uint16_t wordField(const ByteView& record, std::int64_t offset) {
+  std::uint16_t value = 0;
+  return record.word(offset, value) ? value : 0;
+}
+
+std::int32_t longField(const ByteView& record, std::int64_t offset) {
+  std::int32_t value = 0;
+  return record.longInt(offset, value) ? value : 0;
+}
+
+// The record at offset, when the whole of its stated length is in the file.
+// Its fields are read at their places in the record of the public layout,
+// even where the stated length is shorter, as far as the file goes.
+bool recordAt(const ByteView& file, std::int64_t offset, std::int64_t stated, std::int64_t original,
+              ByteView& record) {
+  if (!file.holds(offset, stated)) return false;
+  const std::int64_t rest = static_cast<std::int64_t>(file.size) - offset;
+  record = file.part(offset, std::min(std::max(stated, original), rest));
+  return true;
+}
+
+struct RecordLengths {
+  std::int64_t header = kInfHeaderSize, area = kAreaRecordSize, mix = kMixRecordSize, fti = kFtiRecordSize;
+};
+RecordLengths lengths;
+
+std::int64_t statedLength(const ByteView& header, std::int64_t offset, std::int64_t otherwise) {
+  const std::uint16_t value = wordField(header, offset);
+  return value == 0 ? otherwise : value;
+}
+
+void readInfHeader(const PacketFile& inf) {
+  const ByteView header = inf.view();
+  systemRecord.userName = textField(header, kInfUserName, kInfUserNameWidth);
+  systemRecord.sysop = textField(header, kInfSysop, kInfSysopWidth);
+  systemRecord.systemName = textField(header, kInfSystemName, kInfSystemNameWidth);
+  systemRecord.packetId = textField(header, kInfPacketId, kInfPacketIdWidth);
+  if (systemRecord.packetId.empty()) systemRecord.packetId = inf.name.substr(0, inf.name.find('.'));
+  lengths.header = statedLength(header, kInfHeaderLength, kInfHeaderSize);
+  lengths.area = statedLength(header, kInfAreaLength, kAreaRecordSize);
+  lengths.mix = statedLength(header, kInfMixLength, kMixRecordSize);
+  lengths.fti = statedLength(header, kInfFtiLength, kFtiRecordSize);
+  std::uint8_t format = 0;
+  header.byte(kInfReplyFormat, format);
+  systemRecord.packetKind = format == 0 ? PacketBluewave : PacketBluewaveAlt;
+}
+
+void readInfAreas(const PacketFile& inf) {
+  const ByteView file = inf.view();
+  ByteView record;
+  std::int32_t number = 0;
+  for (std::int64_t at = lengths.header; number < kMaxAreas && recordAt(file, at, lengths.area, kAreaRecordSize, record);
+       at += lengths.area, ++number) {
+    std::string alias = textField(record, kAreaNumber, kAreaNumberWidth);
+    alias += '\0';
+    alias += textField(record, kAreaEchoTag, kAreaEchoTagWidth);
+    appendArea(textField(record, kAreaTitle, kAreaTitleWidth), alias, number, 0);
+  }
+}
+
+// A reader file name of the header, when it is a bare 8.3 name; else "".
+std::string readerFile(const ByteView& header, int index) {
+  const std::string name = textField(header, kInfReaderFiles + index * kInfReaderFileWidth, kInfReaderFileWidth);
+  std::string normalized;
+  return platform::dosnames::validDosName(name, false, &normalized) ? normalized : std::string();
+}
+
+bool bulletinsPresent(const ByteView& header) {
+  for (int i = 0; i < kInfReaderFileCount; ++i) {
+    const std::string name = readerFile(header, i);
+    if (!name.empty() && fileExists(temporaryDirectory + name)) return true;
+  }
+  return fileExists(temporaryDirectory + "NEWFILES.*");
+}
+
+void importBulletinFiles(const ByteView& header) {
+  startBulletins();
+  for (int i = 0; i < kInfReaderFileCount; ++i) {
+    const std::string name = readerFile(header, i);
+    if (!name.empty()) addBulletin(name, "");
+  }
+  addBulletin("NEWFILES.*", "New File Listing");
+}
+
+// The files of the message step and what it has found wrong.
+struct MessageImport {
+  PacketFile mix, fti;
+  platform::FileChannel dat;
+  std::int64_t datSize = 0;
+  MemBlock text;
+  bool damaged = false;
+};
+
+// The text of a message into the working header: the bytes after the
+// leading space, or all of them when the space is missing.
+void readText(MessageImport& in, std::int64_t offset, std::int64_t length) {
+  std::string& text = messageBase.header.text;
+  text.clear();
+  if (offset < 0 || length < 1 || offset > in.datSize - length || length > INT32_MAX) {
+    in.damaged = true;
+    return;
+  }
+  std::uint8_t first = 0;
+  if (!in.dat.seek(offset) || in.dat.read(&first, 1) != 1) {
+    in.damaged = true;
+    return;
+  }
+  std::int32_t count = static_cast<std::int32_t>(length) - 1;
+  if (first != ' ') {
+    in.dat.seek(offset);
+    ++count;
+  }
+  if (count == 0) return;
+  readTextBytes(in.dat, count, in.text);
+  if (count > 0 && in.text.size() >= count) text.assign(reinterpret_cast<const char*>(in.text.span(0, count)), count);
+}
+
+void storeFtiRecord(MessageImport& in, const ByteView& record, std::int32_t areaNumber) {
+  ++importCounter;
+  if (importCounter % kMessagesPerPoll == 1) {
+    showImportProgress();
+    pollInputWhileWorking();
+  }
+  MessageHeader& m = messageBase.header;
+  m = MessageHeader{};
+  m.status = (wordField(record, kFtiFlags) & kFtiPrivate) != 0 ? StatusPrivate : 0;
+  m.fromName = textField(record, kFtiFrom, kFtiFromWidth);
+  m.toName = textField(record, kFtiTo, kFtiToWidth);
+  m.subject = textField(record, kFtiSubject, kFtiSubjectWidth);
+  cleanSubject(m.subject);
+  PackedDate date = 0;
+  PackedTime time = 0;
+  parseDateTime(textField(record, kFtiDate, kFtiDateWidth), date, time);
+  m.date = static_cast<std::uint16_t>(date);
+  m.time = static_cast<std::uint16_t>(time);
+  readText(in, longField(record, kFtiTextOffset), static_cast<std::uint32_t>(longField(record, kFtiTextLength)));
+  storeMessage(areaNumber, StoredText::AsIs);
+}
+
+// The messages of one MIX record; an FTI record outside its file ends them.
+void importMixRecord(MessageImport& in, const ByteView& mix) {
+  std::int32_t number = -1, position = -1;
+  findAreaByAlias(textField(mix, kMixAreaNumber, kMixAreaNumberWidth), number, position);
+  if (position < 0) return;
+  messageBase.currentArea = position;
+  const ByteView fti = in.fti.view();
+  std::int64_t at = longField(mix, kMixFtiOffset);
+  ByteView record;
+  for (std::uint16_t left = wordField(mix, kMixMessageCount); left > 0; --left, at += lengths.fti) {
+    if (!recordAt(fti, at, lengths.fti, kFtiRecordSize, record)) {
+      in.damaged = true;
+      return;
+    }
+    storeFtiRecord(in, record, number);
+  }
+}
+
+}  // namespace
+
+void importBluewavePacket() {
+  lengths = RecordLengths{};
+  PacketFile inf;
+  readPacketFile("*.INF", inf);
+  const ByteView header = inf.view();
+  readInfHeader(inf);
+  writeSystemHeader();
+  readInfAreas(inf);
+  if (bulletinsPresent(header)) appendArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
+  loadSystem(AllAreas);
+  sortAreas();
+  importBluewaveMessages();
+  importBulletinFiles(header);
+  if (!writeSystemImage()) {
+    int answer = 1;
+    promptBox("The packet could not be stored whole!|The work directory may be full.", "", 1, "OK", 0, answer);
+  }
+  loadSystem(AreasWithMessages);
+}
+
+void importBluewaveMessages() {
+  importCounter = 0;
+  MessageImport in;
+  std::string datName;
+  if (!readPacketFile("*.FTI", in.fti) || !findPacketFile("*.DAT", datName) || !readPacketFile("*.MIX", in.mix)) return;
+  if (!in.dat.openInput(temporaryDirectory + datName)) return;
+  in.datSize = in.dat.length();
+  const ByteView mix = in.mix.view();
+  ByteView record;
+  for (std::int64_t at = 0; recordAt(mix, at, lengths.mix, kMixRecordSize, record); at += lengths.mix) {
+    importMixRecord(in, record);
+  }
+  if (static_cast<std::int64_t>(mix.size) % lengths.mix != 0) in.damaged = true;
+  freeBlock(in.text);
+  if (in.damaged) sayPacketDamaged();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,282 @@
+// Bluewave packets loaded through the real program, scripted: the .INF,
+// .MIX, .FTI and .DAT written here from the public record layouts, packed
+// with the real zip and jlha; SYSTEM.DAT and the area files checked.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/packet_sandbox.h"
+#include "tests/reader_run.h"
+#include "tests/work_files.h"
+
+namespace fs = std::filesystem;
+using kestrune::test::hostRead;
+using kestrune::test::hostWrite;
+using kestrune::test::ReaderRun;
+using kestrune::test::runReader;
+using namespace kestrune::test::workfiles;
+
+namespace {
+
+// ---- the records, as the public layouts have them ----------------------
+
+void put(std::string& record, std::size_t at, const std::string& text) { record.replace(at, text.size(), text); }
+
+void putWord(std::string& record, std::size_t at, std::uint32_t value, int bytes = 2) {
+  for (int i = 0; i < bytes; ++i) record[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+struct Area {
+  std::string number, tag, title;
+};
+
+std::string infFile(const std::string& packetId, const std::vector<std::string>& readerFiles,
+                    const std::vector<Area>& areas) {
+  std::string inf(1230, '\0');
+  inf[0] = 3;
+  for (std::size_t i = 0; i < readerFiles.size(); ++i) put(inf, 1 + 13 * i, readerFiles[i]);
+  put(inf, 76, "Tess Reader");
+  put(inf, 192, "Jane Sysop");
+  put(inf, 235, "Kestrune Wave BBS");
+  put(inf, 987, packetId);  // the four record lengths stay 0: the defaults
+  for (const Area& a : areas) {
+    std::string record(80, '\0');
+    put(record, 0, a.number);
+    put(record, 6, a.tag);
+    put(record, 27, a.title);
+    inf += record;
+  }
+  return inf;
+}
+
+std::string mixRecord(const std::string& number, int count, std::uint32_t ftiOffset) {
+  std::string record(14, '\0');
+  put(record, 0, number);
+  putWord(record, 6, static_cast<std::uint32_t>(count));
+  putWord(record, 10, ftiOffset, 4);
+  return record;
+}
+
+struct Message {
+  std::string from, to, subject, date, text;  // text with CR LF line ends
+  int flags;
+};
+
+// The .FTI and .DAT of the messages, in order.
+void writeMessages(const std::vector<Message>& messages, std::string& fti, std::string& dat) {
+  for (const Message& m : messages) {
+    std::string record(186, '\0');
+    put(record, 0, m.from.substr(0, 36));
+    put(record, 36, m.to.substr(0, 36));
+    put(record, 72, m.subject.substr(0, 72));
+    put(record, 144, m.date);
+    putWord(record, 170, static_cast<std::uint32_t>(dat.size()), 4);
+    putWord(record, 174, static_cast<std::uint32_t>(m.text.size() + 1), 4);
+    putWord(record, 178, static_cast<std::uint32_t>(m.flags));
+    fti += record;
+    dat += " " + m.text;
+  }
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kFull36(36, 'F');
+
+std::vector<Message> testMessages() {
+  return {
+      {"Ada", "All", "Welcome", "15 Mar 24  09:05", "First line\r\nSecond line\r\n", 0},
+      // A name that fills its field ends there, not in the next one.
+      {kFull36, "Tess Reader", "Re: Re: Hello", "16 Mar 24  10:10", "Private one\n", 1},
+      {"Cal", "All", "Later", "17 Mar 24  11:15", "Third \xE3 keeps its bytes", 0},
+      {"Dee", "All", "Beta one", "18 Mar 24  12:20", "Beta text", 0},
+  };
+}
+
+Files testPacket() {
+  std::string fti, dat;
+  writeMessages(testMessages(), fti, dat);
+  // Area "2" is Alpha: three messages from the first header; "1" is beta
+  // with the fourth; "9" names no area.
+  const std::string mix = mixRecord("2", 3, 0) + mixRecord("1", 1, 3 * 186) + mixRecord("9", 1, 0);
+  return {{"MYBBS.INF", infFile("", {"WELCOME", "", "MISSING"}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}})},
+          {"MYBBS.MIX", mix},
+          {"MYBBS.FTI", fti},
+          {"MYBBS.DAT", dat},
+          {"WELCOME", "Hello there\r\n"},
+          {"NEWFILES.LST", "FILE.ZIP  A file\r\n"}};
+}
+
+int packed(int year, int month, int day) { return (year - 1980) * 512 + month * 32 + day; }
+
+class BluewaveLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = kestrune::test::freshTestDirectory("kestrune-bwload");
+    home = root / "home";
+    fs::create_directories(home);
+    env.set("KESTRUNE_CLOCK", "06/15/2024 10:20:30");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void pack(const Files& files, const std::string& tool, const std::string& name) {
+    const fs::path dir = root / ("pack-" + name);
+    fs::create_directories(dir);
+    std::string names;
+    for (const auto& [file, bytes] : files) {
+      hostWrite(dir / file, bytes);
+      names += " " + file;
+    }
+    const std::string command = tool == "zip" ? "zip -q out.pkt" + names : "jlha aq out.pkt" + names;
+    const std::string line = "cd '" + dir.string() + "' && (" + command + ") >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    fs::rename(dir / "out.pkt", home / name);
+    fs::remove_all(dir);
+  }
+  ReaderRun load(const std::string& name, const std::string& more = "") {
+    return runReader(home, "", "key L\ntype " + name + "\nkey Enter\n" + more);
+  }
+  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
+
+  fs::path root, home;
+  kestrune::test::EnvironmentOverride env;
+};
+
+}  // namespace
+
+TEST_F(BluewaveLoad, ZipAndLhaPacketsLandInTheMessageBase) {
+  for (const std::string tool : {"zip", "jlha"}) {
+    SCOPED_TRACE(tool);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string name = tool == "zip" ? "MYBBS.ZIP" : "MYBBS.LZH";
+    pack(testPacket(), tool, name);
+    const ReaderRun run = load(name, "expect-title Kestrune Reader - Message Viewer\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
+    EXPECT_EQ(system.kind, 1);
+    EXPECT_EQ(system.compression, tool == "zip" ? 0 : 1);
+    ASSERT_EQ(system.strings.size(), 10u);
+    EXPECT_EQ(system.strings[0], "MYBBS");  // no identifier: the .INF's name
+    EXPECT_EQ(system.strings[1], "Kestrune Wave BBS");
+    EXPECT_EQ(system.strings[4], "Jane Sysop");
+    EXPECT_EQ(system.strings[5], "Tess Reader");
+    std::vector<std::tuple<int, std::string, int>> areas;
+    for (const auto& a : system.areas) areas.emplace_back(a.number, a.name, a.count);
+    EXPECT_EQ(areas, (std::vector<std::tuple<int, std::string, int>>{
+                         {65535, std::string(1, '\0') + "BULLETINS", 2}, {1, "Alpha", 3}, {0, "beta", 1}}));
+    // The aliases: area number text, NUL, echo tag.
+    const std::string image = work("SYSTEM.DAT");
+    EXPECT_NE(image.find(std::string("2\0alpha", 7)), std::string::npos);
+    EXPECT_NE(image.find(std::string("1\0BETA_TAG", 10)), std::string::npos);
+
+    EXPECT_EQ(readAreaFile(work("1.DAT")),
+              (std::vector<Stored>{
+                  {0, packed(2024, 3, 15), 9 * 64 + 5, "All", "Ada", "Welcome", "First line\rSecond line\r"},
+                  {2, packed(2024, 3, 16), 10 * 64 + 10, "Tess Reader", kFull36, "Hello", "Private one\r"},
+                  {0, packed(2024, 3, 17), 11 * 64 + 15, "All", "Cal", "Later", "Third \xE3 keeps its bytes"}}));
+    EXPECT_EQ(readAreaFile(work("0.DAT")),
+              (std::vector<Stored>{{0, packed(2024, 3, 18), 12 * 64 + 20, "All", "Dee", "Beta one", "Beta text"}}));
+    const int now = packed(2024, 6, 15), nowTime = 10 * 64 + 20;
+    EXPECT_EQ(readAreaFile(work("FFFF.DAT")),
+              (std::vector<Stored>{{0, now, nowTime, "", "", "Bulletin 1: ", "Hello there\r"},
+                                   {0, now, nowTime, "", "", "Bulletin 2: New File Listing", "FILE.ZIP  A file\r"}}));
+    EXPECT_EQ(hostRead(home / "WORK" / "SYSTEMS" / "MYBBS.DAT"), work("SYSTEM.DAT"));
+  }
+}
+
+TEST_F(BluewaveLoad, APacketWithoutReaderFilesHasNoBulletinArea) {
+  Files files = testPacket();
+  files.resize(4);
+  files[0].second = infFile("WAVE", {}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}});
+  pack(files, "zip", "WAVE.ZIP");
+  const ReaderRun run = load("WAVE.ZIP");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
+  ASSERT_EQ(system.strings.size(), 10u);
+  EXPECT_EQ(system.strings[0], "WAVE");
+  ASSERT_EQ(system.areas.size(), 2u);
+  EXPECT_EQ(system.areas[0].name, "Alpha");
+  EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "WAVE.DAT"));
+}
+
+namespace {
+
+std::string binary(std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+// Damaged records load what they can, say the packet is damaged where
+// messages were lost, and write only in the work directory.
+TEST_F(BluewaveLoad, DamagedRecordsNeverCrash) {
+  const Files good = testPacket();
+  const std::string& inf = good[0].second;
+  const std::string& mix = good[1].second;
+  const std::string& fti = good[2].second;
+  const std::string& dat = good[3].second;
+  std::string badOffsets = fti;
+  putWord(badOffsets, 170, 0xFFFFFFF0u, 4);         // text offset negative
+  putWord(badOffsets, 186 + 174, 0x7FFFFFFFu, 4);   // text length huge
+  putWord(badOffsets, 2 * 186 + 174, 0, 4);         // text length zero
+  std::string noSpace = dat;
+  noSpace[0] = 'X';
+  std::string nulless = inf;
+  for (std::size_t i = 0; i < nulless.size(); ++i) nulless[i] = nulless[i] == '\0' ? 'Z' : nulless[i];
+  struct Case {
+    const char* what;
+    std::string inf, mix, fti, dat;
+    bool damaged;
+  } cases[] = {
+      {"MIX cut short", inf, mix.substr(0, 20), fti, dat, true},
+      {"FTI cut short", inf, mix, fti.substr(0, 186 + 50), dat, true},
+      {"FTI offset past the file", inf, mixRecord("1", 2, 0x7FFFFFF0u), fti, dat, true},
+      {"text offsets and lengths outside the DAT", inf, mix, badOffsets, dat, true},
+      {"DAT cut short", inf, mix, fti, dat.substr(0, 10), true},
+      {"text without its space", inf, mix, fti, noSpace, false},
+      {"INF cut short", inf.substr(0, 300), mix, fti, dat, false},
+      {"no NUL anywhere in the INF", nulless, mix, fti, dat, false},
+      {"10 000 areas", infFile("BIG", {}, std::vector<Area>(10000, Area{"1", "T", "Title"})), mix, fti, dat, false},
+      {"empty files", "", "", "", "", false},
+      {"binary files", binary(3000), binary(141), binary(2000), binary(500), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    pack({{"MYBBS.INF", c.inf}, {"MYBBS.MIX", c.mix}, {"MYBBS.FTI", c.fti}, {"MYBBS.DAT", c.dat}}, "zip", "BAD.ZIP");
+    std::string more;
+    if (c.damaged) more = kestrune::test::promptExpects({"This packet is damaged!", "Some messages were not processed."}) + "key Enter\n";
+    const ReaderRun run = load("BAD.ZIP", more);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(work("SYSTEM.DAT").empty());
+    // Beside the packet, only what every start makes.
+    EXPECT_EQ(kestrune::test::hostFileNames(home), (std::vector<std::string>{"BAD.ZIP", "KREADER.LCK", "SAMPLE.QWK"}));
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+      const fs::path rel = fs::relative(e.path(), home);
+      if (rel.parent_path() != "WORK" || !e.is_regular_file()) continue;
+      const std::string name = rel.filename().string();
+      EXPECT_TRUE(name == "SYSTEM.DAT" || name.find_first_not_of("0123456789ABCDEF") == name.find(".DAT"))
+          << e.path();
+    }
+  }
+}
+
+TEST_F(BluewaveLoad, ATextWithoutItsLeadingSpaceKeepsItsBytes) {
+  Files files = testPacket();
+  files[3].second[0] = 'X';
+  pack(files, "zip", "MYBBS.ZIP");
+  ASSERT_EQ(load("MYBBS.ZIP").status, 0);
+  const std::vector<Stored> alpha = readAreaFile(work("1.DAT"));
+  ASSERT_FALSE(alpha.empty());
+  EXPECT_EQ(alpha[0].text, "XFirst line\rSecond line\r");
+}
