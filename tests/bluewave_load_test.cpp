@@ -194,16 +194,17 @@ TEST_F(BluewaveLoad, ZipAndLhaPacketsLandInTheMessageBase) {
 TEST_F(BluewaveLoad, APacketWithoutReaderFilesHasNoBulletinArea) {
   Files files = testPacket();
   files.resize(4);
-  files[0].second = infFile("WAVE", {}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}});
+  // An identifier that fills its field without a NUL is still a DOS name.
+  files[0].second = infFile("WAVEBBS12", {}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}});
   pack(files, "zip", "WAVE.ZIP");
   const ReaderRun run = load("WAVE.ZIP");
   ASSERT_EQ(run.status, 0) << run.output;
   const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
   ASSERT_EQ(system.strings.size(), 10u);
-  EXPECT_EQ(system.strings[0], "WAVE");
+  EXPECT_EQ(system.strings[0], "WAVEBBS1");
   ASSERT_EQ(system.areas.size(), 2u);
   EXPECT_EQ(system.areas[0].name, "Alpha");
-  EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "WAVE.DAT"));
+  EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "WAVEBBS1.DAT"));
 }
 
 namespace {

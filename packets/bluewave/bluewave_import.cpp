@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 constexpr int kMessagesPerPoll = 256;
+constexpr std::size_t kPacketIdLength = 8;
 // Area numbers run from 0; the bulletin area owns the last one.
 constexpr std::int64_t kMaxAreas = kBulletinAreaNumber;
 
@@ -93,7 +94,9 @@ void readInfHeader(const PacketFile& inf) {
   systemRecord.userName = textField(header, kInfUserName, kInfUserNameWidth);
   systemRecord.sysop = textField(header, kInfSysop, kInfSysopWidth);
   systemRecord.systemName = textField(header, kInfSystemName, kInfSystemNameWidth);
-  systemRecord.packetId = textField(header, kInfPacketId, kInfPacketIdWidth);
+  // The identifier names the system's files: a DOS base name at most, even
+  // when the field has no NUL.
+  systemRecord.packetId = textField(header, kInfPacketId, kInfPacketIdWidth).substr(0, kPacketIdLength);
   if (systemRecord.packetId.empty()) systemRecord.packetId = inf.name.substr(0, inf.name.find('.'));
   lengths.header = statedLength(header, kInfHeaderLength, kInfHeaderSize);
   lengths.area = statedLength(header, kInfAreaLength, kAreaRecordSize);
