@@ -48,7 +48,7 @@ using PacketHandler = void (*)(const std::string& directory, const std::string& 
 void notLoadedYet(const std::string& what, const std::string& fileName) {
   int answer = 1;
   promptBox(what + " cannot be loaded yet.|" + fileName + "||This version of " + kProductName +
-                "|loads QWK message and reply packets.",
+                "|loads QWK, SOUP and Bluewave packets|and QWK reply packets.",
             "", 1, "OK", 0, answer);
 }
 

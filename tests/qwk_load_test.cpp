@@ -277,7 +277,8 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     pack(c.files, zipCommand(c.files), "LATER.ZIP");
     const std::string script = loadScript("LATER.ZIP") +
                                promptExpects({std::string(c.what) + " cannot be loaded yet.", "LATER.ZIP", "",
-                                              "This version of Kestrune Reader", "loads QWK message and reply packets."}) +
+                                              "This version of Kestrune Reader",
+                                              "loads QWK, SOUP and Bluewave packets", "and QWK reply packets."}) +
                                "key Enter\nexpect-title Kestrune Reader - Systems Menu\n";
     const ReaderRun run = runReader(home, "", script);
     EXPECT_EQ(run.status, 0) << run.output;
