@@ -11,6 +11,7 @@
 
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
+#include "tests/work_files.h"
 
 namespace fs = std::filesystem;
 using kestrune::test::hostRead;
@@ -18,6 +19,10 @@ using kestrune::test::hostWrite;
 using kestrune::test::promptExpects;
 using kestrune::test::ReaderRun;
 using kestrune::test::runReader;
+using kestrune::test::workfiles::counted;
+using kestrune::test::workfiles::le;
+using kestrune::test::workfiles::readAreaFile;
+using kestrune::test::workfiles::Stored;
 
 namespace {
 
@@ -77,19 +82,6 @@ Files testPacket() {
 
 // ---- what the reader wrote ------------------------------------------------
 
-std::uint32_t little(const std::string& s, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(s.at(at + static_cast<std::size_t>(i)));
-  return v;
-}
-
-std::string countedAt(const std::string& s, std::size_t& at) {
-  const std::size_t n = static_cast<unsigned char>(s.at(at));
-  const std::string out = s.substr(at + 1, n);
-  at += 1 + n;
-  return out;
-}
-
 // SYSTEM.DAT: its kind, its ten strings and (name, flags, number, count) per area.
 using AreaRow = std::tuple<std::string, int, int, int>;
 struct System {
@@ -100,48 +92,19 @@ struct System {
 
 System readSystem(const std::string& file) {
   System s;
-  const std::size_t headerLength = little(file, 0, 4);
+  const std::size_t headerLength = le(file, 0, 4);
   s.kind = static_cast<unsigned char>(file.at(4));
   std::size_t at = 8;
-  for (int i = 0; i < 10; ++i) s.strings.push_back(countedAt(file, at));
+  for (int i = 0; i < 10; ++i) s.strings.push_back(counted(file, at));
   for (at = headerLength; at < file.size();) {
     const std::size_t length = static_cast<unsigned char>(file.at(at));
     std::size_t name = at + 10;
-    s.areas.emplace_back(countedAt(file, name), static_cast<unsigned char>(file.at(at + 1)),
-                         static_cast<int>(little(file, at + 2, 4)), static_cast<int>(little(file, at + 6, 4)));
+    s.areas.emplace_back(counted(file, name), static_cast<unsigned char>(file.at(at + 1)),
+                         static_cast<int>(le(file, at + 2, 4)), static_cast<int>(le(file, at + 6, 4)));
     if (length == 0) break;
     at += length;
   }
   return s;
-}
-
-struct Stored {
-  int status, date, time;
-  std::string to, from, subject, text;
-  bool operator==(const Stored&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Stored& s) {
-  return out << "{" << s.status << " " << s.date << " " << s.time << " to '" << s.to << "' from '" << s.from
-             << "' subject '" << s.subject << "' text '" << s.text << "'}";
-}
-
-std::vector<Stored> readArea(const std::string& file) {
-  std::vector<Stored> out;
-  for (std::size_t at = 0; at + 10 <= file.size();) {
-    const std::size_t length = little(file, at, 4);
-    Stored r{static_cast<int>(little(file, at + 4, 2)), static_cast<int>(little(file, at + 6, 2)),
-             static_cast<int>(little(file, at + 8, 2)), "", "", "", ""};
-    std::size_t p = at + 10;
-    r.to = countedAt(file, p);
-    r.from = countedAt(file, p);
-    r.subject = countedAt(file, p);
-    r.text = file.substr(p, at + length - p);
-    out.push_back(r);
-    if (length == 0) break;
-    at += length;
-  }
-  return out;
 }
 
 // Message bytes as the area file keeps them: every line end one CR.
@@ -216,18 +179,18 @@ TEST_F(SoupLoad, AZippedPacketLandsInTheMessageBase) {
                                                 {"Email", 2, 1, 3},
                                                 {"summary.group", 0, 2, 2},
                                                 {"weird.area", 0, 3, 0}}));
-  EXPECT_EQ(readArea(work("0.DAT")),
+  EXPECT_EQ(readAreaFile(work("0.DAT")),
             (std::vector<Stored>{
                 {0, packed(1998, 1, 5), 10 * 64 + 7, "", "Ann Author <ann@example.org>", "News one", stored(kNews1)},
                 {0, packed(2005, 2, 3), 23 * 64 + 59, "", "Bob Builder <bob@example.org>", "Folded subject line",
                  stored(kNews2)}}));
-  EXPECT_EQ(readArea(work("1.DAT")),
+  EXPECT_EQ(readAreaFile(work("1.DAT")),
             (std::vector<Stored>{{0, packed(2024, 2, 29), 8 * 64 + 30, "tess@example.com",
                                   "Carol <carol.reply@example.net>", "Mail", stored(kMail1)},
                                  {0, 0, 0, "", "Dan", "No address", stored(kMail2)},
                                  {0, 0, 0, "", "eve@example.com", "Cut", stored(kCut)}}));
   EXPECT_NE(work("1.DAT").find("Hello\xE3 there\r"), std::string::npos);  // SOUP text keeps its bytes
-  EXPECT_EQ(readArea(work("2.DAT")),
+  EXPECT_EQ(readAreaFile(work("2.DAT")),
             (std::vector<Stored>{
                 {4, packed(2024, 12, 10), 14 * 64 + 15, "", "Frank <f@x.org>", "Index subject", "<ref@x.org>\tmore"},
                 {4, packed(1999, 1, 1), 0, "", "Gina", "Second", ""}}));
@@ -255,7 +218,7 @@ TEST_F(SoupLoad, APlainDirectoryOfIndexOnlyAreasLoadsAndEarlierAreasAreRemembere
                                                 {"news.new", 0, 0, 1},
                                                 {"summary.group", 0, 3, 0},
                                                 {"weird.area", 0, 4, 0}}));
-  EXPECT_EQ(readArea(work("0.DAT")),
+  EXPECT_EQ(readAreaFile(work("0.DAT")),
             (std::vector<Stored>{{4, packed(2024, 3, 2), 7 * 64, "", "Hal", "New one", "ref"}}));
   EXPECT_TRUE(fs::exists(dir / "AREAS"));  // the packet stays where it is
 }

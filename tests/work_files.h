@@ -25,12 +25,12 @@ inline std::ostream& operator<<(std::ostream& out, const Stored& s) {
 
 inline std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
   std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  for (int i = bytes - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(s.at(at + static_cast<std::size_t>(i)));
   return v;
 }
 
 inline std::string counted(const std::string& s, std::size_t& at) {
-  const std::size_t n = static_cast<unsigned char>(s[at]);
+  const std::size_t n = static_cast<unsigned char>(s.at(at));
   const std::string out = s.substr(at + 1, n);
   at += 1 + n;
   return out;
