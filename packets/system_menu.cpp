@@ -12,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
 #include "reading/message_base.h"
+#include "replies/reply_store.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/input.h"
@@ -79,6 +80,26 @@ bool writeReplyPacket() {
   return true;
 }
 
+// SOUP and Bluewave reply packets are not made by this version: replies of
+// such a packet must not go with a deleted packet or an emptied work directory.
+bool repliesWithoutWriter() {
+  if (systemRecord.packetKind == PacketQwk) return false;
+  loadReplyStore();
+  return replyStore.count > 0;
+}
+
+// True when the user lets the packet go all the same (a load only).
+bool leaveUnwrittenReplies(Leaving why) {
+  const std::string text = "This version cannot make SOUP or Bluewave|reply packets yet. Your replies stay in the|loaded packet";
+  int answer = 1;  // a closing program cancels
+  if (why == LeavingForLoad) {
+    promptBox(text + ";|loading another packet deletes them.", "", 1, "Cancel|Load Anyway", 0, answer);
+    return answer == 2;
+  }
+  promptBox(text + ".", "", 1, "OK", 0, answer);
+  return false;
+}
+
 std::string replyPacketPath() { return systemRecord.packetKind == PacketQwk ? qwkReplyPacketPath() : std::string(); }
 
 // Deletes the packet where it lies: an uncompressed SOUP packet is the
@@ -119,6 +140,7 @@ std::string unsentRepliesText(Leaving why, const std::string& packetPath) {
 }
 
 bool leavePacket(Leaving why) {
+  if (repliesWithoutWriter() && !leaveUnwrittenReplies(why)) return why == LeavingForQuit;
   if (!writeReplyPacket()) {
     int answer = 1;  // a closing program cancels
     const std::string packetPath = replyPacketPath();

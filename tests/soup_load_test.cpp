@@ -11,6 +11,7 @@
 
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
+#include "tests/reply_file.h"
 #include "tests/work_files.h"
 
 namespace fs = std::filesystem;
@@ -247,4 +248,29 @@ TEST_F(SoupLoad, DamagedPacketsLoadWhatIsSound) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readSystem(work("SYSTEM.DAT")).areas, c.areas);
   }
+}
+
+// No SOUP reply packet can be made yet, so replies written to a SOUP packet
+// keep the packet and the work directory: Quit says so and asks nothing
+// more, a load is cancelled unless the user says "Load Anyway".
+TEST_F(SoupLoad, RepliesToASoupPacketAreNeverDroppedUnsent) {
+  zip(testPacket(), "NEWS.ZIP");
+  ASSERT_EQ(runReader(home, "", testPacketScript("NEWS.ZIP") + "key S\n").status, 0);
+  const std::string replies = kestrune::test::replyImage("Ann", "Me", "Re: News one", "Thanks\r");
+  hostWrite(home / "WORK" / "REPLY.DAT", replies);
+  const std::vector<std::string> quitText = {"This version cannot make SOUP or Bluewave",
+                                             "reply packets yet. Your replies stay in the", "loaded packet."};
+  ReaderRun run = runReader(home, "", "key S\nkey Q\n" + promptExpects(quitText) + "key Enter\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work("REPLY.DAT"), replies);
+  EXPECT_TRUE(fs::exists(home / "NEWS.ZIP"));
+
+  const std::vector<std::string> loadText = {"This version cannot make SOUP or Bluewave",
+                                             "reply packets yet. Your replies stay in the",
+                                             "loaded packet;", "loading another packet deletes them."};
+  run = runReader(home, "", "key S\n" + loadScript("SAMPLE.QWK") + promptExpects(loadText) +
+                                "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work("REPLY.DAT"), replies);
+  EXPECT_EQ(readSystem(work("SYSTEM.DAT")).kind, 3);
 }
