@@ -14,6 +14,7 @@
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
 #include "tests/work_files.h"
+#include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
 using kestrune::test::hostRead;
@@ -114,37 +115,16 @@ Files testPacket() {
 
 int packed(int year, int month, int day) { return (year - 1980) * 512 + month * 32 + day; }
 
-class BluewaveLoad : public ::testing::Test {
+class BluewaveLoad : public kestrune::test::PacketLoadTest {
  protected:
-  void SetUp() override {
-    root = kestrune::test::freshTestDirectory("kestrune-bwload");
-    home = root / "home";
-    fs::create_directories(home);
-    env.set("KESTRUNE_CLOCK", "06/15/2024 10:20:30");
-  }
-  void TearDown() override { fs::remove_all(root); }
-
   void pack(const Files& files, const std::string& tool, const std::string& name) {
-    const fs::path dir = root / ("pack-" + name);
-    fs::create_directories(dir);
     std::string names;
-    for (const auto& [file, bytes] : files) {
-      hostWrite(dir / file, bytes);
-      names += " " + file;
-    }
-    const std::string command = tool == "zip" ? "zip -q out.pkt" + names : "jlha aq out.pkt" + names;
-    const std::string line = "cd '" + dir.string() + "' && (" + command + ") >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
-    fs::rename(dir / "out.pkt", home / name);
-    fs::remove_all(dir);
+    for (const auto& entry : files) names += " " + entry.first;
+    packWith(files, tool == "zip" ? "zip -q out.pkt" + names : "jlha aq out.pkt" + names, name);
   }
   ReaderRun load(const std::string& name, const std::string& more = "") {
-    return runReader(home, "", "key L\ntype " + name + "\nkey Enter\n" + more);
+    return runReader(home, "", loadScript(name) + more);
   }
-  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
-
-  fs::path root, home;
-  kestrune::test::EnvironmentOverride env;
 };
 
 }  // namespace

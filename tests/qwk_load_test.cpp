@@ -14,6 +14,7 @@
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
 #include "tests/work_files.h"
+#include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
 using kestrune::test::cells;
@@ -148,34 +149,11 @@ Files testPacket() {
           {"BLT-3.12", "Bulletin twelve of area three\r\n"}};
 }
 
-class QwkLoad : public ::testing::Test {
+class QwkLoad : public kestrune::test::PacketLoadTest {
  protected:
-  void SetUp() override {
-    root = kestrune::test::freshTestDirectory("kestrune-qwkload");
-    home = root / "home";
-    fs::create_directories(home);
-    env.set("KESTRUNE_CLOCK", "06/15/2024 10:20:30");
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  // Packs the files into home/name with the shell command (run in a scratch
-  // directory; "out.pkt" is the archive it must make).
   void pack(const Files& files, const std::string& command, const std::string& name) {
-    const fs::path dir = root / ("pack-" + name);
-    fs::create_directories(dir);
-    for (const auto& [file, bytes] : files) hostWrite(dir / file, bytes);
-    const std::string line = "cd '" + dir.string() + "' && (" + command + ") >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
-    fs::rename(dir / "out.pkt", home / name);
-    fs::remove_all(dir);
+    packWith(files, command, name);
   }
-  static std::string loadScript(const std::string& name) {
-    return "key L\ntype " + name + "\nkey Enter\n";
-  }
-  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
-
-  fs::path root, home;
-  kestrune::test::EnvironmentOverride env;
 };
 
 std::string zipCommand(const Files& files) {

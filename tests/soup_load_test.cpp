@@ -13,6 +13,7 @@
 #include "tests/reader_run.h"
 #include "tests/reply_file.h"
 #include "tests/work_files.h"
+#include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
 using kestrune::test::hostRead;
@@ -120,36 +121,17 @@ std::string stored(std::string text) {
 
 constexpr int packed(int year, int month, int day) { return (year - 1980) * 512 + month * 32 + day; }
 
-class SoupLoad : public ::testing::Test {
+class SoupLoad : public kestrune::test::PacketLoadTest {
  protected:
-  void SetUp() override {
-    root = kestrune::test::freshTestDirectory("kestrune-soupload");
-    home = root / "home";
-    fs::create_directories(home);
-    env.set("KESTRUNE_CLOCK", "06/15/2024 10:20:30");
-  }
-  void TearDown() override { fs::remove_all(root); }
-
   void zip(const Files& files, const std::string& name) {
-    const fs::path dir = root / "pack";
-    fs::create_directories(dir);
     std::string names;
-    for (const auto& [file, bytes] : files) {
-      hostWrite(dir / file, bytes);
-      names += " '" + file + "'";
-    }
-    const std::string line = "cd '" + dir.string() + "' && zip -q out.pkt" + names + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
-    fs::rename(dir / "out.pkt", home / name);
-    fs::remove_all(dir);
+    for (const auto& entry : files) names += " '" + entry.first + "'";
+    packWith(files, "zip -q out.pkt" + names, name);
   }
-  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
-
-  fs::path root, home;
-  kestrune::test::EnvironmentOverride env;
 };
 
-std::string loadScript(const std::string& name) { return "key L\ntype " + name + "\nkey Enter\n"; }
+using kestrune::test::PacketLoadTest;
+const auto& loadScript = PacketLoadTest::loadScript;
 
 // The prompts the test packet raises, answered, and the packet left kept.
 std::string testPacketScript(const std::string& name) {

@@ -1,0 +1,49 @@
+// A reader home for tests that pack a packet with the real archivers and load
+// it through the real program, with today's date fixed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/packet_sandbox.h"
+#include "tests/reader_run.h"
+
+namespace kestrune::test {
+
+class PacketLoadTest : public ::testing::Test {
+ public:
+  static std::string loadScript(const std::string& name) { return "key L\ntype " + name + "\nkey Enter\n"; }
+
+ protected:
+  void SetUp() override {
+    root = freshTestDirectory("kestrune-packetload");
+    home = root / "home";
+    std::filesystem::create_directories(home);
+    env.set("KESTRUNE_CLOCK", "06/15/2024 10:20:30");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  // Writes the files into a scratch directory, runs the shell command there
+  // and moves the archive it must make, "out.pkt", to home/name.
+  void packWith(const std::vector<std::pair<std::string, std::string>>& files, const std::string& command,
+                const std::string& name) {
+    const std::filesystem::path dir = root / ("pack-" + name);
+    std::filesystem::create_directories(dir);
+    for (const auto& [file, bytes] : files) hostWrite(dir / file, bytes);
+    const std::string line = "cd '" + dir.string() + "' && (" + command + ") >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    std::filesystem::rename(dir / "out.pkt", home / name);
+    std::filesystem::remove_all(dir);
+  }
+  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
+
+  std::filesystem::path root, home;
+  EnvironmentOverride env;
+};
+
+}  // namespace kestrune::test
