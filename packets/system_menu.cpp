@@ -73,17 +73,36 @@ void choosePacket(int& next) {
   }
 }
 
-// The reply packet of the loaded system, by its kind; true when its replies
-// are safe. The other formats' writers are not part of the program yet.
-bool writeReplyPacket() {
-  if (systemRecord.packetKind == PacketQwk) return writeQwkReplies();
-  return true;
+// How each packet kind's replies leave: the writer (true when the replies
+// are safe) and the path it gives the reply packet. A kind without a writer
+// keeps its replies in the loaded packet.
+struct ReplyWriter {
+  int packetKind;
+  bool (*write)();
+  std::string (*path)();
+};
+const ReplyWriter kReplyWriters[] = {
+    {PacketQwk, writeQwkReplies, qwkReplyPacketPath},
+    {PacketSoup, nullptr, nullptr},
+    {PacketBluewave, nullptr, nullptr},
+    {PacketBluewaveAlt, nullptr, nullptr},
+};
+
+const ReplyWriter* replyWriter() {
+  for (const ReplyWriter& writer : kReplyWriters)
+    if (writer.packetKind == systemRecord.packetKind) return writer.write ? &writer : nullptr;
+  return nullptr;
 }
 
-// SOUP and Bluewave reply packets are not made by this version: replies of
-// such a packet must not go with a deleted packet or an emptied work directory.
+bool writeReplyPacket() {
+  const ReplyWriter* writer = replyWriter();
+  return writer ? writer->write() : true;
+}
+
+// Replies of a packet whose kind has no writer must not go with a deleted
+// packet or an emptied work directory.
 bool repliesWithoutWriter() {
-  if (systemRecord.packetKind == PacketQwk) return false;
+  if (replyWriter()) return false;
   loadReplyStore();
   return replyStore.count > 0;
 }
@@ -100,7 +119,10 @@ bool leaveUnwrittenReplies(Leaving why) {
   return false;
 }
 
-std::string replyPacketPath() { return systemRecord.packetKind == PacketQwk ? qwkReplyPacketPath() : std::string(); }
+std::string replyPacketPath() {
+  const ReplyWriter* writer = replyWriter();
+  return writer ? writer->path() : std::string();
+}
 
 // Deletes the packet where it lies: an uncompressed SOUP packet is the
 // files in its directory, any other packet its one file.
