@@ -9,6 +9,8 @@
 #include "platform/dosfs.h"
 #include "platform/fileid.h"
 #include "platform/spawn.h"
+#include "reading/message_files.h"
+#include "screen/byteview.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/identity.h"
@@ -262,20 +264,30 @@ bool fileExists(const std::string& path) {
   return platform::findFirst(path, 0x3F, state);
 }
 
-void copyFile(const std::string& source, const std::string& destination) {
-  if (!fileExists(source)) return;
+bool copyFile(const std::string& source, const std::string& destination) {
+  if (!fileExists(source)) return false;
   platform::FileChannel from, to;
-  if (!from.openInput(source) || !to.openOutput(destination)) return;
+  if (!from.openInput(source) || !to.openOutput(destination)) return false;
   const std::int64_t length = from.length();
   std::int64_t copied = 0;
   char block[32768];
   while (copied < length) {
     const std::int32_t got = from.read(block, static_cast<std::int32_t>(std::min<std::int64_t>(length - copied, sizeof block)));
-    if (got <= 0 || !to.write(block, got)) return;  // an unfinished copy leaves no file
+    if (got <= 0 || !to.write(block, got)) return false;  // an unfinished copy leaves no file
     copied += got;
   }
   from.close();
-  to.close();
+  return to.close();
+}
+
+bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath) {
+  MemBlock image;
+  std::int32_t size = 0;
+  if (!readWholeFile(archivePath, image, size)) return false;
+  const ByteView view(image, size);
+  if (!writeWholeFile(packetPath, std::string_view(reinterpret_cast<const char*>(view.data), view.size))) return false;
+  platform::removeFile(archivePath);
+  return true;
 }
 
 void collectSoupDirectory(const std::string& directory, bool deleteFiles) {

@@ -8,6 +8,7 @@
 #include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/soup/soup_import.h"
+#include "packets/soup/soup_replies.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -60,9 +61,6 @@ void loadQwkPacket(const std::string& directory, const std::string& fileName, in
 }
 void loadSoupPacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
   loadMessagePacket(directory, fileName, compression, kSoupFormat, next);
-}
-void loadSoupReplies(const std::string&, const std::string& fileName, int, int&) {
-  notLoadedYet("SOUP reply packets", fileName);
 }
 void loadBluewavePacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
   static const MessagePacketFormat bluewave = {{"*.INF", "*.FTI", "*.MIX"}, "", importBluewavePacket};

@@ -8,6 +8,7 @@
 #include "packets/archivers.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/qwk_replies.h"
+#include "packets/soup/soup_replies.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
@@ -83,7 +84,7 @@ struct ReplyWriter {
 };
 const ReplyWriter kReplyWriters[] = {
     {PacketQwk, writeQwkReplies, qwkReplyPacketPath},
-    {PacketSoup, nullptr, nullptr},
+    {PacketSoup, writeSoupReplies, soupReplyPacketPath},
     {PacketBluewave, nullptr, nullptr},
     {PacketBluewaveAlt, nullptr, nullptr},
 };

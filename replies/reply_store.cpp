@@ -47,10 +47,6 @@ std::int32_t stringOffset(std::int32_t i, int field) {
 // Upper-cased comparison, a prefix being the smaller.
 bool sortsAtOrAfter(const std::string& a, const std::string& b) { return upperText(a) >= upperText(b); }
 
-void stampNow(std::int32_t& date, std::int32_t& time) {
-  parseDateTime(platform::todayDate() + " " + platform::todayTime(), date, time);
-}
-
 void appendString(std::string& out, const std::string& s) {
   out += static_cast<char>(s.size());
   out += s;
@@ -107,6 +103,10 @@ std::int32_t lineTake(std::int32_t p) {
 }
 
 }  // namespace
+
+void stampNow(std::int32_t& date, std::int32_t& time) {
+  parseDateTime(platform::todayDate() + " " + platform::todayTime(), date, time);
+}
 
 void resetReplies() {
   freeBlock(replyStore.data);

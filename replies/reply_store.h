@@ -72,6 +72,9 @@ struct CurrentReply {
 extern ReplyStore replyStore;
 extern CurrentReply currentReply;
 
+// The clock's date and time as packed values: the stamp of a stored reply.
+void stampNow(std::int32_t& date, std::int32_t& time);
+
 // The store as when no REPLY.DAT was read, and an empty current reply.
 void resetReplies();
 

@@ -127,18 +127,6 @@ bool writeReplyFile(const std::string& path) {
   return file.close() && ok;
 }
 
-// The archive becomes the reply packet in one step: the output channel puts
-// the new file in place only whole, so a failure leaves the old packet.
-bool placeReplyPacket(const std::string& archivePath, const std::string& packetPath) {
-  MemBlock image;
-  std::int32_t size = 0;
-  if (!readWholeFile(archivePath, image, size)) return false;
-  const ByteView view(image, size);
-  if (!writeWholeFile(packetPath, std::string_view(reinterpret_cast<const char*>(view.data), view.size))) return false;
-  platform::removeFile(archivePath);
-  return true;
-}
-
 // The name stem the systems database gives the identifier: a packet's
 // identifier becomes a file name only through that rule.
 std::string packetStem(const std::string& packetId) {
@@ -272,7 +260,7 @@ bool writeQwkReplies() {
   if (!writeReplyFile(temporaryDirectory + packetStem(systemRecord.packetId) + kMsgExtension)) return false;
   std::string archivePath;
   const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
-                      placeReplyPacket(archivePath, packetPath);
+                      placeReplyArchive(archivePath, packetPath);
   pollInput(false);
   saveOptions();
   return packed;

@@ -29,33 +29,12 @@ constexpr std::int64_t kMaxSoupMessage = std::numeric_limits<std::int32_t>::max(
 constexpr std::int64_t kShortestIndexFile = 4;
 constexpr int kLatestYear = 1980 + 127;  // the most a packed date holds
 constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-// Skipped areas named in the one message about them.
-constexpr std::size_t kSkippedShown = 5;
 
 // One AREAS line taken apart.
 struct SoupArea {
   std::string prefix, name;
   char format = 0, indexFormat = 0;
 };
-
-// The next whole line of the channel, without its line end (LF, CR LF or a
-// lone CR); false at the end of the file. Bytes past kSoupLineLimit are
-// passed over.
-bool readWholeLine(platform::FileChannel& file, std::string& line) {
-  line.clear();
-  char c = 0;
-  if (file.read(&c, 1) != 1) return false;
-  do {
-    if (c == '\n') return true;
-    if (c == '\r') {
-      const std::int64_t after = file.position();
-      if (file.read(&c, 1) == 1 && c != '\n') file.seek(after);
-      return true;
-    }
-    if (line.size() < kSoupLineLimit) line += c;
-  } while (file.read(&c, 1) == 1);
-  return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -142,11 +121,7 @@ void importSoupArea(const SoupArea& area) {
 // One message for every area whose prefix could not be a file name.
 void saySkipped(const std::vector<std::string>& skipped) {
   if (skipped.empty()) return;
-  std::string text = "These areas name files that cannot be read|and were skipped:|";
-  for (std::size_t i = 0; i < skipped.size() && i < kSkippedShown; ++i) text += "|" + skipped[i].substr(0, 60);
-  if (skipped.size() > kSkippedShown) text += "|and " + std::to_string(skipped.size() - kSkippedShown) + " more";
-  int answer = 1;
-  promptBox(text, "", 1, "OK", 0, answer);
+  promptOk("These areas name files that cannot be read|and were skipped:|" + listedNames(skipped));
 }
 
 void importAreasFile() {
@@ -158,7 +133,7 @@ void importAreasFile() {
   // Re-opened at its place for every line: the message readers use the same
   // file channels.
   for (;;) {
-    if (!file.openInput(temporaryDirectory + "AREAS") || !file.seek(position) || !readWholeLine(file, line)) break;
+    if (!file.openInput(temporaryDirectory + "AREAS") || !file.seek(position) || !readSoupLine(file, line)) break;
     position = file.position();
     file.close();
     if (!parseAreasLine(line, area)) continue;
@@ -216,13 +191,36 @@ std::int64_t messageLength(platform::FileChannel& file, char encoding, std::int6
   }
   if (encoding != 'u') return -1;
   std::string line;
-  if (!readWholeLine(file, line)) return -1;
+  if (!readSoupLine(file, line)) return -1;
   const std::size_t marker = line.find(kRnewsMarker);
   if (marker == kNotFound) return 0;
   return std::max<std::int64_t>(digitsValue(line.substr(marker + std::char_traits<char>::length(kRnewsMarker)), kRnewsDigits), 0);
 }
 
 }  // namespace
+
+bool readSoupLine(platform::FileChannel& file, std::string& line) {
+  line.clear();
+  char c = 0;
+  if (file.read(&c, 1) != 1) return false;
+  do {
+    if (c == '\n') return true;
+    if (c == '\r') {
+      const std::int64_t after = file.position();
+      if (file.read(&c, 1) == 1 && c != '\n') file.seek(after);
+      return true;
+    }
+    if (line.size() < kSoupLineLimit) line += c;
+  } while (file.read(&c, 1) == 1);
+  return true;
+}
+
+std::string listedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kListedNames; ++i) text += "|" + names[i].substr(0, kListedWidth);
+  if (names.size() > kListedNames) text += "|and " + std::to_string(names.size() - kListedNames) + " more";
+  return text;
+}
 
 void takeSoupMessage(const std::string& bytes) {
   SoupReader& r = soupReader;
@@ -499,7 +497,7 @@ std::int32_t readSoupIndex(const std::string& fileName, std::int32_t areaNumber)
   platform::FileChannel file;
   std::string line;
   for (;;) {
-    if (!file.openInput(path) || !file.seek(position) || !readWholeLine(file, line)) break;
+    if (!file.openInput(path) || !file.seek(position) || !readSoupLine(file, line)) break;
     position = file.position();
     file.close();
     ++importCounter;

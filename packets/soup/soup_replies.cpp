@@ -1,0 +1,413 @@
+#include "packets/soup/soup_replies.h"
+
+#include <string_view>
+
+#include "app/directories.h"
+#include "config/options.h"
+#include "packets/archivers.h"
+#include "packets/soup/soup_import.h"
+#include "packets/system_menu.h"
+#include "packets/systems.h"
+#include "platform/dosfs.h"
+#include "reading/find_menu.h"
+#include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "replies/reply_store.h"
+#include "screen/buttons.h"
+#include "screen/identity.h"
+#include "screen/input.h"
+#include "screen/promptbox.h"
+#include "screen/textscreen.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr const char* kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+constexpr int kMonthNameSize = 3;
+constexpr const char* kMsgExtension = ".MSG";
+constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
+
+// Zero-padded decimal digits.
+std::string digits(std::int64_t value, int width) {
+  std::string text = std::to_string(value < 0 ? 0 : value);
+  return text.size() < static_cast<std::size_t>(width) ? std::string(width - text.size(), '0') + text : text;
+}
+
+// A header value stays on its own line whatever the reply holds.
+std::string oneLine(std::string value) {
+  for (char& c : value) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return value;
+}
+
+bool isStamp(PackedDate date, PackedTime time) {
+  const int month = (date >> 5) & 15, day = date & 31;
+  return month >= 1 && month <= 12 && day >= 1 && time >= 0 && time / 64 < 24 && time % 64 < 60;
+}
+
+std::string bigEndianLength(std::size_t length) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((length >> shift) & 0xFF);
+  return out;
+}
+
+// ---- writing ----------------------------------------------------------------
+
+// The area a stored reply names: only an area of exactly that number. (Not
+// findAreaByNumber: its fall-back to area 0 could post private mail to a
+// newsgroup.)
+bool replyArea(std::int32_t number, AreaRecord& record) {
+  for (std::int32_t at = 0; areaAt(at, record); ++at) {
+    if (record.areaNumber == number) return true;
+  }
+  return false;
+}
+
+SoupReply currentSoupReply(const AreaRecord& area) {
+  SoupReply reply;
+  reply.mail = (area.areaFlags & AreaMail) != 0;
+  reply.newsgroup = area.areaName;
+  reply.to = currentReply.to;
+  reply.from = currentReply.from;
+  reply.subject = currentReply.subject;
+  reply.date = currentReply.date;
+  reply.time = currentReply.time;
+  for (std::int32_t k = 0; k <= currentReply.lastLine; ++k) reply.lines.push_back(replyLine(k));
+  return reply;
+}
+
+void sayUnsent(const std::vector<std::string>& unsent) {
+  if (unsent.empty()) return;
+  promptOk("These replies belong to no area of this packet|and were not sent:|" + listedNames(unsent) +
+           "||They stay with the loaded packet;|deleting the packet deletes them.");
+}
+
+// REPLIES and a message file per reply of an area of the packet; written
+// tells whether there was one. False when a file could not be written.
+bool writeReplyMessages(bool& written) {
+  deleteAllFiles(temporaryDirectory);
+  std::string replies;
+  std::vector<std::string> unsent;
+  for (std::int32_t n = 0; n < replyStore.count; ++n) {
+    if (!loadReply(n)) return false;
+    AreaRecord area;
+    if (!replyArea(currentReply.areaNumber, area)) {
+      unsent.push_back(currentReply.to + " (" + currentReply.subject + ")");
+      continue;
+    }
+    const SoupReply reply = currentSoupReply(area);
+    const std::string base = soupReplyBase(n);
+    if (!writeWholeFile(temporaryDirectory + base + kMsgExtension, soupReplyFile(reply))) return false;
+    replies += repliesLine(base, reply.mail);
+  }
+  sayUnsent(unsent);
+  written = !replies.empty();
+  return !written || writeWholeFile(temporaryDirectory + kRepliesFileName, replies);
+}
+
+enum class Commands { NoneMarked, Written, NotWritten };
+
+std::uint16_t imageSystemFlags() {
+  std::uint16_t flags = 0;
+  systemView().word(kSystemFlagsOffset, flags);
+  return flags;
+}
+
+// The COMMANDS lines of the marked messages of every area of the list.
+std::string markedCommands() {
+  std::string commands;
+  AreaRecord area;
+  MessageHeader message;
+  for (std::int32_t position = 0; areaAt(position, area); ++position) {
+    messageBase.currentArea = position;
+    loadArea();
+    for (std::size_t i = 0; i < messageBase.messageList.size(); ++i) {
+      if (messageAt(static_cast<std::int32_t>(i), message) && (message.status & StatusMarkedForRetrieval) != 0)
+        commands += commandsLine(area.areaName, message.text);
+    }
+  }
+  return commands;
+}
+
+Commands retrievalCommands(bool emptyFirst) {
+  // Bit 3 tells that marking ever happened for this system.
+  if ((imageSystemFlags() & SystemFlagsRetrievalMarks) == 0) return Commands::NoneMarked;
+  showStatus(34, "Scanning for marked messages...", "");
+  const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
+  const std::string commands = markedCommands();
+  messageBase.currentArea = area;
+  loadArea();
+  messageBase.currentMessage = message;
+  if (commands.empty()) return Commands::NoneMarked;
+  if (emptyFirst) deleteAllFiles(temporaryDirectory);
+  return writeWholeFile(temporaryDirectory + kCommandsFileName, commands) ? Commands::Written : Commands::NotWritten;
+}
+
+// The names of the files to copy: COMMANDS, REPLIES, then the message files.
+std::vector<std::string> packetFileNames() {
+  std::vector<std::string> names;
+  for (const char* name : {kCommandsFileName, kRepliesFileName}) {
+    if (fileExists(temporaryDirectory + name)) names.push_back(name);
+  }
+  platform::FindState state;
+  for (bool found = platform::findFirst(temporaryDirectory + "*" + kMsgExtension, kFileAttributes, state); found;
+       found = platform::findNext(state)) {
+    names.push_back(state.name);
+  }
+  return names;
+}
+
+// A packet that came as a plain directory gets its replies beside it.
+bool copyBesidePacket() {
+  const std::string target = soupReplyPacketPath();
+  if (target.empty()) return false;
+  for (const std::string& name : packetFileNames()) {
+    if (!copyFile(temporaryDirectory + name, target + name)) return false;
+  }
+  return true;
+}
+
+bool deliverPacket() {
+  bool delivered = false;
+  if (systemRecord.compression == CompressionNone) {
+    delivered = copyBesidePacket();
+  } else {
+    std::string archivePath;
+    delivered = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
+                placeReplyArchive(archivePath, soupReplyPacketPath());
+  }
+  pollInput(false);
+  // A compressor may have been located.
+  saveOptions();
+  return delivered;
+}
+
+// ---- reading back -----------------------------------------------------------
+
+enum class ReadReply { Stored, Dropped, NotStored };
+
+// The text after the empty line that ends the header. A message without one
+// keeps all its bytes as text: nothing of it is lost, and the editor shows
+// what it holds.
+std::string replyText() {
+  const SoupReader& r = soupReader;
+  for (const SoupLine& line : r.lines) {
+    if (line.length == 0) return r.text.substr(static_cast<std::size_t>(line.offset) + 1);
+  }
+  return r.text;
+}
+
+ReadReply storeReadReply(char format) {
+  std::string newsgroup;
+  PackedDate date = 0;
+  PackedTime time = 0;
+  parseMailHeaders(newsgroup, currentReply.to, currentReply.from, currentReply.subject, date, time);
+  std::int32_t position = -1;
+  findReplyArea(newsgroup, format, position);
+  AreaRecord area;
+  if (position < 0 || !areaAt(position, area)) return ReadReply::Dropped;
+  currentReply.areaNumber = area.areaNumber;
+  currentReply.flags = 0;
+  setReplyText(replyText().substr(0, kMaxSoupReplyText));
+  wrapReplyText();
+  if (saveReplyStore(ReplyAdd)) return ReadReply::Stored;
+  promptOk("The replies could not be stored:|" + replyFilePath());
+  return ReadReply::NotStored;
+}
+
+// The replies of one message file; -1 when one could not be stored.
+std::int32_t readReplyFile(const std::string& fileName, char format) {
+  SoupReader& r = soupReader;
+  r.position = 0;
+  r.size = 0;
+  if (platform::fileLength(temporaryDirectory + fileName) < 0) return 0;
+  std::int32_t stored = 0;
+  do {
+    readSoupMessage(fileName, format);
+    if (r.text.empty()) continue;
+    const ReadReply result = storeReadReply(format);
+    if (result == ReadReply::NotStored) return -1;
+    if (result == ReadReply::Stored) ++stored;
+  } while (r.position < r.size);
+  return stored;
+}
+
+// One REPLIES line: the base name and the message format. False for a line
+// without two tabs.
+bool parseRepliesLine(const std::string& line, std::string& base, char& format) {
+  const std::size_t t1 = line.find('\t');
+  const std::size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+  if (t2 == std::string::npos) return false;
+  base = trimBlanks(line.substr(0, t1));
+  format = t2 + 1 < line.size() ? line[t2 + 1] : '\0';
+  return true;
+}
+
+// The formats the message reader reads; any other would read nothing.
+bool readableFormat(char format) { return format == 'b' || format == 'B' || format == 'u'; }
+
+void saySkipped(const std::vector<std::string>& skipped) {
+  if (skipped.empty()) return;
+  promptOk("These reply files cannot be read|and were skipped:|" + listedNames(skipped));
+}
+
+// ---- loading a reply archive ------------------------------------------------
+
+bool soupSystemLoaded() {
+  return systemRecord.packetKind == PacketSoup && systemRecord.packetId == kSoupPacketId;
+}
+
+bool repliesUnpacked() {
+  if (fileExists(temporaryDirectory + kRepliesFileName)) return true;
+  promptOk("Decompression was unsuccessful!");
+  return false;
+}
+
+// The SOUP system the replies join when no SOUP packet is loaded: the known
+// areas of the last SOUP packet, or none. Without that copy the archive
+// itself is no packet of the system: packetPath stays empty, so leaving it
+// never offers to delete the reply archive that was just rewritten.
+bool startSoupSystem(int compression) {
+  const std::string copy = systemCopyPath(kSoupPacketId);
+  if (!copy.empty() && platform::fileLength(copy) >= 0) {
+    if (restoreSystem(kSoupPacketId)) return true;
+    promptOk("The system of these replies could not be restored:|" + copy);
+    return false;
+  }
+  clearSystemRecord();
+  systemRecord.compression = compression;
+  systemRecord.packetKind = PacketSoup;
+  systemRecord.packetId = kSoupPacketId;
+  systemRecord.systemName = kSoupSystemName;
+  if (writeSystemHeader()) return true;
+  promptOk("The system of these replies could not be stored:|" + systemFilePath());
+  return false;
+}
+
+void readAndKeepReplies() {
+  readSoupReplies();
+  if (!saveSystemCopy()) promptOk("The copy of this system could not be saved:|" + systemCopyPath(kSoupPacketId));
+}
+
+}  // namespace
+
+std::string soupReplyBase(std::int32_t n) { return "R" + digits(static_cast<std::int64_t>(n) + 1, kSoupReplyBaseDigits); }
+
+std::string soupDateText(PackedDate date, PackedTime time) {
+  // A reply never stamped (or a damaged store) has no month to name: the
+  // clock's moment is the truest date it can carry.
+  if (!isStamp(date, time)) stampNow(date, time);
+  const int year = 1980 + ((date >> 9) & 127), month = (date >> 5) & 15, day = date & 31;
+  const std::string monthName(kMonthNames + (month - 1) * kMonthNameSize, kMonthNameSize);
+  return digits(day, 2) + " " + monthName + " " + digits(year, 4) + " " + digits(time / 64, 2) + ":" +
+         digits(time % 64, 2);
+}
+
+std::string soupReplyFile(const SoupReply& reply) {
+  std::string article;
+  if (!reply.mail) article += "Newsgroups: " + oneLine(reply.newsgroup) + "\n";
+  if (!reply.to.empty()) article += "To: " + oneLine(reply.to) + "\n";
+  if (!reply.from.empty()) article += "From: " + oneLine(reply.from) + "\n";
+  article += "Subject: " + oneLine(reply.subject) + "\n";
+  article += "Date: " + soupDateText(reply.date, reply.time) + "\n";
+  article += std::string("X-Newsreader: ") + kProductName + " " + kVersionText + " for Windows\n";
+  article += "\n";
+  for (const std::string& line : reply.lines) {
+    const bool hardEnd = !line.empty() && line.back() == '\r';
+    article += (hardEnd ? line.substr(0, line.size() - 1) : line) + "\n";
+  }
+  return bigEndianLength(article.size()) + article;
+}
+
+std::string repliesLine(const std::string& base, bool mail) {
+  return base + "\t" + (mail ? "mail\tbn" : "news\tBn") + "\r\n";
+}
+
+std::string commandsLine(const std::string& areaName, const std::string& reference) {
+  return std::string(kSendMe) + "\t" + oneLine(areaName) + "\t" + oneLine(reference) + "\n";
+}
+
+std::string soupReplyPacketPath() {
+  if (systemRecord.compression != CompressionNone) return options.replyPacketPath + kSoupReplyArchive;
+  const std::string& path = systemRecord.packetPath;
+  const std::size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool writeRetrievalCommands(bool emptyFirst) { return retrievalCommands(emptyFirst) == Commands::Written; }
+
+bool writeSoupReplies() {
+  const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
+  buildAreaList(AllAreas);
+  loadReplyStore();
+  bool replies = false;
+  bool safe = replyStore.count == 0 || writeReplyMessages(replies);
+  Commands commands = Commands::NoneMarked;
+  if (safe) {
+    // Without replies the temporary directory is emptied for COMMANDS, so
+    // the packet never carries other files.
+    commands = retrievalCommands(!replies);
+    safe = commands != Commands::NotWritten;
+  }
+  if (safe && (replies || commands == Commands::Written)) safe = deliverPacket();
+  buildAreaList(AreasWithMessages);
+  if ((imageSystemFlags() & SystemFlagsRetrievalMarks) != 0) {
+    // The scan loaded every area: the reading position comes back.
+    messageBase.currentArea = area;
+    loadArea();
+    messageBase.currentMessage = message;
+  }
+  return safe;
+}
+
+std::int32_t readSoupReplies() {
+  loadReplyStore();
+  buildAreaList(AllAreas);
+  std::int32_t stored = 0;
+  std::vector<std::string> skipped;
+  std::int64_t position = 0;
+  std::string line, base;
+  char format = 0;
+  // Re-opened at its place for every line: the message reader uses the
+  // same file channels.
+  for (platform::FileChannel file;;) {
+    if (!file.openInput(temporaryDirectory + kRepliesFileName) || !file.seek(position) || !readSoupLine(file, line))
+      break;
+    position = file.position();
+    file.close();
+    if (!parseRepliesLine(line, base, format)) continue;
+    if (!soupPrefixUsable(base) || !readableFormat(format)) {
+      skipped.push_back(base);
+      continue;
+    }
+    const std::int32_t read = readReplyFile(base + kMsgExtension, format);
+    if (read < 0) return -1;
+    stored += read;
+  }
+  saySkipped(skipped);
+  return stored;
+}
+
+void loadSoupReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
+  if (soupSystemLoaded()) {
+    // The replies join those of the loaded packet.
+    if (unpackPacket(directory, fileName, compression) && repliesUnpacked()) readAndKeepReplies();
+  } else if (!leavePacket(LeavingForLoad)) {
+    // The loaded packet's replies could not be sent and the user keeps it.
+  } else if (!fileExists(directory + fileName)) {
+    promptOk("Packet No Longer Exists?");
+  } else if (unpackPacket(directory, fileName, compression) && repliesUnpacked()) {
+    clearFindResults();
+    deleteAllFiles(workDirectory);
+    if (startSoupSystem(compression)) readAndKeepReplies();
+  }
+  loadSystem(AreasWithMessages);
+  messageBase.currentArea = 0;
+  loadArea();
+  loadReplyStore();
+  if (replyStore.count > 0) next = MenuReply;
+}
+
+}  // namespace kestrune
