@@ -232,27 +232,25 @@ TEST_F(SoupLoad, DamagedPacketsLoadWhatIsSound) {
   }
 }
 
-// No SOUP reply packet can be made yet, so replies written to a SOUP packet
-// keep the packet and the work directory: Quit says so and asks nothing
-// more, a load is cancelled unless the user says "Load Anyway".
-TEST_F(SoupLoad, RepliesToASoupPacketAreNeverDroppedUnsent) {
+// Replies written to a SOUP packet leave in REPLIES.ZIP whenever the packet
+// is left, before the packet is offered for deletion.
+TEST_F(SoupLoad, LeavingWithRepliesWritesRepliesZipFirst) {
   zip(testPacket(), "NEWS.ZIP");
   ASSERT_EQ(runReader(home, "", testPacketScript("NEWS.ZIP") + "key S\n").status, 0);
   const std::string replies = kestrune::test::replyImage("Ann", "Me", "Re: News one", "Thanks\r");
   hostWrite(home / "WORK" / "REPLY.DAT", replies);
-  const std::vector<std::string> quitText = {"This version cannot make SOUP or Bluewave",
-                                             "reply packets yet. Your replies stay in the", "loaded packet."};
-  ReaderRun run = runReader(home, "", "key S\nkey Q\n" + promptExpects(quitText) + "key Enter\n");
+  const std::string deleteQuestion = promptExpects({"Do you want to delete the current packet?"});
+  ReaderRun run = runReader(home, "", "key Q\n" + deleteQuestion + "key N\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(work("REPLY.DAT"), replies);
   EXPECT_TRUE(fs::exists(home / "NEWS.ZIP"));
+  const std::string listed = "unzip -p '" + (home / "REPLIES.ZIP").string() + "' REPLIES";
+  EXPECT_EQ(kestrune::test::runCommand(listed).output, "R0000001\tnews\tBn\r\n");
 
-  const std::vector<std::string> loadText = {"This version cannot make SOUP or Bluewave",
-                                             "reply packets yet. Your replies stay in the",
-                                             "loaded packet;", "loading another packet deletes them."};
-  run = runReader(home, "", "key S\n" + loadScript("SAMPLE.QWK") + promptExpects(loadText) +
-                                "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
+  fs::remove(home / "REPLIES.ZIP");
+  run = runReader(home, "", loadScript("SAMPLE.QWK") + deleteQuestion +
+                                "key N\nexpect-title Kestrune Reader - Message Viewer\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(work("REPLY.DAT"), replies);
-  EXPECT_EQ(readSystem(work("SYSTEM.DAT")).kind, 3);
+  EXPECT_EQ(kestrune::test::runCommand(listed).output, "R0000001\tnews\tBn\r\n");
+  EXPECT_EQ(readSystem(work("SYSTEM.DAT")).kind, 0);
 }
