@@ -40,6 +40,12 @@ class PacketLoadTest : public ::testing::Test {
     std::filesystem::rename(dir / "out.pkt", home / name);
     std::filesystem::remove_all(dir);
   }
+  // The files zipped by the real zip as home/name.
+  void zip(const std::vector<std::pair<std::string, std::string>>& files, const std::string& name) {
+    std::string names;
+    for (const auto& entry : files) names += " '" + entry.first + "'";
+    packWith(files, "zip -q out.pkt" + names, name);
+  }
   std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
 
   std::filesystem::path root, home;

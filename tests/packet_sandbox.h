@@ -40,6 +40,18 @@ inline std::vector<std::string> hostFileNames(const std::filesystem::path& dir) 
   return names;
 }
 
+// The ZIP packers of a reader home's C:\TOOLS\ replaced by programs that
+// fail. The links to the stand-ins go first, or the writes would go
+// through them.
+inline void failingPackers(const std::filesystem::path& home) {
+  for (const char* name : {"PKZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
+    const std::filesystem::path tool = home / "TOOLS" / name;
+    std::filesystem::remove(tool);
+    hostWrite(tool, "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
+}
+
 class PacketSandbox {
  public:
   PacketSandbox() {

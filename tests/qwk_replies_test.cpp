@@ -467,13 +467,7 @@ TEST_F(QwkReplyRun, WithoutAnIdentifierQuitWritesNoPacketAndKeepsTheReplies) {
 
 TEST_F(QwkReplyRun, AFailingArchiverIsSaidAndLeavesTheOldReplyPacket) {
   loadSample();
-  // Packers that fail; the links to the stand-ins go first, or the writes
-  // would go through them.
-  for (const char* name : {"PKZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
-    fs::remove(home_ / "TOOLS" / name);
-    hostWrite(home_ / "TOOLS" / name, "#!/bin/sh\nexit 1\n");
-    fs::permissions(home_ / "TOOLS" / name, fs::perms::owner_all);
-  }
+  failingPackers(home_);
   hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home_ / "KSAMPLE.REP", "the packet sent last time");
   const ReaderRun r = run("key Q\n" + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +

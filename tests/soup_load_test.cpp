@@ -12,14 +12,17 @@
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
 #include "tests/reply_file.h"
+#include "tests/soup_files.h"
 #include "tests/work_files.h"
 #include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
+using kestrune::test::binary;
 using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
 using kestrune::test::promptExpects;
 using kestrune::test::ReaderRun;
+using kestrune::test::rnews;
 using kestrune::test::runReader;
 using kestrune::test::workfiles::counted;
 using kestrune::test::workfiles::le;
@@ -29,17 +32,6 @@ using kestrune::test::workfiles::Stored;
 namespace {
 
 // ---- the packet ---------------------------------------------------------
-
-std::string rnews(const std::string& message) {
-  return "#! rnews " + std::to_string(message.size()) + "\n" + message;
-}
-
-std::string binary(const std::string& message, std::size_t length) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((length >> shift) & 0xFF);
-  return out + message;
-}
-std::string binary(const std::string& message) { return binary(message, message.size()); }
 
 const std::string kNews1 =
     "From: \"Ann Author\" <ann@example.org>\nNewsgroups: comp.misc,comp.other\nSubject: Re: News one\n"
@@ -121,14 +113,7 @@ std::string stored(std::string text) {
 
 constexpr int packed(int year, int month, int day) { return (year - 1980) * 512 + month * 32 + day; }
 
-class SoupLoad : public kestrune::test::PacketLoadTest {
- protected:
-  void zip(const Files& files, const std::string& name) {
-    std::string names;
-    for (const auto& entry : files) names += " '" + entry.first + "'";
-    packWith(files, "zip -q out.pkt" + names, name);
-  }
-};
+class SoupLoad : public kestrune::test::PacketLoadTest {};
 
 using kestrune::test::PacketLoadTest;
 const auto& loadScript = PacketLoadTest::loadScript;

@@ -16,9 +16,11 @@
 #include "tests/packet_sandbox.h"
 #include "tests/reader_run.h"
 #include "tests/reply_file.h"
+#include "tests/soup_files.h"
 #include "tests/work_files.h"
 
 namespace fs = std::filesystem;
+using kestrune::test::binary;
 using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
 using kestrune::test::ParsedReply;
@@ -26,6 +28,7 @@ using kestrune::test::parseReplies;
 using kestrune::test::promptExpects;
 using kestrune::test::ReaderRun;
 using kestrune::test::replyImage;
+using kestrune::test::rnews;
 using kestrune::test::runCommand;
 using kestrune::test::runReader;
 using kestrune::test::workfiles::readSystemDat;
@@ -33,15 +36,6 @@ using kestrune::test::workfiles::readSystemDat;
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-// A SOUP binary message: its byte count, big-endian, and the bytes.
-std::string binary(const std::string& message) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((message.size() >> shift) & 0xFF);
-  return out + message;
-}
-
-std::string rnews(const std::string& message) { return "#! rnews " + std::to_string(message.size()) + "\n" + message; }
 
 std::string le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
 
@@ -106,11 +100,6 @@ const std::string kUnsent = promptExpects({"These replies belong to no area of t
 
 class SoupReplies : public kestrune::test::PacketLoadTest {
  protected:
-  void zip(const Files& files, const std::string& name) {
-    std::string names;
-    for (const auto& entry : files) names += " '" + entry.first + "'";
-    packWith(files, "zip -q out.pkt" + names, name);
-  }
   ReaderRun run(const std::string& script) { return runReader(home, "", script); }
   // The packet loaded, its first summary entry marked, left kept.
   void loadTestPacket() {
@@ -238,11 +227,7 @@ TEST_F(SoupReplies, AnLhaPacketsRepliesAreAnLhaArchiveNamedRepliesZip) {
 
 TEST_F(SoupReplies, AFailingArchiverIsSaidAndTheRepliesStay) {
   loadTestPacket();
-  for (const char* name : {"PKZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
-    fs::remove(home / "TOOLS" / name);
-    hostWrite(home / "TOOLS" / name, "#!/bin/sh\nexit 1\n");
-    fs::permissions(home / "TOOLS" / name, fs::perms::owner_all);
-  }
+  kestrune::test::failingPackers(home);
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home / "REPLIES.ZIP", "the packet sent last time");
   const ReaderRun r = run("key Q\n" + kUnsent + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
