@@ -1,7 +1,5 @@
 #include "packets/soup/soup_replies.h"
 
-#include <string_view>
-
 #include "app/directories.h"
 #include "config/options.h"
 #include "packets/archivers.h"
@@ -29,9 +27,9 @@ constexpr const char* kMsgExtension = ".MSG";
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 
 // Zero-padded decimal digits.
-std::string digits(std::int64_t value, int width) {
-  std::string text = std::to_string(value < 0 ? 0 : value);
-  return text.size() < static_cast<std::size_t>(width) ? std::string(width - text.size(), '0') + text : text;
+std::string digits(std::int64_t value, std::size_t width) {
+  const std::string text = std::to_string(value < 0 ? 0 : value);
+  return text.size() < width ? std::string(width - text.size(), '0') + text : text;
 }
 
 // A header value stays on its own line whatever the reply holds.

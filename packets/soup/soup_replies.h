@@ -51,7 +51,7 @@ namespace kestrune {
 constexpr const char* kRepliesFileName = "REPLIES";
 constexpr const char* kCommandsFileName = "COMMANDS";
 constexpr const char* kSoupReplyArchive = "REPLIES.ZIP";
-constexpr int kSoupReplyBaseDigits = 7;
+constexpr std::size_t kSoupReplyBaseDigits = 7;
 constexpr std::int32_t kMaxSoupReplyText = 40000;
 constexpr const char* kSendMe = "sendme";
 
