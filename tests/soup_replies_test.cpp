@@ -305,3 +305,20 @@ TEST_F(SoupReplies, AKnownSoupSystemComesBackWithItsAreasForTheReplies) {
   EXPECT_EQ(replies[0].area, 1);  // Email
   EXPECT_EQ(replies[1].area, 0);  // comp.misc
 }
+
+TEST_F(SoupReplies, ACopyBesideAPlainDirectoryPacketThatFailsIsSaidAndTheRepliesStay) {
+  for (const auto& [name, bytes] : testPacket()) hostWrite(home / name, bytes);
+  ASSERT_EQ(run(loadScript("AREAS") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
+  // A directory where REPLIES must go: no file can take its place.
+  fs::create_directories(home / "REPLIES");
+  const ReaderRun r = run("key Q\n" + kUnsent +
+                          promptExpects({"The reply packet could not be made:", "C:\\", "",
+                                         "Your replies stay in the loaded packet; the reply",
+                                         "packet is made again when you next quit or load."}) +
+                          "key Enter\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::is_directory(home / "REPLIES"));
+  EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+  EXPECT_TRUE(fs::exists(home / "AREAS"));  // not offered for deletion
+}
