@@ -428,11 +428,7 @@ TEST_F(QwkReplyRun, WithoutAnArchiverTheRepliesAreSaidToBeUnsentAndKept) {
       promptExpects({"Kestrune Reader was unable to locate:", "WINZIP32.EXE", "WINZIP.EXE", "PKZIP.EXE",
                      "Do you want to locate it yourself?"}) +
       "key C\n";
-  const ReaderRun quit = run("key Q\n" + locate +
-                             promptExpects({"The reply packet could not be made:", "C:\\KSAMPLE.REP", "",
-                                            "Your replies stay in the loaded packet; the reply",
-                                            "packet is made again when you next quit or load."}) +
-                             "key Enter\n");
+  const ReaderRun quit = run("key Q\n" + locate + unsentOnQuit("C:\\KSAMPLE.REP"));
   ASSERT_EQ(quit.status, 0) << quit.output;
   EXPECT_FALSE(fs::exists(home_ / "KSAMPLE.REP"));
   EXPECT_TRUE(fs::exists(home_ / "SAMPLE.QWK"));  // not offered for deletion
@@ -471,10 +467,7 @@ TEST_F(QwkReplyRun, AFailingArchiverIsSaidAndLeavesTheOldReplyPacket) {
   hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home_ / "KSAMPLE.REP", "the packet sent last time");
   const ReaderRun r = run("key Q\n" + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
-                          promptExpects({"The reply packet could not be made:", "C:\\KSAMPLE.REP", "",
-                                         "Your replies stay in the loaded packet; the reply",
-                                         "packet is made again when you next quit or load."}) +
-                          "key Enter\n");
+                          unsentOnQuit("C:\\KSAMPLE.REP"));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(readHostFile(home_ / "KSAMPLE.REP"), "the packet sent last time");
   EXPECT_FALSE(fs::exists(home_ / "TEMP_REP.ZIP"));

@@ -130,4 +130,13 @@ inline std::string promptExpects(const std::vector<std::string>& lines) {
   return script;
 }
 
+// The prompt of replies that quitting leaves unsent, for the reply packet at
+// packetPath, and the Enter that answers it.
+inline std::string unsentOnQuit(const std::string& packetPath) {
+  return promptExpects({"The reply packet could not be made:", packetPath, "",
+                        "Your replies stay in the loaded packet; the reply",
+                        "packet is made again when you next quit or load."}) +
+         "key Enter\n";
+}
+
 }  // namespace kestrune::test

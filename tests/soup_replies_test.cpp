@@ -26,6 +26,7 @@ using kestrune::test::hostWrite;
 using kestrune::test::ParsedReply;
 using kestrune::test::parseReplies;
 using kestrune::test::promptExpects;
+using kestrune::test::unsentOnQuit;
 using kestrune::test::ReaderRun;
 using kestrune::test::replyImage;
 using kestrune::test::rnews;
@@ -231,10 +232,7 @@ TEST_F(SoupReplies, AFailingArchiverIsSaidAndTheRepliesStay) {
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home / "REPLIES.ZIP", "the packet sent last time");
   const ReaderRun r = run("key Q\n" + kUnsent + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
-                          promptExpects({"The reply packet could not be made:", "C:\\REPLIES.ZIP", "",
-                                         "Your replies stay in the loaded packet; the reply",
-                                         "packet is made again when you next quit or load."}) +
-                          "key Enter\n");
+                          unsentOnQuit("C:\\REPLIES.ZIP"));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(hostRead(home / "REPLIES.ZIP"), "the packet sent last time");
   EXPECT_FALSE(fs::exists(home / "TEMP_REP.ZIP"));
@@ -312,11 +310,7 @@ TEST_F(SoupReplies, ACopyBesideAPlainDirectoryPacketThatFailsIsSaidAndTheReplies
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
   // A directory where REPLIES must go: no file can take its place.
   fs::create_directories(home / "REPLIES");
-  const ReaderRun r = run("key Q\n" + kUnsent +
-                          promptExpects({"The reply packet could not be made:", "C:\\", "",
-                                         "Your replies stay in the loaded packet; the reply",
-                                         "packet is made again when you next quit or load."}) +
-                          "key Enter\n");
+  const ReaderRun r = run("key Q\n" + kUnsent + unsentOnQuit("C:\\"));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(fs::is_directory(home / "REPLIES"));
   EXPECT_EQ(work("REPLY.DAT"), knownReplies());
