@@ -9,6 +9,8 @@
 #include "platform/dosfs.h"
 #include "platform/fileid.h"
 #include "platform/spawn.h"
+#include "reading/message_files.h"
+#include "screen/byteview.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/identity.h"
@@ -156,6 +158,18 @@ bool archiverFailed(const std::string& message) {
   return false;
 }
 
+// The archive becomes the reply packet in one step: the output channel puts
+// the new file in place only whole, so a failure leaves the old packet.
+bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath) {
+  MemBlock image;
+  std::int32_t size = 0;
+  if (!readWholeFile(archivePath, image, size)) return false;
+  const ByteView view(image, size);
+  if (!writeWholeFile(packetPath, std::string_view(reinterpret_cast<const char*>(view.data), view.size))) return false;
+  platform::removeFile(archivePath);
+  return true;
+}
+
 }  // namespace
 
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression) {
@@ -204,6 +218,15 @@ bool packReplies(std::string& archivePath) {
   // stay in the reply store for the next try.
   if (fileExists(archivePath)) platform::removeFile(archivePath);
   return archiverFailed("Compression was unsuccessful!");
+}
+
+bool packReplyPacket(const std::string& packetPath) {
+  std::string archivePath;
+  const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
+                      placeReplyArchive(archivePath, packetPath);
+  pollInput(false);
+  saveOptions();
+  return packed;
 }
 
 void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath) {

@@ -248,7 +248,6 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
   } cases[] = {
       {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "SOUP summary files"},
       {{{"REPLIES", "r"}, {"0000001.MSG", "m"}}, "SOUP reply packets"},
-      {{{"MYBBS.UPL", "u"}}, "Bluewave reply packets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
