@@ -40,6 +40,13 @@ inline std::vector<std::string> hostFileNames(const std::filesystem::path& dir) 
   return names;
 }
 
+// Bytes of no format, the same every run.
+inline std::string garbageBytes(std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
+  return out;
+}
+
 class PacketSandbox {
  public:
   PacketSandbox() {
