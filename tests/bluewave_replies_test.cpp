@@ -526,3 +526,36 @@ TEST_F(BluewaveReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   EXPECT_EQ(readHostFile(out / "MYBBS.UPL").size(), 256u + 320u);
   EXPECT_EQ(readHostFile(out / "MYBBS.UPI").size(), 55u + 184u);
 }
+
+TEST_F(BluewaveReplyRun, AnIdentifierThatIsNoPlainNameNamesItsFilesAsItsSystemCopy) {
+  fs::remove_all(home);
+  fs::create_directories(home);
+  bluewave::Files files = bluewave::testPacket();
+  files[0].second = bluewave::infFile("MY.BBS", {}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}});
+  zip(files, "WAVE.ZIP");
+  ASSERT_EQ(run(loadScript("WAVE.ZIP") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  hostWrite(home / "WORK" / "REPLY.DAT", datedReplyImage(0, 1, 1999, 3, 24, 14, 5, "Ada", "Tess", "Hi", "Hi\r"));
+  ASSERT_EQ(run(kQuitKeeping).status, 0);
+  std::string copy;
+  for (const std::string& name : hostFileNames(home / "WORK" / "SYSTEMS"))
+    if (name[0] == '~') copy = name.substr(0, name.find('.'));
+  ASSERT_EQ(copy.size(), 8u);
+  const std::string packet = copy + ".NEW";
+  EXPECT_EQ(entries(packet), "0.TXT\n" + copy + ".UPI\n" + copy + ".UPL\n");
+  // Back into the same system, then from another one.
+  fs::remove(home / "WORK" / "REPLY.DAT");
+  ASSERT_EQ(run(loadScript(packet) + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping).status, 0);
+  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
+  fs::remove(home / "WORK" / "REPLY.DAT");
+  ASSERT_EQ(run(loadScript("SAMPLE.QWK") + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Message Viewer\n" +
+                kQuitKeeping)
+                .status,
+            0);
+  const ReaderRun r =
+      run(loadScript(packet) + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const workfiles::SystemDat system = workfiles::readSystemDat(work("SYSTEM.DAT"));
+  ASSERT_FALSE(system.strings.empty());
+  EXPECT_EQ(system.strings[0], "MY.BBS");
+  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
+}
