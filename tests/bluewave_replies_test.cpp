@@ -345,6 +345,19 @@ TEST_F(BluewaveReplyRun, QuitWritesTheNewPacketAsThePublicLayoutsHaveIt) {
   EXPECT_TRUE(fs::exists(home / "MYBBS.ZIP"));
 }
 
+TEST_F(BluewaveReplyRun, RepliesThatAllHaveNoAreaMakeNoPacketAndAreNamed) {
+  const std::string replies = datedReplyImage(0, 7, 2024, 1, 1, 0, 0, "Cy", "Tess Reader", "Where", "Lost\r");
+  hostWrite(home / "WORK" / "REPLY.DAT", replies);
+  const ReaderRun r = run("key Q\n" +
+                          promptExpects({"These replies are not in the reply packet:", "Cy - Where", "",
+                                         "Their areas are not in this packet. They stay in",
+                                         "the loaded packet until it is deleted."}) +
+                          "key Enter\n" + kQuitKeeping.substr(6));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(fs::exists(home / "MYBBS.NEW"));
+  EXPECT_EQ(work("REPLY.DAT"), replies);
+}
+
 TEST_F(BluewaveReplyRun, ANewReplyCarriesTheTimeItWasWritten) {
   const ReaderRun r = run(
       "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"
