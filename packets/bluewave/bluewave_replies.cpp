@@ -73,8 +73,8 @@ std::string withoutCr(const std::string& line) {
   return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
 }
 
-// Where the fields of one index layout are, and how long its header and
-// records are in a file.
+// How long the records of one index layout are and where the fields lie
+// that the two layouts place differently.
 struct IndexLayout {
   std::int64_t recordSize, seconds, fileName, echoTag;
   bool (*isPrivate)(const ByteView& record);
