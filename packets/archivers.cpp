@@ -158,18 +158,6 @@ bool archiverFailed(const std::string& message) {
   return false;
 }
 
-// The archive becomes the reply packet in one step: the output channel puts
-// the new file in place only whole, so a failure leaves the old packet.
-bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath) {
-  MemBlock image;
-  std::int32_t size = 0;
-  if (!readWholeFile(archivePath, image, size)) return false;
-  const ByteView view(image, size);
-  if (!writeWholeFile(packetPath, std::string_view(reinterpret_cast<const char*>(view.data), view.size))) return false;
-  platform::removeFile(archivePath);
-  return true;
-}
-
 }  // namespace
 
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression) {
@@ -299,6 +287,16 @@ void copyFile(const std::string& source, const std::string& destination) {
   }
   from.close();
   to.close();
+}
+
+bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath) {
+  MemBlock image;
+  std::int32_t size = 0;
+  if (!readWholeFile(archivePath, image, size)) return false;
+  const ByteView view(image, size);
+  if (!writeWholeFile(packetPath, std::string_view(reinterpret_cast<const char*>(view.data), view.size))) return false;
+  platform::removeFile(archivePath);
+  return true;
 }
 
 void collectSoupDirectory(const std::string& directory, bool deleteFiles) {

@@ -63,6 +63,10 @@ bool fileExists(const std::string& path);
 // A copy of source as destination, created or replaced; nothing when source
 // does not exist.
 void copyFile(const std::string& source, const std::string& destination);
+// The packed archive becomes the reply packet in one step: the output
+// channel puts the new file in place only whole, so a failure leaves the old
+// packet. The archive is removed once its copy is in place.
+bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath);
 // Copies the files an uncompressed SOUP packet names in its AREAS file, and
 // AREAS itself, into the temporary directory, or deletes them where they
 // are.

@@ -295,7 +295,6 @@ class BluewaveReplyRun : public PacketLoadTest {
     const ReaderRun r = run(loadScript("MYBBS.ZIP") + "expect-title Kestrune Reader - Message Viewer\n" + kQuitKeeping);
     ASSERT_EQ(r.status, 0) << r.output;
   }
-  void zip(const bluewave::Files& files, const std::string& name) { packAs(files, "zip", name); }
   ReaderRun run(const std::string& script) { return runReader(home, "", script); }
   // The entries of a .NEW as the real unzip lists them, and one of them.
   std::string entries(const std::string& archive) {
@@ -508,7 +507,7 @@ TEST_F(BluewaveReplyRun, AnIndexOfOtherReadersLoadsOnlyItsSoundRecords) {
 }
 
 TEST_F(BluewaveReplyRun, AFailingArchiverIsSaidAndTheRepliesStay) {
-  makeZipPackersFail(home);
+  failingPackers(home);
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home / "MYBBS.NEW", "the packet sent last time");
   const ReaderRun r = run(failedPackingOnQuit("C:\\MYBBS.NEW"));

@@ -40,28 +40,25 @@ class PacketLoadTest : public ::testing::Test {
     std::filesystem::rename(dir / "out.pkt", home / name);
     std::filesystem::remove_all(dir);
   }
+  // The files zipped by the real zip as home/name.
+  void zip(const std::vector<std::pair<std::string, std::string>>& files, const std::string& name) {
+    std::string names;
+    for (const auto& entry : files) names += " '" + entry.first + "'";
+    packWith(files, "zip -q out.pkt" + names, name);
+  }
+  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
   // The files packed by the real zip ("zip") or jlha ("jlha") as home/name.
   void packAs(const std::vector<std::pair<std::string, std::string>>& files, const std::string& tool,
               const std::string& name) {
+    if (tool == "zip") return zip(files, name);
     std::string names;
-    for (const auto& entry : files) names += " " + entry.first;
-    packWith(files, tool == "zip" ? "zip -q out.pkt" + names : "jlha aq out.pkt" + names, name);
+    for (const auto& entry : files) names += " '" + entry.first + "'";
+    packWith(files, "jlha aq out.pkt" + names, name);
   }
-  std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
 
   std::filesystem::path root, home;
   EnvironmentOverride env;
 };
-
-// The ZIP packers of a reader home replaced by programs that fail; the
-// links to the stand-ins go first, or the writes would go through them.
-inline void makeZipPackersFail(const std::filesystem::path& home) {
-  for (const char* name : {"PKZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
-    std::filesystem::remove(home / "TOOLS" / name);
-    hostWrite(home / "TOOLS" / name, "#!/bin/sh\nexit 1\n");
-    std::filesystem::permissions(home / "TOOLS" / name, std::filesystem::perms::owner_all);
-  }
-}
 
 // What Quit says, and the keys that answer it, when the packer fails.
 inline std::string failedPackingOnQuit(const std::string& packetPath) {

@@ -30,6 +30,13 @@ inline std::string hostRead(const std::filesystem::path& path) {
   return all.str();
 }
 
+// Bytes of no format, the same every run.
+inline std::string garbageBytes(std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
+  return out;
+}
+
 // Regular files directly in a directory, by name.
 inline std::vector<std::string> hostFileNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
@@ -40,11 +47,16 @@ inline std::vector<std::string> hostFileNames(const std::filesystem::path& dir) 
   return names;
 }
 
-// Bytes of no format, the same every run.
-inline std::string garbageBytes(std::size_t size) {
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
-  return out;
+// The ZIP packers of a reader home's C:\TOOLS\ replaced by programs that
+// fail. The links to the stand-ins go first, or the writes would go
+// through them.
+inline void failingPackers(const std::filesystem::path& home) {
+  for (const char* name : {"PKZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
+    const std::filesystem::path tool = home / "TOOLS" / name;
+    std::filesystem::remove(tool);
+    hostWrite(tool, "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
 }
 
 class PacketSandbox {

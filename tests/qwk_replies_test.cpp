@@ -461,7 +461,7 @@ TEST_F(QwkReplyRun, WithoutAnIdentifierQuitWritesNoPacketAndKeepsTheReplies) {
 
 TEST_F(QwkReplyRun, AFailingArchiverIsSaidAndLeavesTheOldReplyPacket) {
   loadSample();
-  makeZipPackersFail(home_);
+  failingPackers(home_);
   hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home_ / "KSAMPLE.REP", "the packet sent last time");
   const ReaderRun r = run(failedPackingOnQuit("C:\\KSAMPLE.REP"));
