@@ -208,6 +208,15 @@ bool packReplies(std::string& archivePath) {
   return archiverFailed("Compression was unsuccessful!");
 }
 
+bool packReplyPacket(const std::string& packetPath) {
+  std::string archivePath;
+  const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
+                      placeReplyArchive(archivePath, packetPath);
+  pollInput(false);
+  saveOptions();
+  return packed;
+}
+
 void locateTool(const std::string& startDirectory, const std::string& fileNames, std::string& toolPath) {
   toolPath.clear();
   std::string start = upperText(startDirectory);

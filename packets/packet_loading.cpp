@@ -5,6 +5,7 @@
 #include "packets/archive_listing.h"
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_import.h"
+#include "packets/bluewave/bluewave_replies.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/soup/soup_import.h"
@@ -65,9 +66,6 @@ void loadSoupPacket(const std::string& directory, const std::string& fileName, i
 void loadBluewavePacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
   static const MessagePacketFormat bluewave = {{"*.INF", "*.FTI", "*.MIX"}, "", importBluewavePacket};
   loadMessagePacket(directory, fileName, compression, bluewave, next);
-}
-void loadBluewaveReplies(const std::string&, const std::string& fileName, int, int&) {
-  notLoadedYet("Bluewave reply packets", fileName);
 }
 void refuseFile(const std::string&, const std::string& fileName, int, int&) {
   setDrawPage(1);

@@ -6,6 +6,7 @@
 #include "config/help_viewer.h"
 #include "config/options.h"
 #include "packets/archivers.h"
+#include "packets/bluewave/bluewave_replies.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/soup/soup_replies.h"
@@ -85,8 +86,8 @@ struct ReplyWriter {
 const ReplyWriter kReplyWriters[] = {
     {PacketQwk, writeQwkReplies, qwkReplyPacketPath},
     {PacketSoup, writeSoupReplies, soupReplyPacketPath},
-    {PacketBluewave, nullptr, nullptr},
-    {PacketBluewaveAlt, nullptr, nullptr},
+    {PacketBluewave, writeBluewaveReplies, bluewaveReplyPacketPath},
+    {PacketBluewaveAlt, writeBluewaveReplies, bluewaveReplyPacketPath},
 };
 
 const ReplyWriter* replyWriter() {

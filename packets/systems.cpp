@@ -6,6 +6,7 @@
 
 #include "app/directories.h"
 #include "platform/dosfs.h"
+#include "platform/dosfs_names.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/system_file.h"
@@ -160,6 +161,23 @@ std::string systemCopyPath(const std::string& packetId) {
   const std::string upper = upperText(packetId);
   if (isPlainName(upper)) return systemsDirectory + upper + kCopyExtension;
   return hashedCopyPath(upper);
+}
+
+std::string systemFileStem(const std::string& packetId) {
+  if (packetId.empty()) return {};
+  const std::string copy = systemCopyPath(packetId);
+  const std::size_t slash = copy.rfind('\\'), dot = copy.rfind('.');
+  if (copy.empty() || slash == std::string::npos || dot == std::string::npos || dot < slash) return {};
+  return copy.substr(slash + 1, dot - slash - 1);
+}
+
+std::string systemOfFileStem(const std::string& stem) {
+  std::string name;
+  if (!platform::dosnames::validDosName(stem + kCopyExtension, false, &name)) return {};
+  const std::string path = systemsDirectory + upperText(name);
+  std::string id;
+  if (platform::fileLength(path) < 0 || !copyIdentifier(path, id) || id.empty()) return {};
+  return upperText(systemCopyPath(id)) == upperText(path) ? id : std::string();
 }
 
 int systemCopyKind(const std::string& packetId) {

@@ -47,6 +47,13 @@ bool loadSystem(int areaListMode);
 // the same hash. Case never matters. For an identifier without a copy, the
 // path a new copy takes; "" when none is free.
 std::string systemCopyPath(const std::string& packetId);
+// The base name (before ".DAT") of systemCopyPath(packetId): the stem every
+// file named after the packet identifier takes; "" when there is none.
+std::string systemFileStem(const std::string& packetId);
+// The packetId of the copy whose file the stem names, when that copy's own
+// identifier gives that file (so a file name finds only its own system);
+// "" otherwise.
+std::string systemOfFileStem(const std::string& stem);
 // The packetKind in the header of packetId's copy; -1 without a copy (or
 // one too short to say).
 int systemCopyKind(const std::string& packetId);

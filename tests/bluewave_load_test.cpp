@@ -15,113 +15,24 @@
 #include "tests/reader_run.h"
 #include "tests/work_files.h"
 #include "tests/packet_load_fixture.h"
+#include "tests/bluewave_packet.h"
 
 namespace fs = std::filesystem;
+using kestrune::test::garbageBytes;
 using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
 using kestrune::test::ReaderRun;
 using kestrune::test::runReader;
 using namespace kestrune::test::workfiles;
+using namespace kestrune::test::bluewave;
 
 namespace {
-
-// ---- the records, as the public layouts have them ----------------------
-
-void put(std::string& record, std::size_t at, const std::string& text) { record.replace(at, text.size(), text); }
-
-void putWord(std::string& record, std::size_t at, std::uint32_t value, int bytes = 2) {
-  for (int i = 0; i < bytes; ++i) record[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-struct Area {
-  std::string number, tag, title;
-};
-
-std::string infFile(const std::string& packetId, const std::vector<std::string>& readerFiles,
-                    const std::vector<Area>& areas) {
-  std::string inf(1230, '\0');
-  inf[0] = 3;
-  for (std::size_t i = 0; i < readerFiles.size(); ++i) put(inf, 1 + 13 * i, readerFiles[i]);
-  put(inf, 76, "Tess Reader");
-  put(inf, 192, "Jane Sysop");
-  put(inf, 235, "Kestrune Wave BBS");
-  put(inf, 987, packetId);  // the four record lengths stay 0: the defaults
-  for (const Area& a : areas) {
-    std::string record(80, '\0');
-    put(record, 0, a.number);
-    put(record, 6, a.tag);
-    put(record, 27, a.title);
-    inf += record;
-  }
-  return inf;
-}
-
-std::string mixRecord(const std::string& number, int count, std::uint32_t ftiOffset) {
-  std::string record(14, '\0');
-  put(record, 0, number);
-  putWord(record, 6, static_cast<std::uint32_t>(count));
-  putWord(record, 10, ftiOffset, 4);
-  return record;
-}
-
-struct Message {
-  std::string from, to, subject, date, text;  // text with CR LF line ends
-  int flags;
-};
-
-// The .FTI and .DAT of the messages, in order.
-void writeMessages(const std::vector<Message>& messages, std::string& fti, std::string& dat) {
-  for (const Message& m : messages) {
-    std::string record(186, '\0');
-    put(record, 0, m.from.substr(0, 36));
-    put(record, 36, m.to.substr(0, 36));
-    put(record, 72, m.subject.substr(0, 72));
-    put(record, 144, m.date);
-    putWord(record, 170, static_cast<std::uint32_t>(dat.size()), 4);
-    putWord(record, 174, static_cast<std::uint32_t>(m.text.size() + 1), 4);
-    putWord(record, 178, static_cast<std::uint32_t>(m.flags));
-    fti += record;
-    dat += " " + m.text;
-  }
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-const std::string kFull36(36, 'F');
-
-std::vector<Message> testMessages() {
-  return {
-      {"Ada", "All", "Welcome", "15 Mar 24  09:05", "First line\r\nSecond line\r\n", 0},
-      // A name that fills its field ends there, not in the next one.
-      {kFull36, "Tess Reader", "Re: Re: Hello", "16 Mar 24  10:10", "Private one\n", 1},
-      {"Cal", "All", "Later", "17 Mar 24  11:15", "Third \xE3 keeps its bytes", 0},
-      {"Dee", "All", "Beta one", "18 Mar 24  12:20", "Beta text", 0},
-  };
-}
-
-Files testPacket() {
-  std::string fti, dat;
-  writeMessages(testMessages(), fti, dat);
-  // Area "2" is Alpha: three messages from the first header; "1" is beta
-  // with the fourth; "9" names no area.
-  const std::string mix = mixRecord("2", 3, 0) + mixRecord("1", 1, 3 * 186) + mixRecord("9", 1, 0);
-  return {{"MYBBS.INF", infFile("", {"WELCOME", "", "MISSING"}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}})},
-          {"MYBBS.MIX", mix},
-          {"MYBBS.FTI", fti},
-          {"MYBBS.DAT", dat},
-          {"WELCOME", "Hello there\r\n"},
-          {"NEWFILES.LST", "FILE.ZIP  A file\r\n"}};
-}
 
 int packed(int year, int month, int day) { return (year - 1980) * 512 + month * 32 + day; }
 
 class BluewaveLoad : public kestrune::test::PacketLoadTest {
  protected:
-  void pack(const Files& files, const std::string& tool, const std::string& name) {
-    std::string names;
-    for (const auto& entry : files) names += " " + entry.first;
-    packWith(files, tool == "zip" ? "zip -q out.pkt" + names : "jlha aq out.pkt" + names, name);
-  }
+  void pack(const Files& files, const std::string& tool, const std::string& name) { packAs(files, tool, name); }
   ReaderRun load(const std::string& name, const std::string& more = "") {
     return runReader(home, "", loadScript(name) + more);
   }
@@ -187,16 +98,6 @@ TEST_F(BluewaveLoad, APacketWithoutReaderFilesHasNoBulletinArea) {
   EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "WAVEBBS1.DAT"));
 }
 
-namespace {
-
-std::string binary(std::size_t size) {
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
-  return out;
-}
-
-}  // namespace
-
 // Damaged records load what they can, say the packet is damaged where
 // messages were lost, and write only in the work directory.
 TEST_F(BluewaveLoad, DamagedRecordsNeverCrash) {
@@ -228,7 +129,7 @@ TEST_F(BluewaveLoad, DamagedRecordsNeverCrash) {
       {"no NUL anywhere in the INF", nulless, mix, fti, dat, false},
       {"10 000 areas", infFile("BIG", {}, std::vector<Area>(10000, Area{"1", "T", "Title"})), mix, fti, dat, false},
       {"empty files", "", "", "", "", false},
-      {"binary files", binary(3000), binary(141), binary(2000), binary(500), true},
+      {"binary files", garbageBytes(3000), garbageBytes(141), garbageBytes(2000), garbageBytes(500), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,9 +47,22 @@ class PacketLoadTest : public ::testing::Test {
     packWith(files, "zip -q out.pkt" + names, name);
   }
   std::string work(const std::string& name) const { return hostRead(home / "WORK" / name); }
+  // The files packed by the real zip ("zip") or jlha ("jlha") as home/name.
+  void packAs(const std::vector<std::pair<std::string, std::string>>& files, const std::string& tool,
+              const std::string& name) {
+    if (tool == "zip") return zip(files, name);
+    std::string names;
+    for (const auto& entry : files) names += " '" + entry.first + "'";
+    packWith(files, "jlha aq out.pkt" + names, name);
+  }
 
   std::filesystem::path root, home;
   EnvironmentOverride env;
 };
+
+// What Quit says, and the keys that answer it, when the packer fails.
+inline std::string failedPackingOnQuit(const std::string& packetPath) {
+  return "key Q\n" + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" + unsentOnQuit(packetPath);
+}
 
 }  // namespace kestrune::test

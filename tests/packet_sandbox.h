@@ -30,6 +30,13 @@ inline std::string hostRead(const std::filesystem::path& path) {
   return all.str();
 }
 
+// Bytes of no format, the same every run.
+inline std::string garbageBytes(std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
+  return out;
+}
+
 // Regular files directly in a directory, by name.
 inline std::vector<std::string> hostFileNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;

@@ -17,6 +17,7 @@
 #include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
+using kestrune::test::garbageBytes;
 using kestrune::test::cells;
 using kestrune::test::promptExpects;
 using kestrune::test::hostRead;
@@ -247,7 +248,6 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     const char* what;
   } cases[] = {
       {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "SOUP summary files"},
-      {{{"MYBBS.UPL", "u"}}, "Bluewave reply packets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,11 +289,6 @@ std::string conferences(int count) {
   return out + "HELLO\r\nNEWS\r\nBYE\r\n";
 }
 
-std::string binary(std::size_t size) {
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((i * 7919 + 13) & 0xFF);
-  return out;
-}
 
 }  // namespace
 
@@ -316,7 +311,7 @@ TEST_F(QwkLoad, DamagedPacketsLoadWhatTheyCanAndWriteOnlyInTheWorkDirectory) {
       {"10 000 conferences", {{"CONTROL.DAT", conferences(10000)}, {"MESSAGES.DAT", good}}},
       {"empty files", {{"CONTROL.DAT", ""}, {"MESSAGES.DAT", ""}, {"DOOR.ID", ""}}},
       {"binary files",
-       {{"CONTROL.DAT", binary(3000)}, {"MESSAGES.DAT", binary(5000)}, {"DOOR.ID", binary(700)}, {"HELLO", binary(9)}}},
+       {{"CONTROL.DAT", garbageBytes(3000)}, {"MESSAGES.DAT", garbageBytes(5000)}, {"DOOR.ID", garbageBytes(700)}, {"HELLO", garbageBytes(9)}}},
       {"names that climb out",
        {{"CONTROL.DAT", std::string(kControl).replace(std::string(kControl).find("HELLO"), 5, "..\\..\\OPTIONS.DAT")},
         {"MESSAGES.DAT", good},

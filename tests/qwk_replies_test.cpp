@@ -15,6 +15,7 @@
 #include "packets/qwk/qwk_replies.h"
 #include "replies/reply_store.h"
 #include "tests/message_base_fixture.h"
+#include "tests/packet_load_fixture.h"
 #include "tests/packet_sandbox.h"
 #include "tests/reply_file.h"
 
@@ -227,14 +228,7 @@ TEST(QwkReplyBlocks, DamagedFilesKeepTheRepliesBeforeTheDamage) {
 namespace {
 
 // A REPLY.DAT record with the given flags, area, date and time.
-std::string record(int flags, int area, int year, int month, int day, int hour, int minute, const std::string& to,
-                   const std::string& from, const std::string& subject, const std::string& text) {
-  std::string r = replyImage(to, from, subject, text);
-  r.replace(4, 8, le16(static_cast<std::uint16_t>(flags)) + le16(static_cast<std::uint16_t>(area)) +
-                      le16(static_cast<std::uint16_t>((year - 1980) * 512 + month * 32 + day)) +
-                      le16(static_cast<std::uint16_t>(hour * 64 + minute)));
-  return r;
-}
+constexpr auto record = datedReplyImage;
 
 const std::string kLine60(60, 'A'), kLine39(39, 'B');
 
@@ -466,8 +460,7 @@ TEST_F(QwkReplyRun, AFailingArchiverIsSaidAndLeavesTheOldReplyPacket) {
   failingPackers(home_);
   hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home_ / "KSAMPLE.REP", "the packet sent last time");
-  const ReaderRun r = run("key Q\n" + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
-                          unsentOnQuit("C:\\KSAMPLE.REP"));
+  const ReaderRun r = run(failedPackingOnQuit("C:\\KSAMPLE.REP"));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(readHostFile(home_ / "KSAMPLE.REP"), "the packet sent last time");
   EXPECT_FALSE(fs::exists(home_ / "TEMP_REP.ZIP"));

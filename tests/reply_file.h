@@ -52,4 +52,17 @@ inline std::string replyImage(const std::string& to, const std::string& from, co
   return record + body;
 }
 
+// A record with the given flags, area, date and time.
+inline std::string datedReplyImage(int flags, int area, int year, int month, int day, int hour, int minute,
+                                   const std::string& to, const std::string& from, const std::string& subject,
+                                   const std::string& text) {
+  std::string r = replyImage(to, from, subject, text);
+  const int words[4] = {flags, area, (year - 1980) * 512 + month * 32 + day, hour * 64 + minute};
+  for (int i = 0; i < 4; ++i) {
+    r[static_cast<std::size_t>(4 + 2 * i)] = static_cast<char>(words[i] & 0xFF);
+    r[static_cast<std::size_t>(5 + 2 * i)] = static_cast<char>((words[i] >> 8) & 0xFF);
+  }
+  return r;
+}
+
 }  // namespace kestrune::test

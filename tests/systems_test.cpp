@@ -190,6 +190,31 @@ TEST_F(SystemsTest, ACopyNeverReplacesTheProgramsOwnFilesAndIsRestoredByItsIdent
   }
 }
 
+TEST_F(SystemsTest, AFileStemFindsOnlyTheSystemWhoseCopyItNames) {
+  for (const std::string id : {"KBBS", "My.BBS", "OPTIONS", "A\\B"}) {
+    SCOPED_TRACE(id);
+    clearSystemRecord();
+    systemRecord.packetId = id;
+    ASSERT_TRUE(writeSystemHeader());
+    ASSERT_TRUE(saveSystemCopy());
+    const std::string stem = systemFileStem(id);
+    // The stem is the copy's own name, a DOS base name.
+    EXPECT_EQ("C:\\WORK\\SYSTEMS\\" + stem + ".DAT", systemCopyPath(id));
+    EXPECT_EQ(stem.find_first_of(".\\:"), std::string::npos);
+    EXPECT_EQ(systemOfFileStem(stem), id);
+  }
+  EXPECT_EQ(systemFileStem("KBBS"), "KBBS");
+  EXPECT_EQ(systemOfFileStem("kbbs"), "KBBS");
+  EXPECT_EQ(systemFileStem(""), "");
+  // No copy, a name that is no DOS name, and a copy filed under a name that
+  // is not its identifier's.
+  EXPECT_EQ(systemOfFileStem("NOBODY"), "");
+  EXPECT_EQ(systemOfFileStem("..\\KBBS"), "");
+  EXPECT_EQ(systemOfFileStem(""), "");
+  write(systems("OTHER.DAT"), headerImage(1, 0, 0, {"KBBS"}));
+  EXPECT_EQ(systemOfFileStem("OTHER"), "");
+}
+
 TEST_F(SystemsTest, IdentifiersWhoseHashesMeetTakeTheNextSlot) {
   // Another identifier's copy already lies where this one's hash points.
   const std::string path = systemCopyPath("OPTIONS");

@@ -5,6 +5,7 @@
 
 #include "app/directories.h"
 #include "packets/archivers.h"
+#include "packets/bluewave/bluewave_fields.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
@@ -21,6 +22,10 @@
 namespace kestrune {
 
 namespace {
+
+using bluewave::longField;
+using bluewave::textField;
+using bluewave::wordField;
 
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 constexpr int kMessagesPerPoll = 256;
@@ -45,27 +50,6 @@ bool findPacketFile(const std::string& pattern, std::string& name) {
 
 bool readPacketFile(const std::string& pattern, PacketFile& file) {
   return findPacketFile(pattern, file.name) && readWholeFile(temporaryDirectory + file.name, file.image, file.size);
-}
-
-// A text field: up to its first NUL inside its width; what lies past the end
-// of the view reads as NUL.
-std::string textField(const ByteView& record, std::int64_t offset, std::int64_t width) {
-  std::string out;
-  std::uint8_t byte = 0;
-  for (std::int64_t i = 0; i < width && record.byte(offset + i, byte) && byte != 0; ++i) {
-    out += static_cast<char>(byte);
-  }
-  return out;
-}
-
-std::uint16_t wordField(const ByteView& record, std::int64_t offset) {
-  std::uint16_t value = 0;
-  return record.word(offset, value) ? value : 0;
-}
-
-std::int32_t longField(const ByteView& record, std::int64_t offset) {
-  std::int32_t value = 0;
-  return record.longInt(offset, value) ? value : 0;
 }
 
 // The record at offset, when the whole of its stated length is in the file.

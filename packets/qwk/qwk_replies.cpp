@@ -127,16 +127,6 @@ bool writeReplyFile(const std::string& path) {
   return file.close() && ok;
 }
 
-// The name stem the systems database gives the identifier: a packet's
-// identifier becomes a file name only through that rule.
-std::string packetStem(const std::string& packetId) {
-  if (packetId.empty()) return {};
-  const std::string copy = systemCopyPath(packetId);
-  const std::size_t slash = copy.rfind('\\'), dot = copy.rfind('.');
-  if (copy.empty() || slash == std::string::npos || dot == std::string::npos || dot < slash) return {};
-  return copy.substr(slash + 1, dot - slash - 1);
-}
-
 // The first .MSG of the temporary directory, whole; false without one.
 bool unpackedReplyFile(std::string& image) {
   platform::FindState state;
@@ -247,7 +237,7 @@ ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<Q
 }
 
 std::string qwkReplyPacketPath() {
-  const std::string stem = packetStem(systemRecord.packetId);
+  const std::string stem = systemFileStem(systemRecord.packetId);
   return stem.empty() ? std::string() : options.replyPacketPath + stem + kRepExtension;
 }
 
@@ -257,13 +247,21 @@ bool writeQwkReplies() {
   const std::string packetPath = qwkReplyPacketPath();
   if (packetPath.empty()) return false;
   deleteAllFiles(temporaryDirectory);
-  if (!writeReplyFile(temporaryDirectory + packetStem(systemRecord.packetId) + kMsgExtension)) return false;
-  std::string archivePath;
-  const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
-                      placeReplyArchive(archivePath, packetPath);
-  pollInput(false);
-  saveOptions();
-  return packed;
+  if (!writeReplyFile(temporaryDirectory + systemFileStem(systemRecord.packetId) + kMsgExtension)) return false;
+  return packReplyPacket(packetPath);
+}
+
+bool storeReadReply(const ReadReplyHeader& header, const std::string& text) {
+  currentReply.to = header.to;
+  currentReply.from = header.from;
+  currentReply.subject = header.subject;
+  currentReply.flags = header.isPrivate ? kReplyPrivate : 0;
+  currentReply.areaNumber = header.areaNumber;
+  setReplyText(text);
+  wrapReplyText();
+  if (saveReplyStore(ReplyAdd)) return true;
+  promptOk("The replies could not be stored:|" + replyFilePath());
+  return false;
 }
 
 std::int32_t readQwkReplyImage(ByteView file) {
@@ -273,17 +271,7 @@ std::int32_t readQwkReplyImage(ByteView file) {
   parseQwkReplies(file, kReplyTextSize, replies);
   std::int32_t stored = 0;
   for (const QwkReply& reply : replies) {
-    currentReply.to = reply.to;
-    currentReply.from = reply.from;
-    currentReply.subject = reply.subject;
-    currentReply.flags = reply.isPrivate ? kReplyPrivate : 0;
-    currentReply.areaNumber = reply.conference;
-    setReplyText(reply.text);
-    wrapReplyText();
-    if (!saveReplyStore(ReplyAdd)) {
-      promptOk("The replies could not be stored:|" + replyFilePath());
-      return -1;
-    }
+    if (!storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference}, reply.text)) return -1;
     ++stored;
   }
   return stored;
@@ -300,9 +288,9 @@ std::int32_t readQwkReplies(const std::string& file) {
   return readQwkReplyImage(ByteView(image, size));
 }
 
-std::string unknownSystemText(const std::string& fileName) {
-  return "The replies in " + fileName + "|" + "belong to an unknown system.||" +
-         "QWK reply packets do not contain the system information|" +
+std::string unknownSystemText(const std::string& fileName, const std::string& format) {
+  return "The replies in " + fileName + "|" + "belong to an unknown system.||" + format +
+         " reply packets do not contain the system information|" +
          "that is needed to add or modify replies. To obtain this|" +
          "information, you must first load a message packet from|" + "the desired system.";
 }
