@@ -45,12 +45,12 @@ constexpr KindTest kKindTests[] = {
 using PacketHandler = void (*)(const std::string& directory, const std::string& fileName, int compression,
                                int& next);
 
-// Packets of the kinds this version cannot load yet say so and leave the
+// Files of the kinds this version cannot load yet say so and leave the
 // loaded packet alone.
 void notLoadedYet(const std::string& what, const std::string& fileName) {
   int answer = 1;
   promptBox(what + " cannot be loaded yet.|" + fileName + "||This version of " + kProductName +
-                "|loads QWK, SOUP and Bluewave packets|and QWK reply packets.",
+                "|loads QWK, SOUP and Bluewave packets|and their reply packets.",
             "", 1, "OK", 0, answer);
 }
 

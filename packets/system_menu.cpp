@@ -76,8 +76,7 @@ void choosePacket(int& next) {
 }
 
 // How each packet kind's replies leave: the writer (true when the replies
-// are safe) and the path it gives the reply packet. A kind without a writer
-// keeps its replies in the loaded packet.
+// are safe) and the path it gives the reply packet.
 struct ReplyWriter {
   int packetKind;
   bool (*write)();
@@ -92,33 +91,16 @@ const ReplyWriter kReplyWriters[] = {
 
 const ReplyWriter* replyWriter() {
   for (const ReplyWriter& writer : kReplyWriters)
-    if (writer.packetKind == systemRecord.packetKind) return writer.write ? &writer : nullptr;
+    if (writer.packetKind == systemRecord.packetKind) return &writer;
   return nullptr;
 }
 
+// A kind no writer knows (a damaged SYSTEM.DAT) has its replies safe only
+// when there are none.
 bool writeReplyPacket() {
-  const ReplyWriter* writer = replyWriter();
-  return writer ? writer->write() : true;
-}
-
-// Replies of a packet whose kind has no writer must not go with a deleted
-// packet or an emptied work directory.
-bool repliesWithoutWriter() {
-  if (replyWriter()) return false;
+  if (const ReplyWriter* writer = replyWriter()) return writer->write();
   loadReplyStore();
-  return replyStore.count > 0;
-}
-
-// True when the user lets the packet go all the same (a load only).
-bool leaveUnwrittenReplies(Leaving why) {
-  const std::string text = "This version cannot make SOUP or Bluewave|reply packets yet. Your replies stay in the|loaded packet";
-  int answer = 1;  // a closing program cancels
-  if (why == LeavingForLoad) {
-    promptBox(text + ";|loading another packet deletes them.", "", 1, "Cancel|Load Anyway", 0, answer);
-    return answer == 2;
-  }
-  promptBox(text + ".", "", 1, "OK", 0, answer);
-  return false;
+  return replyStore.count == 0;
 }
 
 std::string replyPacketPath() {
@@ -164,7 +146,6 @@ std::string unsentRepliesText(Leaving why, const std::string& packetPath) {
 }
 
 bool leavePacket(Leaving why) {
-  if (repliesWithoutWriter() && !leaveUnwrittenReplies(why)) return why == LeavingForQuit;
   if (!writeReplyPacket()) {
     int answer = 1;  // a closing program cancels
     const std::string packetPath = replyPacketPath();

@@ -255,7 +255,7 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     const std::string script = loadScript("LATER.ZIP") +
                                promptExpects({std::string(c.what) + " cannot be loaded yet.", "LATER.ZIP", "",
                                               "This version of Kestrune Reader",
-                                              "loads QWK, SOUP and Bluewave packets", "and QWK reply packets."}) +
+                                              "loads QWK, SOUP and Bluewave packets", "and their reply packets."}) +
                                "key Enter\nexpect-title Kestrune Reader - Systems Menu\n";
     const ReaderRun run = runReader(home, "", script);
     EXPECT_EQ(run.status, 0) << run.output;
