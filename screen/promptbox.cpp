@@ -240,4 +240,11 @@ void promptOk(const std::string& text) {
   promptBox(text, "", 1, "OK", 0, result);
 }
 
+std::string listedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kListedNames; ++i) text += "|" + names[i].substr(0, kListedWidth);
+  if (names.size() > kListedNames) text += "|and " + std::to_string(names.size() - kListedNames) + " more";
+  return text;
+}
+
 }  // namespace kestrune

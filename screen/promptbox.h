@@ -2,7 +2,9 @@
 // fields and a row of buttons, all given as "|"-separated strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -30,5 +32,12 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
                int width, int& result, PromptFlags flags = PromptClearsValues);
 // A box of text lines with one "OK" button, which Enter also answers.
 void promptOk(const std::string& text);
+
+// Names a message lists one a line, this many at the most, cut to this width.
+constexpr std::size_t kListedNames = 5;
+constexpr std::size_t kListedWidth = 60;
+// "|name|name...", and "|and N more" for those past kListedNames: the lines
+// of a message that names what was skipped or left out.
+std::string listedNames(const std::vector<std::string>& names);
 
 }  // namespace kestrune

@@ -280,12 +280,7 @@ std::string knownReplies() {
          datedReplyImage(0, 1, 2038, 1, 19, 3, 15, "Eve", kLongFrom, kLongSubject, "Line one\rLine two\r");
 }
 
-const std::vector<std::string> kUnwrittenPrompt = {"These replies are not in the reply packet:",
-                                                   "Cy - Where",
-                                                   "Dee - Bulletin note",
-                                                   "",
-                                                   "Their areas are not in this packet. They stay in",
-                                                   "the loaded packet until it is deleted."};
+const std::string kUnwrittenPrompt = leftOutPrompt({"Cy (Where)", "Dee (Bulletin note)"});
 
 class BluewaveReplyRun : public PacketLoadTest {
  protected:
@@ -307,7 +302,7 @@ class BluewaveReplyRun : public PacketLoadTest {
   // packet.
   ReaderRun quitWithKnownReplies() {
     hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
-    return run("key Q\n" + promptExpects(kUnwrittenPrompt) + "key Enter\n" + kQuitKeeping.substr(6));
+    return run("key Q\n" + kUnwrittenPrompt + kQuitKeeping.substr(6));
   }
 
   static inline const std::string kQuitKeeping =
@@ -348,10 +343,7 @@ TEST_F(BluewaveReplyRun, RepliesThatAllHaveNoAreaMakeNoPacketAndAreNamed) {
   const std::string replies = datedReplyImage(0, 7, 2024, 1, 1, 0, 0, "Cy", "Tess Reader", "Where", "Lost\r");
   hostWrite(home / "WORK" / "REPLY.DAT", replies);
   const ReaderRun r = run("key Q\n" +
-                          promptExpects({"These replies are not in the reply packet:", "Cy - Where", "",
-                                         "Their areas are not in this packet. They stay in",
-                                         "the loaded packet until it is deleted."}) +
-                          "key Enter\n" + kQuitKeeping.substr(6));
+                          leftOutPrompt({"Cy (Where)"}) + kQuitKeeping.substr(6));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_FALSE(fs::exists(home / "MYBBS.NEW"));
   EXPECT_EQ(work("REPLY.DAT"), replies);
@@ -510,7 +502,7 @@ TEST_F(BluewaveReplyRun, AFailingArchiverIsSaidAndTheRepliesStay) {
   failingPackers(home);
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home / "MYBBS.NEW", "the packet sent last time");
-  const ReaderRun r = run(failedPackingOnQuit("C:\\MYBBS.NEW"));
+  const ReaderRun r = run(failedPackingOnQuit("C:\\MYBBS.NEW", kUnwrittenPrompt));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(readHostFile(home / "MYBBS.NEW"), "the packet sent last time");
   EXPECT_FALSE(fs::exists(home / "TEMP_REP.ZIP"));

@@ -60,9 +60,11 @@ class PacketLoadTest : public ::testing::Test {
   EnvironmentOverride env;
 };
 
-// What Quit says, and the keys that answer it, when the packer fails.
-inline std::string failedPackingOnQuit(const std::string& packetPath) {
-  return "key Q\n" + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" + unsentOnQuit(packetPath);
+// What Quit says, and the keys that answer it, when the packer fails; first
+// is what comes before the packing (the replies a packet leaves out).
+inline std::string failedPackingOnQuit(const std::string& packetPath, const std::string& first = "") {
+  return "key Q\n" + first + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
+         unsentOnQuit(packetPath);
 }
 
 }  // namespace kestrune::test

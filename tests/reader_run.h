@@ -139,4 +139,13 @@ inline std::string unsentOnQuit(const std::string& packetPath) {
          "key Enter\n";
 }
 
+// The prompt naming the replies a reply packet leaves out, and its Enter.
+inline std::string leftOutPrompt(const std::vector<std::string>& labels) {
+  std::vector<std::string> lines = {"These replies belong to no area of this packet", "and are not in the reply packet:",
+                                    ""};
+  lines.insert(lines.end(), labels.begin(), labels.end());
+  lines.insert(lines.end(), {"", "They stay with the loaded packet;", "deleting the packet deletes them."});
+  return promptExpects(lines) + "key Enter\n";
+}
+
 }  // namespace kestrune::test

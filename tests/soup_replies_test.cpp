@@ -94,10 +94,7 @@ const std::string kReplies = "R0000001\tmail\tbn\r\nR0000002\tnews\tBn\r\n";
 const std::string kCommands = "sendme\talt.summary\t<ref@x.org>\tpart two\n";
 
 const std::string kDeleteQuestion = promptExpects({"Do you want to delete the current packet?"});
-const std::string kUnsent = promptExpects({"These replies belong to no area of this packet", "and were not sent:", "",
-                                           "Zed (Lost)", "", "They stay with the loaded packet;",
-                                           "deleting the packet deletes them."}) +
-                            "key Enter\n";
+const std::string kUnsent = kestrune::test::leftOutPrompt({"Zed (Lost)"});
 
 class SoupReplies : public kestrune::test::PacketLoadTest {
  protected:
@@ -231,8 +228,7 @@ TEST_F(SoupReplies, AFailingArchiverIsSaidAndTheRepliesStay) {
   kestrune::test::failingPackers(home);
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
   hostWrite(home / "REPLIES.ZIP", "the packet sent last time");
-  const ReaderRun r = run("key Q\n" + kUnsent + promptExpects({"Compression was unsuccessful!"}) + "key Enter\n" +
-                          unsentOnQuit("C:\\REPLIES.ZIP"));
+  const ReaderRun r = run(kestrune::test::failedPackingOnQuit("C:\\REPLIES.ZIP", kUnsent));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(hostRead(home / "REPLIES.ZIP"), "the packet sent last time");
   EXPECT_FALSE(fs::exists(home / "TEMP_REP.ZIP"));

@@ -43,8 +43,6 @@ constexpr char kVersionShift = 10;
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kFirstYear = 1970;
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr std::size_t kUnwrittenShown = 10;
-constexpr std::size_t kUnwrittenWidth = 60;
 
 bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -174,17 +172,13 @@ struct IndexFiles {
   std::vector<std::string> unwritten;  // the replies left out, as the user is told
 };
 
-std::string replyLabel() {
-  return (currentReply.to + " - " + currentReply.subject).substr(0, kUnwrittenWidth);
-}
-
 // n.TXT and the records of reply n; false when the reply could not be read
 // or its file written.
 bool addReply(std::int32_t n, IndexFiles& files) {
   if (!loadReply(n)) return false;
   const std::string tag = echoTagOfNumber(currentReply.areaNumber);
   if (tag.empty()) {
-    files.unwritten.push_back(replyLabel());
+    files.unwritten.push_back(leftOutLabel());
     return true;
   }
   std::vector<std::string> lines;
@@ -204,13 +198,6 @@ bool addReply(std::int32_t n, IndexFiles& files) {
   return true;
 }
 
-void sayUnwritten(const std::vector<std::string>& labels) {
-  std::string text = "These replies are not in the reply packet:|";
-  for (std::size_t i = 0; i < labels.size() && i < kUnwrittenShown; ++i) text += labels[i] + "|";
-  if (labels.size() > kUnwrittenShown) text += "and " + std::to_string(labels.size() - kUnwrittenShown) + " more|";
-  promptOk(text + "|Their areas are not in this packet. They stay in|the loaded packet until it is deleted.");
-}
-
 bool writeReplyArchive() {
   const std::string packetPath = bluewaveReplyPacketPath();
   if (packetPath.empty()) return false;
@@ -219,6 +206,7 @@ bool writeReplyArchive() {
   for (std::int32_t n = 0; n < replyStore.count; ++n) {
     if (!addReply(n, files)) return false;
   }
+  sayRepliesLeftOut(files.unwritten);
   if (files.written > 0) {
     const std::string stem = temporaryDirectory + systemFileStem(systemRecord.packetId);
     if (!writeWholeFile(stem + kUplExtension, files.upl) || !writeWholeFile(stem + kUpiExtension, files.upi) ||
@@ -226,7 +214,6 @@ bool writeReplyArchive() {
       return false;
     }
   }
-  if (!files.unwritten.empty()) sayUnwritten(files.unwritten);
   return true;
 }
 

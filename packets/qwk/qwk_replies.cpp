@@ -251,19 +251,6 @@ bool writeQwkReplies() {
   return packReplyPacket(packetPath);
 }
 
-bool storeReadReply(const ReadReplyHeader& header, const std::string& text) {
-  currentReply.to = header.to;
-  currentReply.from = header.from;
-  currentReply.subject = header.subject;
-  currentReply.flags = header.isPrivate ? kReplyPrivate : 0;
-  currentReply.areaNumber = header.areaNumber;
-  setReplyText(text);
-  wrapReplyText();
-  if (saveReplyStore(ReplyAdd)) return true;
-  promptOk("The replies could not be stored:|" + replyFilePath());
-  return false;
-}
-
 std::int32_t readQwkReplyImage(ByteView file) {
   loadReplyStore();
   buildAreaList(AllAreas);

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "packets/reply_packets.h"
 #include "packets/textutil.h"
 #include "screen/byteview.h"
 
@@ -92,16 +93,6 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
 std::int32_t readQwkReplies(const std::string& file);
 // The same for a reply file already in memory.
 std::int32_t readQwkReplyImage(ByteView file);
-// What a reply packet says of a reply besides its text.
-struct ReadReplyHeader {
-  std::string to, from, subject;
-  bool isPrivate = false;
-  std::int32_t areaNumber = 0;
-};
-// Adds a reply read from a reply packet to the reply store (saving stamps
-// it with the current date and time); false when the store could not be
-// written (said).
-bool storeReadReply(const ReadReplyHeader& header, const std::string& text);
 // The unknown-system prompt's text for a reply packet of a format ("QWK",
 // "Bluewave").
 std::string unknownSystemText(const std::string& fileName, const std::string& format = "QWK");

@@ -215,13 +215,6 @@ bool readSoupLine(platform::FileChannel& file, std::string& line) {
   return true;
 }
 
-std::string listedNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kListedNames; ++i) text += "|" + names[i].substr(0, kListedWidth);
-  if (names.size() > kListedNames) text += "|and " + std::to_string(names.size() - kListedNames) + " more";
-  return text;
-}
-
 void takeSoupMessage(const std::string& bytes) {
   SoupReader& r = soupReader;
   r.text.clear();

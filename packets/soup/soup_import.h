@@ -73,17 +73,10 @@ struct SoupReader {
 };
 extern SoupReader soupReader;
 
-// Names a message lists one a line, this many at the most, cut to this width.
-constexpr std::size_t kListedNames = 5;
-constexpr std::size_t kListedWidth = 60;
-
 // The next whole line of the channel, without its line end (LF, CR LF or a
 // lone CR); false at the end of the file. Bytes past kSoupLineLimit are
 // passed over.
 bool readSoupLine(platform::FileChannel& file, std::string& line);
-// "|name|name...", and "|and N more" for those past kListedNames: the lines
-// of a message that names what was skipped.
-std::string listedNames(const std::vector<std::string>& names);
 
 // The whole import, in the temporary directory, into an empty work
 // directory and a cleared system record.

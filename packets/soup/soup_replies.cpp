@@ -3,6 +3,7 @@
 #include "app/directories.h"
 #include "config/options.h"
 #include "packets/archivers.h"
+#include "packets/reply_packets.h"
 #include "packets/soup/soup_import.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
@@ -76,12 +77,6 @@ SoupReply currentSoupReply(const AreaRecord& area) {
   return reply;
 }
 
-void sayUnsent(const std::vector<std::string>& unsent) {
-  if (unsent.empty()) return;
-  promptOk("These replies belong to no area of this packet|and were not sent:|" + listedNames(unsent) +
-           "||They stay with the loaded packet;|deleting the packet deletes them.");
-}
-
 // REPLIES and a message file per reply of an area of the packet; written
 // tells whether there was one. False when a file could not be written.
 bool writeReplyMessages(bool& written) {
@@ -92,7 +87,7 @@ bool writeReplyMessages(bool& written) {
     if (!loadReply(n)) return false;
     AreaRecord area;
     if (!replyArea(currentReply.areaNumber, area)) {
-      unsent.push_back(currentReply.to + " (" + currentReply.subject + ")");
+      unsent.push_back(leftOutLabel());
       continue;
     }
     const SoupReply reply = currentSoupReply(area);
@@ -100,7 +95,7 @@ bool writeReplyMessages(bool& written) {
     if (!writeWholeFile(temporaryDirectory + base + kMsgExtension, soupReplyFile(reply))) return false;
     replies += repliesLine(base, reply.mail);
   }
-  sayUnsent(unsent);
+  sayRepliesLeftOut(unsent);
   written = !replies.empty();
   return !written || writeWholeFile(temporaryDirectory + kRepliesFileName, replies);
 }
@@ -168,18 +163,11 @@ bool copyBesidePacket() {
 }
 
 bool deliverPacket() {
-  bool delivered = false;
-  if (systemRecord.compression == CompressionNone) {
-    delivered = copyBesidePacket();
-  } else {
-    std::string archivePath;
-    delivered = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
-                placeReplyArchive(archivePath, soupReplyPacketPath());
-  }
+  if (systemRecord.compression != CompressionNone) return packReplyPacket(soupReplyPacketPath());
+  const bool copied = copyBesidePacket();
   pollInput(false);
-  // A compressor may have been located.
   saveOptions();
-  return delivered;
+  return copied;
 }
 
 // ---- reading back -----------------------------------------------------------
@@ -197,7 +185,7 @@ std::string replyText() {
   return r.text;
 }
 
-ReadReply storeReadReply(char format) {
+ReadReply storeSoupReply(char format) {
   std::string newsgroup;
   PackedDate date = 0;
   PackedTime time = 0;
@@ -206,13 +194,8 @@ ReadReply storeReadReply(char format) {
   findReplyArea(newsgroup, format, position);
   AreaRecord area;
   if (position < 0 || !areaAt(position, area)) return ReadReply::Dropped;
-  currentReply.areaNumber = area.areaNumber;
-  currentReply.flags = 0;
-  setReplyText(replyText().substr(0, kMaxSoupReplyText));
-  wrapReplyText();
-  if (saveReplyStore(ReplyAdd)) return ReadReply::Stored;
-  promptOk("The replies could not be stored:|" + replyFilePath());
-  return ReadReply::NotStored;
+  const ReadReplyHeader header{currentReply.to, currentReply.from, currentReply.subject, false, area.areaNumber};
+  return storeReadReply(header, replyText().substr(0, kMaxSoupReplyText)) ? ReadReply::Stored : ReadReply::NotStored;
 }
 
 // The replies of one message file; -1 when one could not be stored.
@@ -225,7 +208,7 @@ std::int32_t readReplyFile(const std::string& fileName, char format) {
   do {
     readSoupMessage(fileName, format);
     if (r.text.empty()) continue;
-    const ReadReply result = storeReadReply(format);
+    const ReadReply result = storeSoupReply(format);
     if (result == ReadReply::NotStored) return -1;
     if (result == ReadReply::Stored) ++stored;
   } while (r.position < r.size);

@@ -1,0 +1,28 @@
+// What the reply packets of every format share: storing a reply read back
+// from one, and telling the user which replies a packet leaves out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// What a reply packet says of a reply besides its text.
+struct ReadReplyHeader {
+  std::string to, from, subject;
+  bool isPrivate = false;
+  std::int32_t areaNumber = 0;
+};
+// Adds a reply read from a reply packet to the reply store (saving stamps
+// it with the current date and time); false when the store could not be
+// written (said).
+bool storeReadReply(const ReadReplyHeader& header, const std::string& text);
+
+// The current reply as the user is told of it: "to (subject)".
+std::string leftOutLabel();
+// One message for the replies whose area the packet does not have: they
+// are not in the reply packet, never sent to another area.
+void sayRepliesLeftOut(const std::vector<std::string>& labels);
+
+}  // namespace kestrune
