@@ -215,4 +215,11 @@ void showImportProgress() {
   }
 }
 
+void countImportedMessage() {
+  constexpr std::int32_t kMessagesPerPoll = 256;
+  ++importCounter;
+  showImportProgress();
+  if (importCounter % kMessagesPerPoll == 1) pollInputWhileWorking();
+}
+
 }  // namespace kestrune

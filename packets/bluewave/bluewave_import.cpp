@@ -28,7 +28,6 @@ using bluewave::textField;
 using bluewave::wordField;
 
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
-constexpr int kMessagesPerPoll = 256;
 constexpr std::size_t kPacketIdLength = 8;
 // Area numbers run from 0; the bulletin area owns the last one.
 constexpr std::int64_t kMaxAreas = kBulletinAreaNumber;
@@ -162,11 +161,7 @@ void readText(MessageImport& in, std::int64_t offset, std::int64_t length) {
 }
 
 void storeFtiRecord(MessageImport& in, const ByteView& record, std::int32_t areaNumber) {
-  ++importCounter;
-  if (importCounter % kMessagesPerPoll == 1) {
-    showImportProgress();
-    pollInputWhileWorking();
-  }
+  countImportedMessage();
   MessageHeader& m = messageBase.header;
   m = MessageHeader{};
   m.status = (wordField(record, kFtiFlags) & kFtiPrivate) != 0 ? StatusPrivate : 0;

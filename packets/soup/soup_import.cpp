@@ -374,8 +374,7 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
   do {
     readSoupMessage(fileName, encoding);
     if (r.text.empty()) continue;
-    ++importCounter;
-    showImportProgress();
+    countImportedMessage();
     MessageHeader& m = messageBase.header;
     PackedDate date = 0;
     PackedTime time = 0;
@@ -493,8 +492,7 @@ std::int32_t readSoupIndex(const std::string& fileName, std::int32_t areaNumber)
     if (!file.openInput(path) || !file.seek(position) || !readSoupLine(file, line)) break;
     position = file.position();
     file.close();
-    ++importCounter;
-    showImportProgress();
+    countImportedMessage();
     // Blanks go, tabs stay: an index line may end in its empty last field.
     if (storeIndexLine(trimBlanks(line), areaNumber)) ++read;
   }
