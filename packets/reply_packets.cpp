@@ -20,7 +20,10 @@ bool storeReadReply(const ReadReplyHeader& header, const std::string& text) {
 
 std::string leftOutLabel() { return currentReply.to + " (" + currentReply.subject + ")"; }
 
+std::int32_t repliesLeftOut = 0;
+
 void sayRepliesLeftOut(const std::vector<std::string>& labels) {
+  repliesLeftOut = static_cast<std::int32_t>(labels.size());
   if (labels.empty()) return;
   promptOk("These replies belong to no area of this packet|and are not in the reply packet:|" + listedNames(labels) +
            "||They stay with the loaded packet;|deleting the packet deletes them.");

@@ -22,7 +22,11 @@ bool storeReadReply(const ReadReplyHeader& header, const std::string& text);
 // The current reply as the user is told of it: "to (subject)".
 std::string leftOutLabel();
 // One message for the replies whose area the packet does not have: they
-// are not in the reply packet, never sent to another area.
+// are not in the reply packet, never sent to another area. Counts them in
+// repliesLeftOut.
 void sayRepliesLeftOut(const std::vector<std::string>& labels);
+// The replies the reply packet written last left out; leaving a packet
+// starts it at 0.
+extern std::int32_t repliesLeftOut;
 
 }  // namespace kestrune

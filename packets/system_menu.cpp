@@ -9,6 +9,7 @@
 #include "packets/bluewave/bluewave_replies.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/qwk_replies.h"
+#include "packets/reply_packets.h"
 #include "packets/soup/soup_replies.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -119,6 +120,18 @@ bool deletePacketFiles() {
   return platform::removeFile(path);
 }
 
+const char* const kLeftOutOnLoad =
+    "The replies that are not in the reply packet|are only in the loaded packet.|"
+    "Loading another packet deletes them unsent.";
+
+// The user's word before a load empties the work directory of replies that
+// are in no reply packet; a closing program cancels.
+bool loadAnyway(const std::string& text) {
+  int answer = 1;
+  promptBox(text, "", 1, "Cancel|Load Anyway", 0, answer);
+  return answer == 2;
+}
+
 }  // namespace
 
 void systemScreen(int& menuId) {
@@ -146,21 +159,25 @@ std::string unsentRepliesText(Leaving why, const std::string& packetPath) {
 }
 
 bool leavePacket(Leaving why) {
+  repliesLeftOut = 0;
   if (!writeReplyPacket()) {
-    int answer = 1;  // a closing program cancels
     const std::string packetPath = replyPacketPath();
     // Without an identifier no packet can ever be made; quitting loses
     // nothing, so only a load asks.
     if (why == LeavingForQuit && packetPath.empty()) return true;
     const std::string text = unsentRepliesText(why, packetPath);
     if (why == LeavingForLoad) {
-      promptBox(text, "", 1, "Cancel|Load Anyway", 0, answer);
-      if (answer != 2) return false;
+      if (!loadAnyway(text)) return false;
     } else {
+      int answer = 1;
       promptBox(text, "", 1, "OK", 0, answer);
       // Deleting the packet would empty the work directory, replies and all.
       return true;
     }
+  } else if (why == LeavingForLoad && repliesLeftOut > 0 && !loadAnyway(kLeftOutOnLoad)) {
+    // The replies no packet holds are only in the work directory, which
+    // the load empties.
+    return false;
   }
   if (!fileExists(systemRecord.packetPath)) return true;
   int answer = 2;

@@ -17,7 +17,8 @@ enum Leaving {
 // file while it still exists. When the replies could not be put in a reply
 // packet it says so and asks nothing more: for a load the user may cancel
 // it (false: the work directory must stay as it is) or go on; on quitting
-// the replies stay in the work directory for the next try.
+// the replies stay in the work directory for the next try. A load asks the
+// same when the packet was made but left replies out.
 bool leavePacket(Leaving why = LeavingForQuit);
 // The prompts of a reply packet that could not be made.
 std::string unsentRepliesText(Leaving why, const std::string& packetPath);

@@ -349,6 +349,26 @@ TEST_F(BluewaveReplyRun, RepliesThatAllHaveNoAreaMakeNoPacketAndAreNamed) {
   EXPECT_EQ(work("REPLY.DAT"), replies);
 }
 
+TEST_F(BluewaveReplyRun, LoadingAnotherPacketAsksBeforeItDeletesTheRepliesLeftOut) {
+  // The replies in no reply packet live only in the work directory, which
+  // the load empties: Cancel keeps them with their packet, Load Anyway
+  // gives them up.
+  const std::string question = leftOutOnLoadQuestion();
+  hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
+  ReaderRun r = run(loadScript("SAMPLE.QWK") + kUnwrittenPrompt + question + "key Enter\n" +
+                    "expect-title Kestrune Reader - Systems Menu\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+  EXPECT_EQ(workfiles::readSystemDat(work("SYSTEM.DAT")).kind, 1);
+  EXPECT_TRUE(fs::exists(home / "SAMPLE.QWK"));
+
+  r = run(loadScript("SAMPLE.QWK") + kUnwrittenPrompt + question + "key L\n" + kQuitKeeping.substr(6) +
+          "expect-title Kestrune Reader - Message Viewer\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(fs::exists(home / "WORK" / "REPLY.DAT"));
+  EXPECT_EQ(workfiles::readSystemDat(work("SYSTEM.DAT")).kind, 0);
+}
+
 TEST_F(BluewaveReplyRun, ANewReplyCarriesTheTimeItWasWritten) {
   const ReaderRun r = run(
       "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"

@@ -148,4 +148,11 @@ inline std::string leftOutPrompt(const std::vector<std::string>& labels) {
   return promptExpects(lines) + "key Enter\n";
 }
 
+// The question a load asks before it deletes the replies a reply packet
+// left out; the caller answers it (Enter cancels, L loads anyway).
+inline std::string leftOutOnLoadQuestion() {
+  return promptExpects({"The replies that are not in the reply packet", "are only in the loaded packet.",
+                        "Loading another packet deletes them unsent."});
+}
+
 }  // namespace kestrune::test

@@ -26,6 +26,7 @@ using kestrune::test::hostWrite;
 using kestrune::test::ParsedReply;
 using kestrune::test::parseReplies;
 using kestrune::test::promptExpects;
+using kestrune::test::leftOutOnLoadQuestion;
 using kestrune::test::unsentOnQuit;
 using kestrune::test::ReaderRun;
 using kestrune::test::replyImage;
@@ -284,7 +285,7 @@ TEST_F(SoupReplies, AKnownSoupSystemComesBackWithItsAreasForTheReplies) {
   ASSERT_EQ(run("key Q\n" + kUnsent + kDeleteQuestion + "key N\n").status, 0);
   fs::rename(home / "REPLIES.ZIP", home / "OUT.ZIP");
   // Another packet replaces the SOUP one; its areas stay known in SOUP.DAT.
-  ASSERT_EQ(run(loadScript("SAMPLE.QWK") + kUnsent + kDeleteQuestion +
+  ASSERT_EQ(run(loadScript("SAMPLE.QWK") + kUnsent + leftOutOnLoadQuestion() + "key L\n" + kDeleteQuestion +
                 "key N\nexpect-title Kestrune Reader - Message Viewer\n")
                 .status,
             0);
