@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "packets/soup/soup_import.h"
 #include "packets/soup/soup_replies.h"
 #include "platform/clock.h"
 #include "tests/packet_load_fixture.h"
@@ -133,6 +134,51 @@ TEST(SoupReplyFiles, DatesHaveTwoDigitDaysAndNoMonthOutsideTheList) {
   kestrune::platform::setClockOverride("");
   EXPECT_EQ(kestrune::soupReplyBase(0), "R0000001");
   EXPECT_EQ(kestrune::soupReplyBase(41), "R0000042");
+}
+
+// The author of a message is kept without the quotes of its display name;
+// a reply to "Doe, Jane <jane@x.org>" must not leave as mail for "Doe" and
+// for "Jane <jane@x.org>".
+TEST(SoupReplyFiles, DisplayNamesWithAddressSeparatorsLeaveQuotedAndComeBackAsTheyWere) {
+  const struct {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"Doe, Jane <jane@x.org>", "\"Doe, Jane\" <jane@x.org>"},
+      {"Re: Jane <jane@x.org>", "\"Re: Jane\" <jane@x.org>"},
+      {"Doe, Jane <jane@x.org>, Roe; Bob <bob@y.org>", "\"Doe, Jane\" <jane@x.org>, \"Roe; Bob\" <bob@y.org>"},
+      {"Ann Author <ann@example.org>", "Ann Author <ann@example.org>"},
+      {"\"Doe, Jane\" <jane@x.org>", "\"Doe, Jane\" <jane@x.org>"},
+      {"jane@x.org, bob@y.org", "jane@x.org, bob@y.org"},
+      // A list typed with a bare address first is the user's own.
+      {"bob@y.org, Carol <carol@z.org>", "bob@y.org, Carol <carol@z.org>"},
+      {"Doe, Jane", "Doe, Jane"},
+      {"All", "All"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    kestrune::SoupReply reply;
+    reply.mail = true;
+    reply.to = c.value;
+    reply.from = c.value;
+    reply.subject = "s";
+    reply.date = packed(1998, 1, 5);
+    const std::string file = kestrune::soupReplyFile(reply);
+    const std::string article = file.substr(4);
+    EXPECT_EQ(article.substr(0, article.find("\nSubject: ")),
+              std::string("To: ") + c.written + "\nFrom: " + c.written);
+  }
+  // Read back, a quoted name loses its quotes again.
+  kestrune::SoupReply reply;
+  reply.to = reply.from = "Doe, Jane <jane@x.org>";
+  reply.subject = "s";
+  kestrune::takeSoupMessage(kestrune::soupReplyFile(reply).substr(4));
+  std::string newsgroup, to, from, subject;
+  kestrune::PackedDate date = 0;
+  kestrune::PackedTime time = 0;
+  kestrune::parseMailHeaders(newsgroup, to, from, subject, date, time);
+  EXPECT_EQ(to, reply.to);
+  EXPECT_EQ(from, reply.from);
 }
 
 TEST_F(SoupReplies, LeavingWritesRepliesMessageFilesAndCommandsByteForByte) {

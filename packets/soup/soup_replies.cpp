@@ -41,6 +41,29 @@ std::string oneLine(std::string value) {
   return value;
 }
 
+// The display names of "Name <address>" values, quoted where they hold a
+// comma, semicolon or colon: unquoted, a mail transport takes "Doe, Jane
+// <jane@x.org>" for mail to "Doe" and to "Jane". From a name holding a
+// quote or an "@" on, the value stays as it is: that name is quoted
+// already, or a bare address stands before it.
+std::string quotedDisplayNames(const std::string& value) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t lt; (lt = value.find('<', at)) != std::string::npos;) {
+    const std::size_t gt = value.find('>', lt);
+    if (gt == std::string::npos) break;
+    std::size_t start = at;
+    while (start < lt && (value[start] == ',' || value[start] == ' ')) ++start;
+    const std::string name = trimBlanks(value.substr(start, lt - start));
+    if (name.find_first_of("\"@") != std::string::npos) break;
+    out += value.substr(at, start - at);
+    out += name.find_first_of(",;:") == std::string::npos ? value.substr(start, lt - start) : "\"" + name + "\" ";
+    out += value.substr(lt, gt + 1 - lt);
+    at = gt + 1;
+  }
+  return out + value.substr(at);
+}
+
 bool isStamp(PackedDate date, PackedTime time) {
   const int month = (date >> 5) & 15, day = date & 31;
   return month >= 1 && month <= 12 && day >= 1 && time >= 0 && time / 64 < 24 && time % 64 < 60;
@@ -289,8 +312,8 @@ std::string soupDateText(PackedDate date, PackedTime time) {
 std::string soupReplyFile(const SoupReply& reply) {
   std::string article;
   if (!reply.mail) article += "Newsgroups: " + oneLine(reply.newsgroup) + "\n";
-  if (!reply.to.empty()) article += "To: " + oneLine(reply.to) + "\n";
-  if (!reply.from.empty()) article += "From: " + oneLine(reply.from) + "\n";
+  if (!reply.to.empty()) article += "To: " + quotedDisplayNames(oneLine(reply.to)) + "\n";
+  if (!reply.from.empty()) article += "From: " + quotedDisplayNames(oneLine(reply.from)) + "\n";
   article += "Subject: " + oneLine(reply.subject) + "\n";
   article += "Date: " + soupDateText(reply.date, reply.time) + "\n";
   article += std::string("X-Newsreader: ") + kProductName + " " + kVersionText + " for Windows\n";

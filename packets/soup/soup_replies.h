@@ -28,6 +28,7 @@
 //   "Newsgroups: "  the area is no mail area    the area's name
 //   "To: "          to is not empty             to
 //   "From: "        from is not empty           from
+//   (a display name holding "," ";" or ":" before "<address>" is quoted)
 //   "Subject: "     always                      subject
 //   "Date: "        always                      DD Mon YYYY HH:MM of the
 //                                               reply's last save
