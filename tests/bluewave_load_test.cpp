@@ -162,3 +162,16 @@ TEST_F(BluewaveLoad, ATextWithoutItsLeadingSpaceKeepsItsBytes) {
   ASSERT_FALSE(alpha.empty());
   EXPECT_EQ(alpha[0].text, "XFirst line\rSecond line\r");
 }
+
+// The reader files and the new-files list are plain text of the PC set: a
+// 0xE3 there is a character, no line end.
+TEST_F(BluewaveLoad, BulletinsKeepEveryByte) {
+  Files files = testPacket();
+  files[4].second = "\x1B[1;33m\xE3 Welcome \xE3\r\n";
+  files[5].second = "PI.ZIP  \xE3 to 100 places\r\n";
+  pack(files, "zip", "MYBBS.ZIP");
+  ASSERT_EQ(load("MYBBS.ZIP").status, 0);
+  std::vector<std::string> texts;
+  for (const Stored& s : readAreaFile(work("FFFF.DAT"))) texts.push_back(s.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"\x1B[1;33m\xE3 Welcome \xE3\r", "PI.ZIP  \xE3 to 100 places\r"}));
+}

@@ -122,9 +122,9 @@ void importBulletinFiles(const ByteView& header) {
   startBulletins();
   for (int i = 0; i < kInfReaderFileCount; ++i) {
     const std::string name = readerFile(header, i);
-    if (!name.empty()) addBulletin(name, "");
+    if (!name.empty()) addBulletin(name, "", StoredText::AsIs);
   }
-  addBulletin("NEWFILES.*", "New File Listing");
+  addBulletin("NEWFILES.*", "New File Listing", StoredText::AsIs);
 }
 
 // The files of the message step and what it has found wrong.
