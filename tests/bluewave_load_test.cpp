@@ -175,3 +175,26 @@ TEST_F(BluewaveLoad, BulletinsKeepEveryByte) {
   for (const Stored& s : readAreaFile(work("FFFF.DAT"))) texts.push_back(s.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"\x1B[1;33m\xE3 Welcome \xE3\r", "PI.ZIP  \xE3 to 100 places\r"}));
 }
+
+// A new-files list named NEWFILES.DAT is no message text file, wherever the
+// directory lists it: the texts are in the .DAT named like the headers.
+TEST_F(BluewaveLoad, ANewFilesDatIsNotTakenForTheMessageTexts) {
+  for (const std::string id : {"MYBBS", "WAVEBBS", "ZBBS", "ABBS", "OMEGA", "NODE1"}) {
+    SCOPED_TRACE(id);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    Files files = testPacket();
+    for (auto& [name, bytes] : files) {
+      if (name.rfind("MYBBS.", 0) == 0) name = id + name.substr(5);
+    }
+    files[5].first = "NEWFILES.DAT";
+    pack(files, "zip", "PACKET.ZIP");
+    EXPECT_EQ(load("PACKET.ZIP").status, 0);
+    std::vector<std::string> texts;
+    for (const char* area : {"0.DAT", "1.DAT", "FFFF.DAT"}) {
+      for (const Stored& s : readAreaFile(work(area))) texts.push_back(s.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Beta text", "First line\rSecond line\r", "Private one\r",
+                                               "Third \xE3 keeps its bytes", "Hello there\r", "FILE.ZIP  A file\r"}));
+  }
+}

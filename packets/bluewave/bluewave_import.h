@@ -59,7 +59,8 @@
 //      178    2 flags: bit 0 private
 //      180    6 origin address (not read)
 //
-// *.DAT: the texts, each a space byte and then the text.
+// *.DAT (named like the .FTI): the texts, each a space byte and then the
+// text.
 #pragma once
 
 #include <cstdint>
