@@ -3,6 +3,7 @@
 // with the real zip and jlha; SYSTEM.DAT and the area files checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -187,7 +188,9 @@ TEST_F(BluewaveLoad, ANewFilesDatIsNotTakenForTheMessageTexts) {
     for (auto& [name, bytes] : files) {
       if (name.rfind("MYBBS.", 0) == 0) name = id + name.substr(5);
     }
+    // First in the archive too, as a door might pack it.
     files[5].first = "NEWFILES.DAT";
+    std::rotate(files.begin(), files.begin() + 5, files.end());
     pack(files, "zip", "PACKET.ZIP");
     EXPECT_EQ(load("PACKET.ZIP").status, 0);
     std::vector<std::string> texts;
