@@ -3,6 +3,7 @@
 // with the real zip and jlha; SYSTEM.DAT and the area files checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -161,4 +162,42 @@ TEST_F(BluewaveLoad, ATextWithoutItsLeadingSpaceKeepsItsBytes) {
   const std::vector<Stored> alpha = readAreaFile(work("1.DAT"));
   ASSERT_FALSE(alpha.empty());
   EXPECT_EQ(alpha[0].text, "XFirst line\rSecond line\r");
+}
+
+// The reader files and the new-files list are plain text of the PC set: a
+// 0xE3 there is a character, no line end.
+TEST_F(BluewaveLoad, BulletinsKeepEveryByte) {
+  Files files = testPacket();
+  files[4].second = "\x1B[1;33m\xE3 Welcome \xE3\r\n";
+  files[5].second = "PI.ZIP  \xE3 to 100 places\r\n";
+  pack(files, "zip", "MYBBS.ZIP");
+  ASSERT_EQ(load("MYBBS.ZIP").status, 0);
+  std::vector<std::string> texts;
+  for (const Stored& s : readAreaFile(work("FFFF.DAT"))) texts.push_back(s.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"\x1B[1;33m\xE3 Welcome \xE3\r", "PI.ZIP  \xE3 to 100 places\r"}));
+}
+
+// A new-files list named NEWFILES.DAT is no message text file, wherever the
+// directory lists it: the texts are in the .DAT named like the headers.
+TEST_F(BluewaveLoad, ANewFilesDatIsNotTakenForTheMessageTexts) {
+  for (const std::string id : {"MYBBS", "WAVEBBS", "ZBBS", "ABBS", "OMEGA", "NODE1"}) {
+    SCOPED_TRACE(id);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    Files files = testPacket();
+    for (auto& [name, bytes] : files) {
+      if (name.rfind("MYBBS.", 0) == 0) name = id + name.substr(5);
+    }
+    // First in the archive too, as a door might pack it.
+    files[5].first = "NEWFILES.DAT";
+    std::rotate(files.begin(), files.begin() + 5, files.end());
+    pack(files, "zip", "PACKET.ZIP");
+    EXPECT_EQ(load("PACKET.ZIP").status, 0);
+    std::vector<std::string> texts;
+    for (const char* area : {"0.DAT", "1.DAT", "FFFF.DAT"}) {
+      for (const Stored& s : readAreaFile(work(area))) texts.push_back(s.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Beta text", "First line\rSecond line\r", "Private one\r",
+                                               "Third \xE3 keeps its bytes", "Hello there\r", "FILE.ZIP  A file\r"}));
+  }
 }

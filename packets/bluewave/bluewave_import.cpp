@@ -47,6 +47,13 @@ bool findPacketFile(const std::string& pattern, std::string& name) {
   return true;
 }
 
+// The texts are in the .DAT named like the headers: another .DAT of the
+// packet, such as a new-files list, may come first in the directory.
+bool findTextsFile(const std::string& ftiName, std::string& name) {
+  const std::string own = ftiName.substr(0, ftiName.find('.')) + ".DAT";
+  return findPacketFile(own, name) || findPacketFile("*.DAT", name);
+}
+
 bool readPacketFile(const std::string& pattern, PacketFile& file) {
   return findPacketFile(pattern, file.name) && readWholeFile(temporaryDirectory + file.name, file.image, file.size);
 }
@@ -122,9 +129,9 @@ void importBulletinFiles(const ByteView& header) {
   startBulletins();
   for (int i = 0; i < kInfReaderFileCount; ++i) {
     const std::string name = readerFile(header, i);
-    if (!name.empty()) addBulletin(name, "");
+    if (!name.empty()) addBulletin(name, "", StoredText::AsIs);
   }
-  addBulletin("NEWFILES.*", "New File Listing");
+  addBulletin("NEWFILES.*", "New File Listing", StoredText::AsIs);
 }
 
 // The files of the message step and what it has found wrong.
@@ -222,7 +229,9 @@ void importBluewaveMessages() {
   importCounter = 0;
   MessageImport in;
   std::string datName;
-  if (!readPacketFile("*.FTI", in.fti) || !findPacketFile("*.DAT", datName) || !readPacketFile("*.MIX", in.mix)) return;
+  if (!readPacketFile("*.FTI", in.fti) || !findTextsFile(in.fti.name, datName) || !readPacketFile("*.MIX", in.mix)) {
+    return;
+  }
   if (!in.dat.openInput(temporaryDirectory + datName)) return;
   in.datSize = in.dat.length();
   const ByteView mix = in.mix.view();

@@ -26,7 +26,8 @@
 //      978    2 area record length; 0 = 80
 //      980    2 MIX record length; 0 = 14
 //      982    2 FTI record length; 0 = 186
-//      984    1 reply format: 0 .UPL replies, else .UPI
+//      984    1 door takes .UPL replies: 0 no (.UPI only), else yes; both are
+//               written either way
 //      985    2 from/to and subject lengths (not read)
 //      987    9 packet identifier
 //      996  234 not read
@@ -58,7 +59,8 @@
 //      178    2 flags: bit 0 private
 //      180    6 origin address (not read)
 //
-// *.DAT: the texts, each a space byte and then the text.
+// *.DAT (named like the .FTI): the texts, each a space byte and then the
+// text.
 #pragma once
 
 #include <cstdint>

@@ -230,7 +230,7 @@ bool importOneMessage(MessageImport& in, bool showProgress) {
   return true;
 }
 
-void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t length) {
+void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t length, StoredText stored) {
   MessageHeader& m = messageBase.header;
   m = MessageHeader{};
   m.subject = "Bulletin " + std::to_string(import.bulletinCounter) + ": " + title;
@@ -245,7 +245,7 @@ void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t 
   findAreaByNumber(kBulletinAreaNumber, position, name);
   const bool found = position >= 0 && areaNumberAt(position) == kBulletinAreaNumber;
   messageBase.currentArea = found ? position : areaCount() - 1;
-  storeMessage(kBulletinAreaNumber);
+  storeMessage(kBulletinAreaNumber, stored);
   ++import.bulletinCounter;
 }
 
@@ -361,7 +361,7 @@ void importBulletins() {
   }
 }
 
-void addBulletin(const std::string& fileName, const std::string& title) {
+void addBulletin(const std::string& fileName, const std::string& title, StoredText stored) {
   const std::string pattern = packetFilePattern(fileName);
   if (pattern.empty()) return;
   platform::FindState found;
@@ -372,7 +372,7 @@ void addBulletin(const std::string& fileName, const std::string& title) {
   std::int32_t count = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
   MemBlock text;
   readTextBytes(file, count, text);
-  if (count >= 2 && text.size() >= count) storeBulletin(title, text, count);
+  if (count >= 2 && text.size() >= count) storeBulletin(title, text, count, stored);
   freeBlock(text);
 }
 

@@ -24,6 +24,8 @@
 
 #include <string>
 
+#include "reading/message_base.h"
+
 namespace kestrune {
 
 // Text lines of the packet's files are read up to this many characters.
@@ -41,8 +43,10 @@ void sayPacketDamaged();
 // The next bulletin addBulletin stores is number 1.
 void startBulletins();
 // One text file of the temporary directory (a name or a pattern; the first
-// match counts) as a message of the bulletin area, titled.
-void addBulletin(const std::string& fileName, const std::string& title);
+// match counts) as a message of the bulletin area, titled; a QWK board's
+// text files have their 0xE3 separators turned into CR.
+void addBulletin(const std::string& fileName, const std::string& title,
+                 StoredText stored = StoredText::QwkSeparators);
 
 // A file name from a packet's text that may name a file of the temporary
 // directory, wildcards allowed; "" when it would reach anywhere else.
