@@ -208,7 +208,29 @@ bool packReplies(std::string& archivePath) {
   return archiverFailed("Compression was unsuccessful!");
 }
 
+namespace {
+
+// Loading a packet empties the work directory, and unpacking the temporary
+// one: a reply packet put there would be deleted unsent.
+bool emptiedByLoads(const std::string& directory) {
+  platform::DirectoryIdentity target;
+  if (!platform::directoryIdentity(directory, target)) return false;
+  for (const std::string& path : {workDirectory, temporaryDirectory}) {
+    platform::DirectoryIdentity identity;
+    if (platform::directoryIdentity(path, identity) && identity == target) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool packReplyPacket(const std::string& packetPath) {
+  const std::string directory = packetPath.substr(0, packetPath.rfind('\\') + 1);
+  if (emptiedByLoads(directory)) {
+    promptOk("Reply packets cannot be kept in|" + directory + "|Loading a packet empties that directory.|"
+             "Choose another Reply Packet Path in the Options.");
+    return false;
+  }
   std::string archivePath;
   const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
                       placeReplyArchive(archivePath, packetPath);
