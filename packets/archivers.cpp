@@ -162,6 +162,8 @@ bool archiverFailed(const std::string& message) {
 
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression) {
   if (compression == CompressionNone) {
+    // What the last packet left there must not pass for this one's files.
+    deleteAllFiles(temporaryDirectory);
     collectSoupDirectory(directory, false);
     return true;
   }

@@ -652,9 +652,10 @@ TEST_F(Archivers, AnUncompressedSoupPacketIsCollectedOrDeleted) {
   hostWrite(box.c / "WORK" / "SYSTEMS" / "X.MSG", "not the packet's");
   hostWrite(temp / "OLD.TXT", "old");
 
+  // What the temporary directory held before goes, as for an archive.
   EXPECT_TRUE(unpackPacket("C:\\SOUP\\", "", CompressionNone));
   EXPECT_EQ(hostFileNames(temp), (std::vector<std::string>{"0000001.MSG", "0000002.IDX", "0000003.MSG", "0000004.MSG",
-                                                           "0000005.MSG", "0000006.MSG", "AREAS", "OLD.TXT"}));
+                                                           "0000005.MSG", "0000006.MSG", "AREAS"}));
   EXPECT_EQ(hostRead(temp / "0000002.IDX"), "contents of 0000002.IDX");
   EXPECT_EQ(hostRead(temp / "AREAS"), hostRead(soup / "AREAS"));
 

@@ -473,12 +473,7 @@ TEST_F(QwkReplyRun, AReplyPacketPathThatLoadsEmptyIsRefusedAndTheRepliesStay) {
   for (const std::string path : {"C:\\WORK\\", "C:\\WORK\\TEMP\\"}) {
     SCOPED_TRACE(path);
     loadSample();
-    const fs::path options = home_ / "WORK" / "SYSTEMS" / "OPTIONS.DAT";
-    std::vector<std::string> fields = optionFields(work("SYSTEMS/OPTIONS.DAT"));
-    fields[6] = path;
-    std::string image;
-    for (const std::string& field : fields) image += static_cast<char>(field.size()) + field;
-    hostWrite(options, image);
+    setOptionField(home_, 6, path);  // the reply packet path
     hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
     const std::string refused = promptExpects({"Reply packets cannot be kept in", path,
                                                "Loading a packet empties that directory.",
