@@ -499,6 +499,37 @@ TEST_F(QwkReplyRun, AReplyPacketPathThatLoadsEmptyIsRefusedAndTheRepliesStay) {
   }
 }
 
+TEST_F(QwkReplyRun, ClosingTheWindowAtAQuestionOfLeavingConfirmsNothing) {
+  loadSample();
+  const std::string compressionFailed = promptExpects({"Compression was unsuccessful!"});
+  struct Case {
+    const char* what;
+    bool failingPackers;
+    std::string script;  // up to the question the window closes at
+  } cases[] = {
+      {"quitting, at the delete question", false,
+       "key Q\n" + promptExpects({"Do you want to delete the current packet?"})},
+      {"loading, at the failed packing", true, kLoadSample + compressionFailed},
+      {"loading, at Cancel or Load Anyway", true,
+       kLoadSample + compressionFailed + "key Enter\n" +
+           promptExpects({"The reply packet could not be made:", "C:\\KSAMPLE.REP", "",
+                          "Your replies are still in the loaded packet.",
+                          "Loading another packet deletes them unsent."})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.failingPackers) failingPackers(home_);
+    hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+    const std::string system = work("SYSTEM.DAT");
+    const ReaderRun r = run(c.script + "close\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+    EXPECT_EQ(work("SYSTEM.DAT"), system);
+    EXPECT_TRUE(fs::exists(home_ / "WORK" / "0.DAT"));
+    EXPECT_TRUE(fs::exists(home_ / "SAMPLE.QWK"));
+  }
+}
+
 TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   // The sample packet repacked by the real jlha.
   const fs::path pack = dir_ / "lha";
