@@ -122,12 +122,9 @@ bool plainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:*?") == std::string::npos;
 }
 
-void handleSoupFile(const std::string& directory, const std::string& name, bool deleteFiles) {
-  if (deleteFiles) {
-    platform::removeFile(directory + name);
-  } else {
-    copyFile(directory + name, temporaryDirectory + name);
-  }
+bool handleSoupFile(const std::string& directory, const std::string& name, bool deleteFiles) {
+  if (deleteFiles) return platform::removeFile(directory + name);
+  return copyFile(directory + name, temporaryDirectory + name);
 }
 
 }  // namespace
@@ -164,8 +161,10 @@ bool unpackPacket(const std::string& directory, const std::string& fileName, int
   if (compression == CompressionNone) {
     // What the last packet left there must not pass for this one's files.
     deleteAllFiles(temporaryDirectory);
-    collectSoupDirectory(directory, false);
-    return true;
+    if (collectSoupDirectory(directory, false)) return true;
+    // A packet without some of its files would load as if it were whole.
+    deleteAllFiles(temporaryDirectory);
+    return archiverFailed("Decompression was unsuccessful!");
   }
   if (compression != CompressionZip && compression != CompressionLha) return false;
   const bool zip = compression == CompressionZip;
@@ -323,11 +322,12 @@ bool placeReplyArchive(const std::string& archivePath, const std::string& packet
   return true;
 }
 
-void collectSoupDirectory(const std::string& directory, bool deleteFiles) {
+bool collectSoupDirectory(const std::string& directory, bool deleteFiles) {
   const std::string areas = directory + "AREAS";
-  if (!fileExists(areas)) return;
+  if (!fileExists(areas)) return true;
   showStatus(30, "Copying Files...", "");
   std::int64_t position = 0;
+  bool whole = true;
   for (;;) {
     platform::FileChannel channel;
     if (!channel.openInput(areas) || !channel.seek(position) || position >= channel.length()) break;
@@ -346,12 +346,12 @@ void collectSoupDirectory(const std::string& directory, bool deleteFiles) {
     }
     if (!plainName(prefix)) continue;
     if (!encoding.empty() && encoding[0] == 'i' && fileExists(directory + prefix + ".IDX")) {
-      handleSoupFile(directory, prefix + ".IDX", deleteFiles);
+      whole = handleSoupFile(directory, prefix + ".IDX", deleteFiles) && whole;
     } else if (fileExists(directory + prefix + ".MSG")) {
-      handleSoupFile(directory, prefix + ".MSG", deleteFiles);
+      whole = handleSoupFile(directory, prefix + ".MSG", deleteFiles) && whole;
     }
   }
-  handleSoupFile(directory, "AREAS", deleteFiles);
+  return handleSoupFile(directory, "AREAS", deleteFiles) && whole;
 }
 
 }  // namespace kestrune
