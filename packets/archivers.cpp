@@ -351,7 +351,8 @@ bool collectSoupDirectory(const std::string& directory, bool deleteFiles) {
       whole = handleSoupFile(directory, prefix + ".MSG", deleteFiles) && whole;
     }
   }
-  return handleSoupFile(directory, "AREAS", deleteFiles) && whole;
+  // AREAS is left alone after a failure: a delete can be tried again.
+  return whole && handleSoupFile(directory, "AREAS", deleteFiles);
 }
 
 }  // namespace kestrune

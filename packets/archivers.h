@@ -70,8 +70,8 @@ bool copyFile(const std::string& source, const std::string& destination);
 bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath);
 // Copies the files an uncompressed SOUP packet names in its AREAS file, and
 // AREAS itself, into the temporary directory, or deletes them where they
-// are. False when one of them could not be copied or deleted (the others
-// are); true without an AREAS file.
+// are. False when one of them could not be copied or deleted (AREAS is then
+// left alone, the others not); true without an AREAS file.
 bool collectSoupDirectory(const std::string& directory, bool deleteFiles);
 
 }  // namespace kestrune
