@@ -1,8 +1,9 @@
 // A Bluewave reply index (.UPL or .UPI) of arbitrary bytes and a text file
 // read into the reply store of a system with the areas ALPHA and beta: never
 // a read outside the index or the text buffer, never a loop, only whole
-// records with a tag and a bare file name taken, every reply found in an
-// area and stored whole, nothing written outside the work directory.
+// records with a tag and a bare file name taken, every reply in one of the
+// areas or, when its tag names none, in no area, and stored whole, nothing
+// written outside the work directory.
 //
 // Input: one byte (bit 0: 0 .UPL, 1 .UPI), a 32-bit little-endian length of
 // the index (cut to what the input holds), the index, then the text of 0.TXT.
@@ -46,7 +47,8 @@ const char* checkStored(std::int32_t stored, std::size_t parsed) {
   for (std::int32_t i = 0; i < replyStore.count; ++i) {
     if (!loadReply(i)) return "a stored reply that does not load";
     if (currentReply.textLength < 0 || currentReply.textLength > kReplyTextSize) return "text outside the buffer";
-    if (currentReply.areaNumber != kAlphaArea && currentReply.areaNumber != kBetaArea) return "a reply outside the areas";
+    const std::int32_t area = currentReply.areaNumber;
+    if (area != kAlphaArea && area != kBetaArea && area != kNoReplyArea) return "a reply outside the areas";
   }
   return nullptr;
 }

@@ -122,12 +122,9 @@ bool plainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:*?") == std::string::npos;
 }
 
-void handleSoupFile(const std::string& directory, const std::string& name, bool deleteFiles) {
-  if (deleteFiles) {
-    platform::removeFile(directory + name);
-  } else {
-    copyFile(directory + name, temporaryDirectory + name);
-  }
+bool handleSoupFile(const std::string& directory, const std::string& name, bool deleteFiles) {
+  if (deleteFiles) return platform::removeFile(directory + name);
+  return copyFile(directory + name, temporaryDirectory + name);
 }
 
 }  // namespace
@@ -162,8 +159,12 @@ bool archiverFailed(const std::string& message) {
 
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression) {
   if (compression == CompressionNone) {
-    collectSoupDirectory(directory, false);
-    return true;
+    // What the last packet left there must not pass for this one's files.
+    deleteAllFiles(temporaryDirectory);
+    if (collectSoupDirectory(directory, false)) return true;
+    // A packet without some of its files would load as if it were whole.
+    deleteAllFiles(temporaryDirectory);
+    return archiverFailed("Decompression was unsuccessful!");
   }
   if (compression != CompressionZip && compression != CompressionLha) return false;
   const bool zip = compression == CompressionZip;
@@ -208,7 +209,29 @@ bool packReplies(std::string& archivePath) {
   return archiverFailed("Compression was unsuccessful!");
 }
 
+namespace {
+
+// Loading a packet empties the work directory, and unpacking the temporary
+// one: a reply packet put there would be deleted unsent.
+bool emptiedByLoads(const std::string& directory) {
+  platform::DirectoryIdentity target;
+  if (!platform::directoryIdentity(directory, target)) return false;
+  for (const std::string& path : {workDirectory, temporaryDirectory}) {
+    platform::DirectoryIdentity identity;
+    if (platform::directoryIdentity(path, identity) && identity == target) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool packReplyPacket(const std::string& packetPath) {
+  const std::string directory = packetPath.substr(0, packetPath.rfind('\\') + 1);
+  if (emptiedByLoads(directory)) {
+    promptOk("Reply packets cannot be kept in|" + directory + "|Loading a packet empties that directory.|"
+             "Choose another Reply Packet Path in the Options.");
+    return false;
+  }
   std::string archivePath;
   const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
                       placeReplyArchive(archivePath, packetPath);
@@ -299,11 +322,12 @@ bool placeReplyArchive(const std::string& archivePath, const std::string& packet
   return true;
 }
 
-void collectSoupDirectory(const std::string& directory, bool deleteFiles) {
+bool collectSoupDirectory(const std::string& directory, bool deleteFiles) {
   const std::string areas = directory + "AREAS";
-  if (!fileExists(areas)) return;
+  if (!fileExists(areas)) return true;
   showStatus(30, "Copying Files...", "");
   std::int64_t position = 0;
+  bool whole = true;
   for (;;) {
     platform::FileChannel channel;
     if (!channel.openInput(areas) || !channel.seek(position) || position >= channel.length()) break;
@@ -322,12 +346,13 @@ void collectSoupDirectory(const std::string& directory, bool deleteFiles) {
     }
     if (!plainName(prefix)) continue;
     if (!encoding.empty() && encoding[0] == 'i' && fileExists(directory + prefix + ".IDX")) {
-      handleSoupFile(directory, prefix + ".IDX", deleteFiles);
+      whole = handleSoupFile(directory, prefix + ".IDX", deleteFiles) && whole;
     } else if (fileExists(directory + prefix + ".MSG")) {
-      handleSoupFile(directory, prefix + ".MSG", deleteFiles);
+      whole = handleSoupFile(directory, prefix + ".MSG", deleteFiles) && whole;
     }
   }
-  handleSoupFile(directory, "AREAS", deleteFiles);
+  // AREAS is left alone after a failure: a delete can be tried again.
+  return whole && handleSoupFile(directory, "AREAS", deleteFiles);
 }
 
 }  // namespace kestrune

@@ -20,8 +20,8 @@ constexpr int kToolSearchStates = 20;
 
 // Unpacks directory + fileName into the temporary directory (emptied
 // first); an uncompressed SOUP directory is copied instead. False when no
-// archiver is configured or found, or when the archiver failed: then the
-// temporary directory is emptied again and "Decompression was
+// archiver is configured or found, or when the archiver (or a copy) failed:
+// then the temporary directory is emptied again and "Decompression was
 // unsuccessful!" has been shown. Whether a run that succeeded produced the
 // expected files is for the caller to check.
 bool unpackPacket(const std::string& directory, const std::string& fileName, int compression);
@@ -70,7 +70,8 @@ bool copyFile(const std::string& source, const std::string& destination);
 bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath);
 // Copies the files an uncompressed SOUP packet names in its AREAS file, and
 // AREAS itself, into the temporary directory, or deletes them where they
-// are.
-void collectSoupDirectory(const std::string& directory, bool deleteFiles);
+// are. False when one of them could not be copied or deleted (AREAS is then
+// left alone, the others not); true without an AREAS file.
+bool collectSoupDirectory(const std::string& directory, bool deleteFiles);
 
 }  // namespace kestrune

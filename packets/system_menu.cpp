@@ -110,13 +110,12 @@ std::string replyPacketPath() {
 }
 
 // Deletes the packet where it lies: an uncompressed SOUP packet is the
-// files in its directory, any other packet its one file.
+// files in its directory, any other packet its one file. False when any of
+// it stays.
 bool deletePacketFiles() {
   const std::string& path = systemRecord.packetPath;
-  if (systemRecord.compression == CompressionNone && systemRecord.packetKind == PacketSoup) {
-    collectSoupDirectory(path.substr(0, path.rfind('\\') + 1), true);
-    return true;
-  }
+  if (systemRecord.compression == CompressionNone && systemRecord.packetKind == PacketSoup)
+    return collectSoupDirectory(path.substr(0, path.rfind('\\') + 1), true);
   return platform::removeFile(path);
 }
 

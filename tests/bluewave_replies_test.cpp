@@ -478,7 +478,8 @@ TEST_F(BluewaveReplyRun, AnIndexOfOtherReadersLoadsOnlyItsSoundRecords) {
     return Fields{"Tess", to, "S", isPrivate, 0, file, tag};
   };
   // Tags in other cases, names that leave the directory, a missing text
-  // file, an unknown tag, an empty one and a last record cut short.
+  // file, an unknown tag (kept without an area), an empty one and a last
+  // record cut short.
   const std::string upl = uplHeaderOf("Tess") + uplRecordOf(rec("Ann", "a.txt", "ALPHA", false)) +
                           uplRecordOf(rec("Evil", "..\\EVIL.TXT", "alpha", false)) +
                           uplRecordOf(rec("Evil", "C:\\EVIL.TXT", "alpha", false)) +
@@ -488,17 +489,20 @@ TEST_F(BluewaveReplyRun, AnIndexOfOtherReadersLoadsOnlyItsSoundRecords) {
                           uplRecordOf(rec("Pat", "B.TXT", "Beta_Tag", true)) +
                           uplRecordOf(rec("Cut", "A.TXT", "alpha", false)).substr(0, 300);
   zip({{"MYBBS.UPL", upl}, {"A.TXT", "Typed elsewhere"}, {"B.TXT", "Line\r\nend\r\n"}}, "MYBBS.NEW");
-  const ReaderRun r = run(loadScript("MYBBS.NEW") + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+  const ReaderRun r = run(loadScript("MYBBS.NEW") + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+                          leftOutPrompt({"Nope (S)"}) + kQuitKeeping.substr(6));
   ASSERT_EQ(r.status, 0) << r.output;
   const std::vector<ParsedReply> replies = parseReplies(work("REPLY.DAT"));
-  ASSERT_EQ(replies.size(), 2u);
+  ASSERT_EQ(replies.size(), 3u);
   EXPECT_EQ(replies[0].to, "Ann");
   EXPECT_EQ(replies[0].area, 1);
   EXPECT_EQ(replies[0].text, "Typed elsewhere");
-  EXPECT_EQ(replies[1].to, "Pat");
-  EXPECT_EQ(replies[1].area, 0);
-  EXPECT_EQ(replies[1].flags, 1);
-  EXPECT_EQ(replies[1].text, "Line\rend");
+  EXPECT_EQ(replies[1].to, "Nope");
+  EXPECT_EQ(replies[1].area, 65535);
+  EXPECT_EQ(replies[2].to, "Pat");
+  EXPECT_EQ(replies[2].area, 0);
+  EXPECT_EQ(replies[2].flags, 1);
+  EXPECT_EQ(replies[2].text, "Line\rend");
   // Nothing was written outside the reader's home.
   EXPECT_FALSE(fs::exists(root / "EVIL.TXT"));
   EXPECT_FALSE(fs::exists(home / "EVIL.TXT"));
@@ -516,6 +520,24 @@ TEST_F(BluewaveReplyRun, AnIndexOfOtherReadersLoadsOnlyItsSoundRecords) {
   EXPECT_EQ(old[0].area, 0);
   EXPECT_EQ(old[0].text, "Q text");
   EXPECT_EQ(old[1].area, 1);
+}
+
+TEST_F(BluewaveReplyRun, AReplyToAnAreaThePacketLacksComesBackAndIsNamedWhenLeftOut) {
+  // Made while another packet had an echo this one lacks: the .NEW made
+  // next replaces the one loaded, so a reply skipped here would be lost.
+  const std::string upl = uplHeaderOf("Tess") + uplRecordOf({"Tess", "Ann", "Here", false, 0, "A.TXT", "ALPHA"}) +
+                          uplRecordOf({"Tess", "Cy", "Gone echo", false, 0, "C.TXT", "OLD_ECHO"});
+  zip({{"MYBBS.UPL", upl}, {"A.TXT", "A text\r\n"}, {"C.TXT", "C text\r\n"}}, "MYBBS.NEW");
+  const ReaderRun r = run(loadScript("MYBBS.NEW") + "expect-title Kestrune Reader - Reply Menu\n" + "key Q\n" +
+                          leftOutPrompt({"Cy (Gone echo)"}) + kQuitKeeping.substr(6));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<ParsedReply> replies = parseReplies(work("REPLY.DAT"));
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].area, 1);
+  EXPECT_EQ(replies[1].to, "Cy");
+  EXPECT_EQ(replies[1].area, 65535);  // no area: the user gives it one
+  EXPECT_EQ(replies[1].text, "C text");
+  EXPECT_EQ(entries("MYBBS.NEW"), "0.TXT\nMYBBS.UPI\nMYBBS.UPL\n");
 }
 
 TEST_F(BluewaveReplyRun, AFailingArchiverIsSaidAndTheRepliesStay) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "packets/qwk/sample_packet.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
+#include "platform/hostcalls.h"
 #include "platform/spawn.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
@@ -370,6 +372,31 @@ TEST_F(Archivers, DamagedArchivesAndMissingRealToolsLeaveNoPartialFiles) {
   }
 }
 
+TEST_F(Archivers, APlainDirectoryThatCannotBeCopiedWholeIsNoUnpackedPacket) {
+  const fs::path soup = box.c / "SOUP";
+  hostWrite(soup / "AREAS", "0000001\tcomp.misc\tun\n0000002\tmail\tbn\n");
+  hostWrite(soup / "0000001.MSG", "first");
+  hostWrite(soup / "0000002.MSG", "second");
+  // The disk fills after the first file: the packet would load without the
+  // rest of its messages.
+  int writes = 0;
+  platform::hostCalls().pwrite = [&writes](int fd, const void* data, std::size_t count, off_t offset) -> ssize_t {
+    if (++writes > 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return platform::realHostCalls().pwrite(fd, data, count, offset);
+  };
+  int shown = 0;
+  answerMessages("Decompression was unsuccessful!", shown);
+  const bool unpacked = unpackPacket("C:\\SOUP\\", "AREAS", CompressionNone);
+  platform::hostCalls() = platform::realHostCalls();
+  EXPECT_FALSE(unpacked);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(hostFileNames(temp).empty());
+  EXPECT_EQ(hostFileNames(soup), (std::vector<std::string>{"0000001.MSG", "0000002.MSG", "AREAS"}));
+}
+
 TEST_F(Archivers, TheToolSearchIsDepthFirstOneWalkPerName) {
   fs::remove_all(box.c / "TOOLS");
   // Whichever of two directories the drive lists first holds the deeper
@@ -652,13 +679,14 @@ TEST_F(Archivers, AnUncompressedSoupPacketIsCollectedOrDeleted) {
   hostWrite(box.c / "WORK" / "SYSTEMS" / "X.MSG", "not the packet's");
   hostWrite(temp / "OLD.TXT", "old");
 
+  // What the temporary directory held before goes, as for an archive.
   EXPECT_TRUE(unpackPacket("C:\\SOUP\\", "", CompressionNone));
   EXPECT_EQ(hostFileNames(temp), (std::vector<std::string>{"0000001.MSG", "0000002.IDX", "0000003.MSG", "0000004.MSG",
-                                                           "0000005.MSG", "0000006.MSG", "AREAS", "OLD.TXT"}));
+                                                           "0000005.MSG", "0000006.MSG", "AREAS"}));
   EXPECT_EQ(hostRead(temp / "0000002.IDX"), "contents of 0000002.IDX");
   EXPECT_EQ(hostRead(temp / "AREAS"), hostRead(soup / "AREAS"));
 
-  collectSoupDirectory("C:\\SOUP\\", true);
+  EXPECT_TRUE(collectSoupDirectory("C:\\SOUP\\", true));
   EXPECT_EQ(hostFileNames(soup), (std::vector<std::string>{"0000002.MSG", "OTHER.TXT"}));
   EXPECT_EQ(hostRead(box.c / "WORK" / "SYSTEMS" / "X.MSG"), "not the packet's");
 

@@ -467,6 +467,69 @@ TEST_F(QwkReplyRun, AFailingArchiverIsSaidAndLeavesTheOldReplyPacket) {
   EXPECT_EQ(work("REPLY.DAT"), knownReplies());
 }
 
+TEST_F(QwkReplyRun, AReplyPacketPathThatLoadsEmptyIsRefusedAndTheRepliesStay) {
+  // Every load empties the work directory, and every unpack the temporary
+  // one: a reply packet put there would be deleted unsent.
+  for (const std::string path : {"C:\\WORK\\", "C:\\WORK\\TEMP\\"}) {
+    SCOPED_TRACE(path);
+    loadSample();
+    setOptionField(home_, 6, path);  // the reply packet path
+    hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+    const std::string refused = promptExpects({"Reply packets cannot be kept in", path,
+                                               "Loading a packet empties that directory.",
+                                               "Choose another Reply Packet Path in the Options."}) +
+                                "key Enter\n";
+    const ReaderRun r = run(kLoadSample + refused +
+                            promptExpects({"The reply packet could not be made:", path + "KSAMPLE.REP", "",
+                                           "Your replies are still in the loaded packet.",
+                                           "Loading another packet deletes them unsent."}) +
+                            "key Enter\nexpect-title Kestrune Reader - Systems Menu\n" + "key Q\n" + refused +
+                            unsentOnQuit(path + "KSAMPLE.REP"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+    EXPECT_TRUE(fs::exists(home_ / "WORK" / "0.DAT"));
+    for (const fs::path& dir : {home_ / "WORK", home_ / "WORK" / "TEMP"}) {
+      for (const std::string& name : hostFileNames(dir)) {
+        EXPECT_EQ(name.find(".REP"), std::string::npos) << name;
+        EXPECT_NE(name, "TEMP_REP.ZIP");
+      }
+    }
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+  }
+}
+
+TEST_F(QwkReplyRun, ClosingTheWindowAtAQuestionOfLeavingConfirmsNothing) {
+  loadSample();
+  const std::string compressionFailed = promptExpects({"Compression was unsuccessful!"});
+  struct Case {
+    const char* what;
+    bool failingPackers;
+    std::string script;  // up to the question the window closes at
+  } cases[] = {
+      {"quitting, at the delete question", false,
+       "key Q\n" + promptExpects({"Do you want to delete the current packet?"})},
+      {"loading, at the failed packing", true, kLoadSample + compressionFailed},
+      {"loading, at Cancel or Load Anyway", true,
+       kLoadSample + compressionFailed + "key Enter\n" +
+           promptExpects({"The reply packet could not be made:", "C:\\KSAMPLE.REP", "",
+                          "Your replies are still in the loaded packet.",
+                          "Loading another packet deletes them unsent."})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.failingPackers) failingPackers(home_);
+    hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+    const std::string system = work("SYSTEM.DAT");
+    const ReaderRun r = run(c.script + "close\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+    EXPECT_EQ(work("SYSTEM.DAT"), system);
+    EXPECT_TRUE(fs::exists(home_ / "WORK" / "0.DAT"));
+    EXPECT_TRUE(fs::exists(home_ / "SAMPLE.QWK"));
+  }
+}
+
 TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   // The sample packet repacked by the real jlha.
   const fs::path pack = dir_ / "lha";

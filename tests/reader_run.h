@@ -98,6 +98,17 @@ inline std::vector<std::string> optionFields(const std::string& image) {
   return fields;
 }
 
+// Sets one field (0-based) of a reader home's OPTIONS.DAT, the others kept.
+inline void setOptionField(const fs::path& home, std::size_t index, const std::string& value) {
+  const fs::path file = home / "WORK" / "SYSTEMS" / "OPTIONS.DAT";
+  std::vector<std::string> fields = optionFields(readHostFile(file));
+  if (fields.size() <= index) fields.resize(index + 1);
+  fields[index] = value;
+  std::string image;
+  for (const std::string& field : fields) image += static_cast<char>(field.size()) + field;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << image;
+}
+
 // A script text for a field of cells: the text padded with blanks; blanks
 // and bytes outside printable ASCII are written as escapes.
 inline std::string cells(const std::string& text, std::size_t width) {

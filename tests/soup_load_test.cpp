@@ -239,3 +239,25 @@ TEST_F(SoupLoad, LeavingWithRepliesWritesRepliesZipFirst) {
   EXPECT_EQ(kestrune::test::runCommand(listed).output, "R0000001\tnews\tBn\r\n");
   EXPECT_EQ(readSystem(work("SYSTEM.DAT")).kind, 0);
 }
+
+TEST_F(SoupLoad, APlainDirectoryWithoutAreasIsNoPacketWhateverTheLastOneLeft) {
+  hostWrite(home / "AREAS", "0000001\tcomp.misc\tBn\n");
+  hostWrite(home / "0000001.MSG", binary("From: ann@example.org\nNewsgroups: comp.misc\nSubject: Old\n\nold\n"));
+  const std::string deleteQuestion = promptExpects({"Do you want to delete the current packet?"});
+  ASSERT_EQ(runReader(home, "", loadScript("AREAS") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" +
+                                    deleteQuestion + "key N\n")
+                .status,
+            0);
+  const std::string system = work("SYSTEM.DAT"), messages = work("0.DAT");
+
+  // A .MSG of its own in another directory: the old packet's files, still
+  // lying where it was unpacked, must not pass for this one.
+  hostWrite(home / "OTHER" / "X.MSG", binary("From: bob@example.org\nNewsgroups: comp.misc\nSubject: New\n\nnew\n"));
+  kestrune::test::setOptionField(home, 5, "C:\\OTHER\\");  // the packet directory
+  const ReaderRun run = runReader(home, "", loadScript("X.MSG") + deleteQuestion + "key N\n" +
+                                                promptExpects({"Decompression was unsuccessful!"}) +
+                                                "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(work("SYSTEM.DAT"), system);
+  EXPECT_EQ(work("0.DAT"), messages);
+}

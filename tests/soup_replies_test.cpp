@@ -252,6 +252,23 @@ TEST_F(SoupReplies, APlainDirectoryPacketGetsItsReplyFilesBesideIt) {
   EXPECT_FALSE(fs::exists(home / "REPLIES.ZIP"));
 }
 
+TEST_F(SoupReplies, APlainDirectoryPacketThatCannotBeDeletedIsSaidAndStaysLoaded) {
+  for (const auto& [name, bytes] : testPacket()) hostWrite(home / name, bytes);
+  ASSERT_EQ(run(loadScript("AREAS") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
+  fs::permissions(home / "0000002.MSG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string system = work("SYSTEM.DAT");
+  const ReaderRun r = run("key Q\n" + kUnsent + kDeleteQuestion + "key Y\n" +
+                          promptExpects({"The packet could not be deleted:", "C:\\AREAS", "It is still loaded."}) +
+                          "key Enter\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(home / "0000002.MSG"));
+  EXPECT_TRUE(fs::exists(home / "AREAS"));  // so it can be deleted again
+  EXPECT_EQ(work("SYSTEM.DAT"), system);
+  EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+  EXPECT_EQ(hostRead(home / "REPLIES"), kReplies);  // sent first all the same
+}
+
 TEST_F(SoupReplies, AnLhaPacketsRepliesAreAnLhaArchiveNamedRepliesZip) {
   const Files files = testPacket();
   std::string names;

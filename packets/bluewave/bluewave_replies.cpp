@@ -250,9 +250,12 @@ std::int32_t readIndexReplies(const std::string& pattern,
   parse(ByteView(image, size), replies);
   std::int32_t stored = 0;
   for (const BluewaveReply& reply : replies) {
-    const std::int32_t area = areaOfEchoTag(reply.echoTag);
+    // A reply to an area this packet lacks stays, with no area: the reply
+    // packet made next replaces this one, and names it as left out.
+    const std::int32_t found = areaOfEchoTag(reply.echoTag);
+    const std::int32_t area = found < 0 ? kNoReplyArea : found;
     std::string text;
-    if (area < 0 || !readReplyTextFile(reply.fileName, text)) continue;
+    if (!readReplyTextFile(reply.fileName, text)) continue;
     if (!storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, area}, bluewaveStoredText(text))) {
       return -1;
     }

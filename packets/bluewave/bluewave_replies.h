@@ -171,9 +171,10 @@ std::string bluewaveReplyPacketPath();
 // becomes the Reply menu when the reply store holds replies afterwards.
 void loadBluewaveReplies(const std::string& directory, const std::string& fileName, int compression, int& next);
 // Add the replies of the first .UPL (or .UPI) of the temporary directory to
-// the reply store, each whose echo tag names an area (case ignored) and
-// whose text file is there; the number stored, -1 when a save failed
-// (said). The area list is all areas afterwards.
+// the reply store, each whose text file is there, in the area its echo tag
+// names (case ignored) or, when the packet has no such area, in none; the
+// number stored, -1 when a save failed (said). The area list is all areas
+// afterwards.
 std::int32_t readUplReplies();
 std::int32_t readUpiReplies();
 
