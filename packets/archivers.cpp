@@ -150,8 +150,7 @@ namespace {
 // open by the message.
 bool archiverFailed(const std::string& message) {
   if (input.quitRequested) return false;
-  int answer = 1;
-  promptBox(message, "", 1, "OK", 0, answer);
+  promptOk(message);
   return false;
 }
 

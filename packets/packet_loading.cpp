@@ -71,8 +71,7 @@ void refuseFile(const std::string&, const std::string& fileName, int, int&) {
   setDrawPage(1);
   clearPage();
   drawMenuBar();
-  int answer = 1;
-  promptBox(notAPacketText(fileName), "", 1, "OK", 0, answer);
+  promptOk(notAPacketText(fileName));
 }
 
 // Indexed by PacketType.
@@ -87,11 +86,6 @@ bool requiredFilesPresent(const MessagePacketFormat& format) {
     if (!fileExists(temporaryDirectory + pattern)) return false;
   }
   return true;
-}
-
-void sayOnce(const std::string& text) {
-  int answer = 1;
-  promptBox(text, "", 1, "OK", 0, answer);
 }
 
 }  // namespace
@@ -164,12 +158,12 @@ void loadMessagePacket(const std::string& directory, const std::string& fileName
     // The replies could not be sent and the user keeps the packet they
     // belong to.
   } else if (!fileExists(directory + fileName)) {
-    sayOnce("Packet No Longer Exists?");
+    promptOk("Packet No Longer Exists?");
   } else if (unpackPacket(directory, fileName, compression)) {
     // The files are checked before the work directory is emptied: an
     // archive without them must not cost the packet that is loaded now.
     if (!requiredFilesPresent(format)) {
-      sayOnce("Decompression was unsuccessful!");
+      promptOk("Decompression was unsuccessful!");
     } else {
       clearSystemRecord();
       systemRecord.packetPath = directory + fileName;
@@ -178,7 +172,7 @@ void loadMessagePacket(const std::string& directory, const std::string& fileName
       deleteAllFiles(workDirectory);
       if (!format.statusText.empty()) showStatus(30, format.statusText, "");
       format.import();
-      if (!saveSystemCopy()) sayOnce("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
+      if (!saveSystemCopy()) promptOk("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
     }
   }
   saveOptions();

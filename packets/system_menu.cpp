@@ -168,8 +168,7 @@ bool leavePacket(Leaving why) {
     if (why == LeavingForLoad) {
       if (!loadAnyway(text)) return false;
     } else {
-      int answer = 1;
-      promptBox(text, "", 1, "OK", 0, answer);
+      promptOk(text);
       // Deleting the packet would empty the work directory, replies and all.
       return true;
     }
@@ -183,9 +182,7 @@ bool leavePacket(Leaving why) {
   promptBox("Do you want to delete the current packet?", "", 2, "Yes|No", 0, answer);
   if (answer != 1) return true;
   if (!deletePacketFiles()) {
-    int ok = 1;
-    promptBox("The packet could not be deleted:|" + systemRecord.packetPath + "|It is still loaded.", "", 1, "OK", 0,
-              ok);
+    promptOk("The packet could not be deleted:|" + systemRecord.packetPath + "|It is still loaded.");
     return true;
   }
   clearFindResults();

@@ -10,6 +10,7 @@
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/system_file.h"
+#include "screen/promptbox.h"
 #include "screen/text.h"
 
 namespace kestrune {
@@ -208,6 +209,12 @@ bool restoreSystem(const std::string& packetId) {
   }
   loadSystem(AreasWithMessages);
   return ok;
+}
+
+bool writeImportedSystem() {
+  if (writeSystemImage()) return true;
+  promptOk("The packet could not be stored whole!|The work directory may be full.");
+  return false;
 }
 
 }  // namespace kestrune

@@ -59,6 +59,9 @@ std::string systemOfFileStem(const std::string& stem);
 int systemCopyKind(const std::string& packetId);
 // Copies SYSTEM.DAT byte for byte to systemCopyPath(systemRecord.packetId).
 bool saveSystemCopy();
+// The end of every import: the system image and the area files written out,
+// and the user told when they did not reach the disk whole (false then).
+bool writeImportedSystem();
 // When packetId has a copy: SYSTEM.DAT becomes that copy with every area's
 // messageCount 0. Then loadSystem(0). False when the copy exists but could
 // not be put in place.

@@ -36,8 +36,7 @@ std::string areaRowText(const std::string& areaName, std::int32_t messageCount) 
 
 void areaIndex(std::int32_t& position) {
   if (areaCount() == 0) {
-    int answer = 1;
-    promptBox("No messages in packet!", "", 1, "OK", 0, answer);
+    promptOk("No messages in packet!");
     return;
   }
   ScrollList list;

@@ -201,8 +201,7 @@ bool searchArea(std::int32_t pressesAtStart) {
 }
 
 void sayUnsaved() {
-  int answer = 1;
-  promptBox("The search results could not be saved!|" + findFilePath(), "", 1, "OK", 0, answer);
+  promptOk("The search results could not be saved!|" + findFilePath());
 }
 
 // ---- Opening a result ------------------------------------------------------
@@ -283,8 +282,7 @@ void clearFindResults() {
   findState = FindState{};
   const std::string path = findFilePath();
   if (platform::fileLength(path) < 0 || platform::removeFile(path)) return;
-  int answer = 1;
-  promptBox("The last search results could not be deleted!|" + path, "", 1, "OK", 0, answer);
+  promptOk("The last search results could not be deleted!|" + path);
 }
 
 void runSearch() {

@@ -256,8 +256,7 @@ void findReplyArea(std::string& name, char kind, std::int32_t& position) {
       name = mailName;
       return;
     }
-    int answer = 1;
-    promptBox("ERROR||Reply belongs to unknown and undefined area.|Unable to load reply", "", 1, "OK", 0, answer);
+    promptOk("ERROR||Reply belongs to unknown and undefined area.|Unable to load reply");
     return;
   }
   if (found >= 0) return;

@@ -47,9 +47,8 @@ std::string exportText(const std::string& areaName) {
 }
 
 void exportCurrentMessage(const std::string& areaName) {
-  int answer = 1;
   if (messageBase.messageList.empty()) {
-    promptBox("No Message to Export?", "", 1, "OK", 0, answer);
+    promptOk("No Message to Export?");
     return;
   }
   std::string directory = options.exportDirectory;
@@ -63,7 +62,7 @@ void exportCurrentMessage(const std::string& areaName) {
   bool append = false;
   if (!chooseWriteMode(path, append)) return;
   if (!writeFile(path, exportText(areaName), append)) {
-    promptBox("Unable to write the message to|" + path, "", 1, "OK", 0, answer);
+    promptOk("Unable to write the message to|" + path);
   }
 }
 

@@ -90,16 +90,14 @@ std::string messageRowText(std::int32_t position, std::uint16_t status, const st
 
 void toggleRetrievalMarksSaid(bool allMessages) {
   if (toggleRetrievalMarks(allMessages)) return;
-  int answer = 1;
-  promptBox("The retrieval marks could not be saved!", "", 1, "OK", 0, answer);
+  promptOk("The retrieval marks could not be saved!");
 }
 
 void messageIndex() {
   const std::int32_t entryArea = messageBase.currentArea;
   const std::int32_t entryMessage = messageBase.currentMessage;
   if (messageCount() == 0) {
-    int answer = 1;
-    promptBox("No Messages in this area!", "", 1, "OK", 0, answer);
+    promptOk("No Messages in this area!");
     return;
   }
   ScrollList list;

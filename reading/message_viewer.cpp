@@ -258,8 +258,7 @@ void findNextBelowPage() {
 
 void locate() {
   if (messageCount() == 0) {
-    int answer = 1;
-    promptBox("No Message in Area?", "", 1, "OK", 0, answer);
+    promptOk("No Message in Area?");
     return;
   }
   viewer.previousSearchText = searchText;
@@ -313,14 +312,12 @@ void drawInformation() {
 // ---- The screen's loop ---------------------------------------------------------------------
 
 void sayComesLater(const std::string& what) {
-  int answer = 1;
-  promptBox(what + " will come in a later version.", "", 1, "OK", 0, answer);
+  promptOk(what + " will come in a later version.");
 }
 
 void print() {
-  int answer = 1;
   if (messageCount() == 0) {
-    promptBox("No Message to Print?", "", 1, "OK", 0, answer);
+    promptOk("No Message to Print?");
     return;
   }
   sayComesLater("Printing");

@@ -218,10 +218,7 @@ void importBluewavePacket() {
   sortAreas();
   importBluewaveMessages();
   importBulletinFiles(header);
-  if (!writeSystemImage()) {
-    int answer = 1;
-    promptBox("The packet could not be stored whole!|The work directory may be full.", "", 1, "OK", 0, answer);
-  }
+  writeImportedSystem();
   loadSystem(AreasWithMessages);
 }
 

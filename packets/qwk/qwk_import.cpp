@@ -291,10 +291,7 @@ void importQwkPacket() {
   sortAreas();
   importQwkMessages();
   importBulletins();
-  if (!writeSystemImage()) {
-    int answer = 1;
-    promptBox("The packet could not be stored whole!|The work directory may be full.", "", 1, "OK", 0, answer);
-  }
+  writeImportedSystem();
   buildAreaList(AreasWithMessages);
 }
 
@@ -343,8 +340,7 @@ void importQwkMessages() {
 }
 
 void sayPacketDamaged() {
-  int answer = 1;
-  promptBox("This packet is damaged!|Some messages were not processed.", "", 1, "OK", 0, answer);
+  promptOk("This packet is damaged!|Some messages were not processed.");
 }
 
 void startBulletins() { import.bulletinCounter = 1; }

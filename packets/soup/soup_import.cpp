@@ -355,10 +355,7 @@ void importSoupPacket() {
   writeSystemHeader();
   importCounter = 0;
   importAreasFile();
-  if (!writeSystemImage()) {
-    int answer = 1;
-    promptBox("The packet could not be stored whole!|The work directory may be full.", "", 1, "OK", 0, answer);
-  }
+  writeImportedSystem();
   buildAreaList(AllAreas);
   rememberEarlierAreas();
   loadSystem(AreasWithMessages);
