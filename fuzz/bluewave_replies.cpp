@@ -9,8 +9,6 @@
 // the index (cut to what the input holds), the index, then the text of 0.TXT.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,9 +96,6 @@ bool prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = prepare();
   if (!ready) return 0;
-  if (const char* broken = readBack(data, size)) {
-    std::fprintf(stderr, "broken: %s\n", broken);
-    std::abort();
-  }
+  fuzzing::stopIfBroken(readBack(data, size));
   return 0;
 }

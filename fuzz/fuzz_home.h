@@ -29,4 +29,11 @@ inline bool makeFuzzHome() {
   return true;
 }
 
+// A broken rule ends the run, so the fuzzer keeps the input that broke it.
+inline void stopIfBroken(const char* broken) {
+  if (broken == nullptr) return;
+  std::fprintf(stderr, "broken: %s\n", broken);
+  std::abort();
+}
+
 }  // namespace kestrune::fuzzing

@@ -2,8 +2,6 @@
 // read outside the file or the text buffer, never a loop, every reply found
 // stored whole, and block counts of any value passed in bounded steps.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -58,9 +56,6 @@ bool prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = prepare();
   if (!ready) return 0;
-  if (const char* broken = readBack(data, size)) {
-    std::fprintf(stderr, "broken: %s\n", broken);
-    std::abort();
-  }
+  fuzzing::stopIfBroken(readBack(data, size));
   return 0;
 }

@@ -4,8 +4,6 @@
 // record whole.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "app/directories.h"
@@ -69,9 +67,6 @@ bool prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = prepare();
   if (!ready) return 0;
-  if (const char* broken = loadReplies(data, size)) {
-    std::fprintf(stderr, "broken: %s\n", broken);
-    std::abort();
-  }
+  fuzzing::stopIfBroken(loadReplies(data, size));
   return 0;
 }

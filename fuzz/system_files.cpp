@@ -4,8 +4,6 @@
 // positions stay inside their lists.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -103,9 +101,6 @@ bool prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = prepare();
   if (!ready) return 0;
-  if (const char* broken = loadSystemFiles(data, size)) {
-    std::fprintf(stderr, "broken: %s\n", broken);
-    std::abort();
-  }
+  fuzzing::stopIfBroken(loadSystemFiles(data, size));
   return 0;
 }
