@@ -292,12 +292,8 @@ class BluewaveReplyRun : public PacketLoadTest {
   }
   ReaderRun run(const std::string& script) { return runReader(home, "", script); }
   // The entries of a .NEW as the real unzip lists them, and one of them.
-  std::string entries(const std::string& archive) {
-    return runCommand("unzip -Z1 '" + (home / archive).string() + "' | sort").output;
-  }
-  std::string entry(const std::string& archive, const std::string& name) {
-    return runCommand("unzip -p '" + (home / archive).string() + "' " + name).output;
-  }
+  std::string entries(const std::string& archive) { return zipEntryNames(home / archive); }
+  std::string entry(const std::string& archive, const std::string& name) { return zipEntry(home / archive, name); }
   // Quits after the prompt that names the replies left out, keeping the
   // packet.
   ReaderRun quitWithKnownReplies() {
@@ -566,8 +562,7 @@ TEST_F(BluewaveReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   ASSERT_GT(archive.size(), 7u);
   EXPECT_EQ(archive.substr(2, 3), "-lh");
   const fs::path out = root / "out";
-  fs::create_directories(out);
-  ASSERT_EQ(runCommand("cd '" + out.string() + "' && jlha xq '" + (home / "MYBBS.NEW").string() + "'").status, 0);
+  ASSERT_EQ(unpackLha(home / "MYBBS.NEW", out), 0);
   EXPECT_EQ(readHostFile(out / "0.TXT"), textFile("Packed by LHA.\r\n\r"));
   EXPECT_EQ(readHostFile(out / "MYBBS.UPL").size(), 256u + 320u);
   EXPECT_EQ(readHostFile(out / "MYBBS.UPI").size(), 55u + 184u);

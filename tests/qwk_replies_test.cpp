@@ -254,9 +254,8 @@ class QwkReplyRun : public ::testing::Test {
   std::string work(const std::string& name) const { return readHostFile(home_ / "WORK" / name); }
   // The one file of a .REP, unpacked by the real unzip.
   std::string unpacked(const std::string& rep, const std::string& name) {
-    const ReaderRun list = runCommand("unzip -Z1 '" + (home_ / rep).string() + "'");
-    EXPECT_EQ(list.output, name + "\n");
-    return runCommand("unzip -p '" + (home_ / rep).string() + "' " + name).output;
+    EXPECT_EQ(zipEntryNames(home_ / rep), name + "\n");
+    return zipEntry(home_ / rep, name);
   }
   // A .REP made by the real zip holding one .MSG.
   void writeRep(const std::string& rep, const std::string& msgName, const std::string& msg) {
@@ -546,8 +545,7 @@ TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   ASSERT_GT(rep.size(), 7u);
   EXPECT_EQ(rep.substr(2, 3), "-lh");
   const fs::path out = dir_ / "out";
-  fs::create_directories(out);
-  ASSERT_EQ(runCommand("cd '" + out.string() + "' && jlha xq '" + (home_ / "KSAMPLE.REP").string() + "'").status, 0);
+  ASSERT_EQ(unpackLha(home_ / "KSAMPLE.REP", out), 0);
   std::string id;
   const std::vector<ReadReply> read = readReplyFile(readHostFile(out / "KSAMPLE.MSG"), id);
   EXPECT_EQ(id, "KSAMPLE");

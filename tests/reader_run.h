@@ -77,6 +77,20 @@ inline ReaderRun runCommand(const std::string& command) {
   return run;
 }
 
+// A reply packet as the real archivers read it: the names of a ZIP's
+// entries, sorted, one a line; one entry's bytes; an LHA archive unpacked by
+// jlha into out (made when missing), its exit status.
+inline std::string zipEntryNames(const fs::path& archive) {
+  return runCommand("unzip -Z1 '" + archive.string() + "' | sort").output;
+}
+inline std::string zipEntry(const fs::path& archive, const std::string& name) {
+  return runCommand("unzip -p '" + archive.string() + "' " + name).output;
+}
+inline int unpackLha(const fs::path& archive, const fs::path& out) {
+  fs::create_directories(out);
+  return runCommand("cd '" + out.string() + "' && jlha xq '" + archive.string() + "'").status;
+}
+
 // drives is the KESTRUNE_DRIVES value ("" for none).
 inline ReaderRun runReader(const fs::path& home, const std::string& drives, const std::string& script) {
   const fs::path file = home.parent_path() / "run.krs";

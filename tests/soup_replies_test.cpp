@@ -28,7 +28,10 @@ using kestrune::test::ParsedReply;
 using kestrune::test::parseReplies;
 using kestrune::test::promptExpects;
 using kestrune::test::leftOutOnLoadQuestion;
+using kestrune::test::unpackLha;
 using kestrune::test::unsentOnQuit;
+using kestrune::test::zipEntry;
+using kestrune::test::zipEntryNames;
 using kestrune::test::ReaderRun;
 using kestrune::test::replyImage;
 using kestrune::test::rnews;
@@ -107,12 +110,8 @@ class SoupReplies : public kestrune::test::PacketLoadTest {
     const ReaderRun r = run(loadScript("NEWS.ZIP") + "expect-title Kestrune Reader - Message Viewer\nkey Space\n");
     ASSERT_EQ(r.status, 0) << r.output;
   }
-  std::string entries(const std::string& archive) {
-    return runCommand("unzip -Z1 '" + (home / archive).string() + "' | sort").output;
-  }
-  std::string unzipped(const std::string& archive, const std::string& name) {
-    return runCommand("unzip -p '" + (home / archive).string() + "' " + name).output;
-  }
+  std::string entries(const std::string& archive) { return zipEntryNames(home / archive); }
+  std::string unzipped(const std::string& archive, const std::string& name) { return zipEntry(home / archive, name); }
 };
 
 }  // namespace
@@ -281,8 +280,7 @@ TEST_F(SoupReplies, AnLhaPacketsRepliesAreAnLhaArchiveNamedRepliesZip) {
   ASSERT_GT(archive.size(), 7u);
   EXPECT_EQ(archive.substr(2, 3), "-lh");
   const fs::path out = root / "out";
-  fs::create_directories(out);
-  ASSERT_EQ(runCommand("cd '" + out.string() + "' && jlha xq '" + (home / "REPLIES.ZIP").string() + "'").status, 0);
+  ASSERT_EQ(unpackLha(home / "REPLIES.ZIP", out), 0);
   EXPECT_EQ(hostRead(out / "REPLIES"), kReplies);
   EXPECT_EQ(hostRead(out / "R0000002.MSG"), kNewsReply);
 }
