@@ -1,5 +1,6 @@
 // What the reply packets of every format share: storing a reply read back
-// from one, and telling the user which replies a packet leaves out.
+// from one, telling the user which replies a packet leaves out, and the
+// system a reply packet of another board belongs to.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,15 @@ void sayRepliesLeftOut(const std::vector<std::string>& labels);
 // The replies the reply packet written last left out; leaving a packet
 // starts it at 0.
 extern std::int32_t repliesLeftOut;
+
+// The unknown-system prompt's text for a reply packet of a format ("QWK",
+// "Bluewave").
+std::string unknownSystemText(const std::string& fileName, const std::string& format);
+// That prompt, over the menu bar as the not-a-packet prompt is.
+void sayUnknownSystem(const std::string& fileName, const std::string& format);
+// The known system packetId takes the loaded packet's place once that was
+// left: the find results and the work directory go, and its copy comes back
+// with no messages. False, said, when the copy could not be put in place.
+bool restoreReplySystem(const std::string& packetId);
 
 }  // namespace kestrune

@@ -9,11 +9,11 @@
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_fields.h"
 #include "packets/qwk/qwk_replies.h"
+#include "packets/reply_packets.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
-#include "reading/find_menu.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "replies/reply_store.h"
@@ -293,11 +293,8 @@ std::string knownSystemOf(const std::string& id) {
 // was read.
 bool switchToSystem(const std::string& packetId, const std::string& directory, const std::string& fileName,
                     int compression) {
-  if (!leavePacket(LeavingForLoad) || !unpackPacket(directory, fileName, compression)) return false;
-  clearFindResults();
-  deleteAllFiles(workDirectory);
-  if (!restoreSystem(packetId)) {
-    promptOk("The system of these replies could not be restored:|" + systemCopyPath(packetId));
+  if (!leavePacket(LeavingForLoad) || !unpackPacket(directory, fileName, compression) ||
+      !restoreReplySystem(packetId)) {
     return false;
   }
   readUnpackedReplies();
@@ -421,10 +418,7 @@ void loadBluewaveReplies(const std::string& directory, const std::string& fileNa
   } else if (const std::string packetId = knownSystemOf(id); !packetId.empty()) {
     if (!switchToSystem(packetId, directory, fileName, compression)) return;
   } else {
-    setDrawPage(1);
-    clearPage();
-    drawMenuBar();
-    promptOk(unknownSystemText(fileName, "Bluewave"));
+    sayUnknownSystem(fileName, "Bluewave");
     return;
   }
   loadReplyStore();

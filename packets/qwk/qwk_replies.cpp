@@ -8,10 +8,10 @@
 #include "packets/archivers.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/messages_dat.h"
+#include "packets/reply_packets.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
-#include "reading/find_menu.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "replies/reply_store.h"
@@ -148,13 +148,7 @@ bool isLoadedSystem(const std::string& id) {
 // copy with no messages, and the replies read into an empty store. False
 // when the loaded packet stays.
 bool switchToSystem(const std::string& id, const std::string& image) {
-  if (!leavePacket(LeavingForLoad)) return false;
-  clearFindResults();
-  deleteAllFiles(workDirectory);
-  if (!restoreSystem(id)) {
-    promptOk("The system of these replies could not be restored:|" + systemCopyPath(id));
-    return false;
-  }
+  if (!leavePacket(LeavingForLoad) || !restoreReplySystem(id)) return false;
   loadSystem(AreasWithMessages);
   readQwkReplyImage(ByteView(image));
   messageBase.currentArea = 0;
@@ -275,13 +269,6 @@ std::int32_t readQwkReplies(const std::string& file) {
   return readQwkReplyImage(ByteView(image, size));
 }
 
-std::string unknownSystemText(const std::string& fileName, const std::string& format) {
-  return "The replies in " + fileName + "|" + "belong to an unknown system.||" + format +
-         " reply packets do not contain the system information|" +
-         "that is needed to add or modify replies. To obtain this|" +
-         "information, you must first load a message packet from|" + "the desired system.";
-}
-
 void loadQwkReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
   if (!unpackPacket(directory, fileName, compression)) return;
   // Kept in memory: leaving the loaded packet empties the temporary and
@@ -295,10 +282,7 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
   } else if (!id.empty() && systemCopyKind(id) == PacketQwk) {
     if (!switchToSystem(id, image)) return;
   } else {
-    setDrawPage(1);
-    clearPage();
-    drawMenuBar();
-    promptOk(unknownSystemText(fileName));
+    sayUnknownSystem(fileName, "QWK");
     return;
   }
   loadReplyStore();

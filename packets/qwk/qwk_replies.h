@@ -93,8 +93,5 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
 std::int32_t readQwkReplies(const std::string& file);
 // The same for a reply file already in memory.
 std::int32_t readQwkReplyImage(ByteView file);
-// The unknown-system prompt's text for a reply packet of a format ("QWK",
-// "Bluewave").
-std::string unknownSystemText(const std::string& fileName, const std::string& format = "QWK");
 
 }  // namespace kestrune
