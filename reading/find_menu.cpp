@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "app/directories.h"
 #include "config/help_viewer.h"
@@ -132,11 +133,7 @@ void takeFromState(ScrollList& list) {
   list.top = findState.top;
 }
 
-void drawCount() {
-  std::string count;
-  putRightAligned(count, kCountCells, resultCount());
-  drawText(kCountX, kMatchesY, Block1, kCountCells, count);
-}
+void drawCount() { drawText(kCountX, kMatchesY, Block1, kCountCells, std::to_string(resultCount())); }
 
 void drawFindScreen(ScrollList& list) {
   setDrawPage(1);

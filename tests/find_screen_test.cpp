@@ -91,10 +91,8 @@ std::string rowExpects(const std::vector<std::string>& subjects, std::size_t cur
   return script;
 }
 
-std::string countExpect(int count) {
-  std::string shown = std::to_string(count);
-  return expectCells(520, 370, "Block1", std::string(5 - shown.size(), ' ') + shown, 5);
-}
+// The count as text at the start of its five cells.
+std::string countExpect(int count) { return expectCells(520, 370, "Block1", std::to_string(count), 5); }
 
 std::string searchFor(const std::string& text) { return "key f\nkey n\ntype " + text + "\nkey Enter\n"; }
 
