@@ -135,6 +135,17 @@ TEST(FindScreen, AfterASearchTheViewerShowsTheMessageItShowedBefore) {
   expectRan(runReader(home, "", script));
 }
 
+TEST(FindScreen, EscapeClosesTheResultsForTheMessageReadBefore) {
+  const fs::path home = homeWith(findPacket(), 2, 2);
+  // The cursor on Coloured; the viewer then shows Tabbed, as before.
+  std::string script = searchFor("needle") + countExpect(6) + "key Down\n" + rowExpects(kNeedleRows, 1);
+  script += "key Escape\nexpect-title Kestrune Reader - Message Viewer\n" +
+            expectCells(50, 68, "Block1", "Tabbed", 39) + expectCells(410, 48, "Block1", "3 of 6", 10);
+  script += "key f\n" + countExpect(6) + rowExpects(kNeedleRows, 1);
+  expectRan(runReader(home, "", script));
+  EXPECT_EQ(readHostFile(findDat(home)), needleFindDat());
+}
+
 TEST(FindScreen, NoResultsCancelAndAnEmptyField) {
   const fs::path home = homeWith(findPacket(), 2, 0);
   std::string script = searchFor("needle") + countExpect(6);

@@ -238,6 +238,20 @@ TEST(ReadingScreens, TheMessageIndexShowsMarksPositionsAndCrossesAreas) {
   EXPECT_EQ(file[4 + static_cast<unsigned char>(file[0])], 4);
 }
 
+TEST(ReadingScreens, EscapeClosesTheAreaIndexAndTheMessageIndexAsCancelDoes) {
+  const fs::path home = homeWith(readingPacket(), kChat, 2);
+  const std::string atEntry = "expect-title Kestrune Reader - Message Viewer\nexpect 50 8 Block1 General Chat\n"
+                              "expect 50 68 Block1 Topic 03\nexpect 410 48 Block1 3 of 12\n";
+  std::string script = "key m\n";
+  // The area index, its cursor moved: the area of entry stays.
+  script += "key Ctrl+Down\nexpect-title Kestrune Reader - Area Index\nkey Down\nkey Escape\n" + atEntry;
+  // The message index, stepped on into the next area: back to the area and
+  // message of entry.
+  script += "key Ctrl+Up\nexpect-title Kestrune Reader - Message Index\nkey End\nkey Down\n"
+            "expect 291 24 UpButtonText Mailbox\nwait 1000\nkey Escape\n" + atEntry + "key q\n";
+  expectRan(runReader(home, "", script));
+}
+
 TEST(ReadingScreens, ASummaryEntryShowsItsNoticeAndSpaceMarksIt) {
   const fs::path home = homeWith(readingPacket(), 1, 1);
   const ReaderRun run = runReader(home, "", R"(key m
