@@ -50,9 +50,9 @@ struct Decoder {
   bool pcbCodesSeen = false;
   bool wrapPending = false;  // column 80 was written: the next character wraps first
   bool ansiSeen = false;     // an escape sequence was read: what follows may be drawn for a terminal
-  bool linePositioned = false;     // the cursor was moved since the last line end
-  std::size_t lookedAheadTo = 0;   // the text up to here was looked through for cursor moves
-  bool positionedAhead = false;    // and holds one before the line end
+  bool linePositioned = false;  // the cursor was moved since the last line end
+  std::size_t lookedAheadTo = 0;  // the text up to here was looked through for cursor moves,
+  bool positionedAhead = false;   // and one lies ahead of the read position before the line end
   std::int32_t maxRow = kMaxDecodedLines;  // the last line the cursor may reach
   std::int32_t preparedLines = 0;  // lines from the first that hold text or blanks
   std::int32_t freshBelow = -1;    // a line beyond the text known to be untouched blanks
@@ -114,7 +114,9 @@ void settleCursor(Decoder& d) {
 std::int32_t cellOffset(std::int32_t row, std::int32_t col) { return (row - 1) * kLineWidth + (col - 1); }
 
 // Cursor moves: a line that holds one was laid out cell by cell.
-bool movesCursor(std::uint8_t final) { return std::string_view("ABCDHfju").find(static_cast<char>(final)) != std::string_view::npos; }
+bool movesCursor(std::uint8_t final) {
+  return std::string_view("ABCDHfju").find(static_cast<char>(final)) != std::string_view::npos;
+}
 
 // Whether the rest of the line being read, up to its line end, moves the
 // cursor. Each stretch of text is looked through once: the answer holds
