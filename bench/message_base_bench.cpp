@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   std::printf("loadArea of %d messages %8.3f s   (sort alone %.3f s)   reading the file alone %8.3f s\n", areaMessages,
               loadBest, sortBest, readBest);
   const double held = messageBase.areaImage.bytes.capacity() + messageBase.messageList.capacity() * 4.0;
-  const double sortPeak = held + areaMessages * 16.0;
+  const double sortPeak = held + areaMessages * 24.0;  // the keys and, while threads are named, a pointer each
   std::printf("memory: area file %.1f MB, system image %d bytes; held %.1f MB (%.2f x), while sorting %.1f MB (%.2f x)\n",
               fileSize / 1e6, messageBase.systemSize, held / 1e6, held / (fileSize + messageBase.systemSize),
               sortPeak / 1e6, sortPeak / (fileSize + messageBase.systemSize));

@@ -51,7 +51,7 @@ void areaIndex(std::int32_t& position) {
   while (!input.quitRequested) {
     pollInput(false);
     helpHook("- Area Index");
-    const ListResult result = applyListInput(list);
+    const ListResult result = input.keyChar == kCharEscape ? ListResult::Cancelled : applyListInput(list);
     if (result == ListResult::Cancelled) return;
     if (result == ListResult::Chosen) {
       position = list.cursor;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "app/directories.h"
 #include "config/help_viewer.h"
@@ -132,11 +133,7 @@ void takeFromState(ScrollList& list) {
   list.top = findState.top;
 }
 
-void drawCount() {
-  std::string count;
-  putRightAligned(count, kCountCells, resultCount());
-  drawText(kCountX, kMatchesY, Block1, kCountCells, count);
-}
+void drawCount() { drawText(kCountX, kMatchesY, Block1, kCountCells, std::to_string(resultCount())); }
 
 void drawFindScreen(ScrollList& list) {
   setDrawPage(1);
@@ -239,6 +236,11 @@ void newSearch(ScrollList& list) {
 }
 
 void applyFindInput(ScrollList& list, int& next) {
+  // The list closes without opening a result, back to the message read.
+  if (input.keyChar == kCharEscape) {
+    next = MenuMessage;
+    return;
+  }
   if (buttonActivated(kNewSearchButton, kNewSearch, ButtonHotkey)) {
     newSearch(list);
     return;
@@ -302,6 +304,9 @@ void runSearch() {
     if (areaAt(position, record)) drawSearchingPanel(record.areaName);
     if (!searchArea(pressesAtStart)) break;
   }
+  // The key or click that stopped the search has done its work: Escape does
+  // not close the list, nor Enter open a result.
+  if (input.presses != pressesAtStart) waitForRelease();
   if (!saveFindResults()) sayUnsaved();
   messageBase.currentArea = area;
   loadArea();

@@ -124,7 +124,8 @@ void loadArea();
 // outside a list that has entries becomes 0; with no areas (or no messages)
 // the kept value stays, to be saved again.
 void openReadingPosition(std::int32_t area, std::int32_t message);
-// Orders messageList by subject (case ignored), then date, then time.
+// Orders messageList by thread, then date, then time: subjects where one
+// begins the other (case ignored) are one thread.
 void sortMessages();
 // The message at a messageList position; false outside the list.
 bool messageAt(std::int32_t position, MessageHeader& out);

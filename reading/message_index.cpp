@@ -118,7 +118,7 @@ void messageIndex() {
       drawListRows(list);
       continue;
     }
-    const ListResult result = applyListInput(list);
+    const ListResult result = input.keyChar == kCharEscape ? ListResult::Cancelled : applyListInput(list);
     giveToBase(list);
     if (result == ListResult::Chosen) return;
     if (result == ListResult::Cancelled) {

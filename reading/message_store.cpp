@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "app/directories.h"
 #include "platform/dosfs.h"
@@ -217,8 +218,8 @@ void openReadingPosition(std::int32_t area, std::int32_t message) {
 
 namespace {
 
-// Each message's key taken once: its subject where it lies in the image,
-// its date and time.
+// Each message's key taken once: its subject where it lies in the image
+// (then its thread's), its date and time.
 struct MessageKey {
   std::int32_t record = 0;
   std::int32_t subject = 0;
@@ -245,6 +246,37 @@ MessageKey keyOf(const ByteView& image, std::int32_t record) {
   return key;
 }
 
+bool beginsWithFolded(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && compareFolded(text.substr(0, start.size()), start) == 0;
+}
+
+// Packets cut subjects (QWK at 25 characters), so a reply's subject, its
+// "Re: " gone, is often the beginning of the original's. Subjects where one
+// begins the other are one thread, named by the shortest of them: one name
+// for each subject, since the subjects that begin it begin each other, and
+// found in one pass in name order. Comparing only the common beginning
+// instead would make "Plan" equal to "Plans" and to "Planet", which differ,
+// and leave the order to the file's. An empty subject would begin every
+// subject; it is a thread of its own.
+void nameThreads(std::vector<MessageKey>& keys, const auto& subject) {
+  std::vector<MessageKey*> byName;
+  byName.reserve(keys.size());
+  for (MessageKey& key : keys) byName.push_back(&key);
+  std::sort(byName.begin(), byName.end(),
+            [&](const MessageKey* a, const MessageKey* b) { return compareFolded(subject(*a), subject(*b)) < 0; });
+  std::string_view thread;
+  std::int32_t threadAt = 0;
+  for (MessageKey* key : byName) {
+    const std::string_view own = subject(*key);
+    if (thread.empty() || !beginsWithFolded(own, thread)) {
+      thread = own;
+      threadAt = key->subject;
+    }
+    key->subject = threadAt;
+    key->subjectLength = static_cast<std::uint8_t>(thread.size());
+  }
+}
+
 }  // namespace
 
 void sortMessages() {
@@ -255,9 +287,11 @@ void sortMessages() {
   const auto subject = [&image](const MessageKey& k) {
     return std::string_view(reinterpret_cast<const char*>(image.data) + k.subject, k.subjectLength);
   };
-  shellSort(keys, [&](const MessageKey& a, const MessageKey& b) {
-    const int bySubject = compareFolded(subject(a), subject(b));
-    if (bySubject != 0) return bySubject > 0;
+  nameThreads(keys, subject);
+  // A thread in calendar order: the original before its replies.
+  shellSort(keys, [&subject](const MessageKey& a, const MessageKey& b) {
+    const int byThread = compareFolded(subject(a), subject(b));
+    if (byThread != 0) return byThread > 0;
     if (a.date != b.date) return a.date > b.date;
     return a.time > b.time;
   });

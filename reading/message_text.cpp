@@ -49,7 +49,10 @@ struct Decoder {
   std::uint8_t attribute = kDefaultAttribute;
   bool pcbCodesSeen = false;
   bool wrapPending = false;  // column 80 was written: the next character wraps first
-  bool hardWrap = false;     // an escape sequence was seen: lines break at column 80 as on a terminal
+  bool ansiSeen = false;     // an escape sequence was read: what follows may be drawn for a terminal
+  bool linePositioned = false;  // the cursor was moved since the last line end
+  std::size_t lookedAheadTo = 0;  // the text up to here was looked through for cursor moves,
+  bool positionedAhead = false;   // and one lies ahead of the read position before the line end
   std::int32_t maxRow = kMaxDecodedLines;  // the last line the cursor may reach
   std::int32_t preparedLines = 0;  // lines from the first that hold text or blanks
   std::int32_t freshBelow = -1;    // a line beyond the text known to be untouched blanks
@@ -110,17 +113,58 @@ void settleCursor(Decoder& d) {
 
 std::int32_t cellOffset(std::int32_t row, std::int32_t col) { return (row - 1) * kLineWidth + (col - 1); }
 
+// Cursor moves: a line that holds one was laid out cell by cell.
+bool movesCursor(std::uint8_t final) {
+  return std::string_view("ABCDHfju").find(static_cast<char>(final)) != std::string_view::npos;
+}
+
+// Whether the rest of the line being read, up to its line end, moves the
+// cursor. Each stretch of text is looked through once: the answer holds
+// until the read position passes where the look stopped.
+bool linePositionsAhead(Decoder& d) {
+  if (!d.ansi) return false;
+  if (d.position <= d.lookedAheadTo) return d.positionedAhead;
+  const std::string_view t = d.text;
+  std::size_t at = d.position;
+  d.positionedAhead = false;
+  while (at < t.size() && static_cast<std::uint8_t>(t[at]) != kCr) {
+    if (static_cast<std::uint8_t>(t[at]) == kEsc && at + 1 < t.size() && t[at + 1] == '[') {
+      at += 2;  // parameters, line ends among them, up to the final byte
+      while (at < t.size() && static_cast<std::uint8_t>(t[at]) <= '@') ++at;
+      if (at < t.size() && movesCursor(static_cast<std::uint8_t>(t[at]))) {
+        d.positionedAhead = true;
+        break;
+      }
+    }
+    ++at;
+  }
+  d.lookedAheadTo = std::max(at, d.position);
+  return d.positionedAhead;
+}
+
+// The block and line-drawing characters of code page 437 (shades, boxes,
+// halves): what ANSI art is drawn with, and what prose hardly holds.
+bool isDrawingCharacter(std::uint8_t c) { return c >= 176 && c <= 223; }
+
+// Text laid out for an 80-column terminal relies on its wrap at the edge:
+// a line that places the cursor, or ANSI art whose row runs on into the
+// next. Everywhere else words wrap.
+bool breaksHard(Decoder& d, const std::uint8_t* row, std::uint8_t next) {
+  if (d.linePositioned || linePositionsAhead(d)) return true;
+  if (!d.ansiSeen) return false;
+  return isDrawingCharacter(next) || std::any_of(row, row + kLineWidth, isDrawingCharacter);
+}
+
 // A character follows one put in column 80: the word that crosses the edge
-// moves to the next line; a line without a blank is broken hard. Text with
-// escape sequences was laid out for an 80-column terminal (ANSI art fills
-// whole rows and relies on that), so there every line is broken hard.
-void wrapLine(Decoder& d) {
+// moves to the next line; a line without a blank, or one that breaksHard,
+// is broken hard.
+void wrapLine(Decoder& d, std::uint8_t next) {
   std::uint8_t* chars = d.out.characters.span(cellOffset(d.row, 1), 2 * kLineWidth);
   std::uint8_t* attrs = d.out.attributes.span(cellOffset(d.row, 1), 2 * kLineWidth);
   d.col = 1;
   ++d.row;
   d.freshBelow = -1;
-  if (!chars || !attrs || d.hardWrap) return;
+  if (!chars || !attrs || breaksHard(d, chars, next)) return;
   int blank = kLineWidth;  // 1-based column
   while (blank >= 1 && chars[blank - 1] != kBlank) --blank;
   if (blank < 1) return;
@@ -135,7 +179,7 @@ void wrapLine(Decoder& d) {
 // The wrap waits for the next character, so that a line of exactly 80
 // columns and its line end make one line, not a broken word and two.
 void putCharacter(Decoder& d, std::uint8_t c) {
-  if (d.wrapPending) wrapLine(d);
+  if (d.wrapPending) wrapLine(d, c);
   d.wrapPending = false;
   d.out.characters.set(cellOffset(d.row, d.col), c);
   d.out.attributes.set(cellOffset(d.row, d.col), d.attribute);
@@ -219,7 +263,10 @@ void setColours(Decoder& d, std::string_view params) {
 void applySequence(Decoder& d, std::uint8_t final, std::string_view params) {
   const std::int32_t n = leadingValue(params);
   const std::int32_t steps = std::max(n, 1);
-  if (std::string_view("ABCDHfju").find(static_cast<char>(final)) != std::string_view::npos) d.wrapPending = false;
+  if (movesCursor(final)) {
+    d.wrapPending = false;
+    d.linePositioned = true;
+  }
   switch (final) {
     case 'A': d.row = std::max(d.row - steps, 1); break;
     case 'B': d.row += steps; break;
@@ -239,7 +286,7 @@ void applySequence(Decoder& d, std::uint8_t final, std::string_view params) {
 // "@"). A sequence cut off by the end of the text has no final byte, and
 // every byte it could end on is one that does nothing.
 void readEscapeSequence(Decoder& d) {
-  d.hardWrap = true;
+  d.ansiSeen = true;
   char params[kParameterBytes];
   std::size_t kept = 0;
   while (d.position < d.text.size()) {
@@ -296,6 +343,7 @@ void decodeByte(Decoder& d, std::uint8_t b) {
     ++d.row;
     d.col = 1;
     d.wrapPending = false;
+    d.linePositioned = false;
   } else if (b == kTab) {
     // From column 80 a tab stays there, and a wrap waiting there still comes.
     d.col = std::min(5 * ((d.col + 1) / 5) + 5, kLineWidth);

@@ -91,10 +91,8 @@ std::string rowExpects(const std::vector<std::string>& subjects, std::size_t cur
   return script;
 }
 
-std::string countExpect(int count) {
-  std::string shown = std::to_string(count);
-  return expectCells(520, 370, "Block1", std::string(5 - shown.size(), ' ') + shown, 5);
-}
+// The count as text at the start of its five cells.
+std::string countExpect(int count) { return expectCells(520, 370, "Block1", std::to_string(count), 5); }
 
 std::string searchFor(const std::string& text) { return "key f\nkey n\ntype " + text + "\nkey Enter\n"; }
 
@@ -135,6 +133,17 @@ TEST(FindScreen, AfterASearchTheViewerShowsTheMessageItShowedBefore) {
   script += searchFor("needle") + countExpect(6) + "key m\n" + expectCells(50, 68, "Block1", "Tabbed", 39);
   script += expectCells(410, 48, "Block1", "3 of 6", 10);
   expectRan(runReader(home, "", script));
+}
+
+TEST(FindScreen, EscapeClosesTheResultsForTheMessageReadBefore) {
+  const fs::path home = homeWith(findPacket(), 2, 2);
+  // The cursor on Coloured; the viewer then shows Tabbed, as before.
+  std::string script = searchFor("needle") + countExpect(6) + "key Down\n" + rowExpects(kNeedleRows, 1);
+  script += "key Escape\nexpect-title Kestrune Reader - Message Viewer\n" +
+            expectCells(50, 68, "Block1", "Tabbed", 39) + expectCells(410, 48, "Block1", "3 of 6", 10);
+  script += "key f\n" + countExpect(6) + rowExpects(kNeedleRows, 1);
+  expectRan(runReader(home, "", script));
+  EXPECT_EQ(readHostFile(findDat(home)), needleFindDat());
 }
 
 TEST(FindScreen, NoResultsCancelAndAnEmptyField) {

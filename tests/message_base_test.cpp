@@ -15,8 +15,6 @@ using namespace kestrune::test;
 
 namespace {
 
-using MessageBaseOps = MessageBaseTest;
-
 std::string upper(std::string s) {
   for (char& c : s) {
     const auto u = static_cast<unsigned char>(c);
@@ -52,6 +50,47 @@ std::uint16_t packedDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1980) * 512 + month * 32 + day);
 }
 
+struct Message {
+  std::string subject;
+  std::uint16_t date, time;
+  std::string tag;
+};
+
+// A message's thread worked out the long way: the shortest non-empty
+// subject of the area that its subject begins with, case ignored.
+std::string threadOf(const Message& m, const std::vector<Message>& all) {
+  std::string thread = upper(m.subject);
+  for (const Message& other : all) {
+    const std::string o = upper(other.subject);
+    if (!o.empty() && o.size() < thread.size() && upper(m.subject).starts_with(o)) thread = o;
+  }
+  return thread;
+}
+
+class MessageBaseOps : public MessageBaseTest {
+ protected:
+  // Loads file as the area file of the one area, which claims count
+  // messages; gives one field of each message in list order.
+  std::vector<std::string> loadedField(const std::string& file, std::int32_t count,
+                                       std::string MessageHeader::*field) const {
+    write(work("SYSTEM.DAT"), kHeader + areaImage("Main", 0, count));
+    write(work("0.DAT"), file);
+    loadSystem(AreasWithMessages);
+    messageBase.currentArea = 0;
+    loadArea();
+    std::vector<std::string> shown;
+    MessageHeader h;
+    for (std::int32_t i = 0; messageAt(i, h); ++i) shown.push_back(h.*field);
+    return shown;
+  }
+  // The messages as the area's file; their tags in list order.
+  std::vector<std::string> sortedTags(const std::vector<Message>& messages) const {
+    std::string areaFile;
+    for (const Message& m : messages) areaFile += messageImage("", m.tag, m.subject, "", 0, m.date, m.time);
+    return loadedField(areaFile, static_cast<std::int32_t>(messages.size()), &MessageHeader::fromName);
+  }
+};
+
 }  // namespace
 
 TEST_F(MessageBaseOps, SortAreasGivesTheShellSortsOrderCaseIgnoredEqualNamesNeverSwapped) {
@@ -81,11 +120,6 @@ TEST_F(MessageBaseOps, SortAreasGivesTheShellSortsOrderCaseIgnoredEqualNamesNeve
 }
 
 TEST_F(MessageBaseOps, SortMessagesGroupsSubjectsCaseBlindThenOrdersByDateAndTimeAsNumbers) {
-  struct Message {
-    std::string subject;
-    std::uint16_t date, time;
-    std::string tag;
-  };
   // Raw bytes, low byte first, would put 1 Jan 2000 (0x2821) before
   // 31 Dec 1999 (0x279F) only by luck; 2 Feb 1999 (0x2642) before 1 Mar 1998.
   const std::vector<Message> fixed = {
@@ -97,7 +131,7 @@ TEST_F(MessageBaseOps, SortMessagesGroupsSubjectsCaseBlindThenOrdersByDateAndTim
       {"Another", packedDate(2010, 1, 1), 0, "another"},
   };
   std::mt19937 random(11);
-  const std::vector<std::string> subjects = {"x", "X", "xy", "Y", "", "\xE1", "\xC1"};
+  const std::vector<std::string> subjects = {"x", "X", "xy", "xz", "xY", "Y", "", "\xE1", "\xC1", "\xC1" "b"};
   for (int round = 0; round < 30; ++round) {
     std::vector<Message> messages = fixed;
     if (round > 0) {
@@ -108,21 +142,14 @@ TEST_F(MessageBaseOps, SortMessagesGroupsSubjectsCaseBlindThenOrdersByDateAndTim
                             static_cast<std::uint16_t>(random() % 3), std::to_string(i)});
       }
     }
-    std::string areaFile;
-    for (const Message& m : messages) areaFile += messageImage("", m.tag, m.subject, "", 0, m.date, m.time);
-    write(work("SYSTEM.DAT"), kHeader + areaImage("Main", 0, static_cast<std::int32_t>(messages.size())));
-    write(work("0.DAT"), areaFile);
-    loadSystem(AreasWithMessages);
-    messageBase.currentArea = 0;
-    loadArea();
-    const auto expected = referenceSort(messages, [](const Message& a, const Message& b) {
-      if (upper(a.subject) != upper(b.subject)) return upper(a.subject) > upper(b.subject);
+    const std::vector<std::string> shown = sortedTags(messages);
+    const auto expected = referenceSort(messages, [&messages](const Message& a, const Message& b) {
+      const std::string threadA = threadOf(a, messages), threadB = threadOf(b, messages);
+      if (threadA != threadB) return threadA > threadB;
       if (a.date != b.date) return a.date > b.date;
       return a.time > b.time;
     });
-    std::vector<std::string> shown, wanted;
-    MessageHeader h;
-    for (std::int32_t i = 0; messageAt(i, h); ++i) shown.push_back(h.fromName);
+    std::vector<std::string> wanted;
     for (const Message& m : expected) wanted.push_back(m.tag);
     ASSERT_EQ(shown, wanted) << "round " << round;
     if (round == 0) {
@@ -130,6 +157,35 @@ TEST_F(MessageBaseOps, SortMessagesGroupsSubjectsCaseBlindThenOrdersByDateAndTim
                                                  "1999-12-31 23:59", "2000-01-01"}));
     }
   }
+}
+
+TEST_F(MessageBaseOps, SortMessagesKeepsAThreadOfCutSubjectsTogetherInCalendarOrder) {
+  const std::uint16_t d1 = packedDate(1998, 12, 3), d2 = packedDate(1998, 12, 4), d3 = packedDate(1999, 1, 2);
+  const struct {
+    const char* what;
+    std::vector<Message> messages;  // in file order
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"a reply's subject cut to the beginning of the original's comes after it",
+       {{"Meeting about the new", d2, 0, "reply"}, {"Zebra", d1, 0, "zebra"},
+        {"meeting about the new", d3, 0, "second reply"}, {"Meeting about the new boa", d1, 0, "original"},
+        {"Another", d3, 0, "another"}},
+       {"another", "original", "reply", "second reply", "zebra"}},
+      {"subjects that only share a beginning are threads of their own",
+       {{"Plans", d1, 0, "plans"}, {"Planet", d2, 0, "planet"}}, {"planet", "plans"}},
+      {"an empty subject is a thread of its own",
+       {{"Topic", d1, 0, "topic"}, {"", d3, 0, "empty"}, {"Topic and more", d2, 0, "topic 2"}, {"", d1, 0, "empty 2"}},
+       {"empty 2", "empty", "topic", "topic 2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sortedTags(c.messages), c.shown) << c.what;
+  // "Plan" begins "Plans" and "Planet", which differ: one thread all the
+  // same, in calendar order whatever order the file holds them in.
+  std::vector<Message> plans = {{"Plan", d2, 0, "plan"}, {"PLANS", d1, 0, "plans"}, {"Planet", d3, 0, "planet"},
+                                {"plan", d3, 5, "plan again"}, {"Pla", d3, 9, "pla"}, {"Plastic", d1, 1, "plastic"}};
+  std::sort(plans.begin(), plans.end(), [](const Message& a, const Message& b) { return a.tag < b.tag; });
+  do {
+    ASSERT_EQ(sortedTags(plans), (std::vector<std::string>{"plans", "plastic", "plan", "planet", "plan again", "pla"}));
+  } while (std::next_permutation(plans.begin(), plans.end(), [](const Message& a, const Message& b) { return a.tag < b.tag; }));
 }
 
 TEST_F(MessageBaseOps, FindAreaByNumberFallsBackToAreaZero) {
@@ -324,15 +380,7 @@ TEST_F(MessageBaseOps, DamagedAreaFilesEndTheWalkAndKeepTheMessagesBefore) {
       {"empty file", "", {}, ParseStatus::Ok},
   };
   for (const Case& c : cases) {
-    write(work("SYSTEM.DAT"), kHeader + areaImage("Main", 0, 2));
-    write(work("0.DAT"), c.file);
-    loadSystem(AreasWithMessages);
-    messageBase.currentArea = 0;
-    loadArea();
-    std::vector<std::string> subjects;
-    MessageHeader h;
-    for (std::int32_t i = 0; messageAt(i, h); ++i) subjects.push_back(h.subject);
-    EXPECT_EQ(subjects, c.subjects) << c.what;
+    EXPECT_EQ(loadedField(c.file, 2, &MessageHeader::subject), c.subjects) << c.what;
     EXPECT_EQ(messageBase.areaDamage.status, c.status) << c.what;
   }
   // Strings cut at the record's end; the text is then empty.

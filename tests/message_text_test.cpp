@@ -203,7 +203,7 @@ TEST(DecodeText, Cleaning) {
 }
 
 TEST(DecodeText, WordWrapAtColumn80) {
-  const std::string a74(74, 'a'), b76(76, 'b');
+  const std::string a69(69, 'a'), a74(74, 'a'), b76(76, 'b');
   runCases({
       {"100 letters without blanks", std::string(100, 'x'), kAnsi, {std::string(80, 'x'), std::string(20, 'x')}, {},
        false},
@@ -215,10 +215,24 @@ TEST(DecodeText, WordWrapAtColumn80) {
       {"the moved word keeps its colour, the cells it left take the current one",
        "@X04" + a74 + " one @X02two", kAnsi, {a74 + " one", "two"},
        {{0, 79, ' ', 8}, {0, 80, ' ', 16}, {1, 1, 't', 16}, {1, 2, 'w', 16}}, true},
-      {"after an escape sequence lines break hard, as on a terminal", kEsc + "0m" + a74 + " one two", kAnsi,
-       {a74 + " one t", "wo"}, {}, true},
+      {"after a colour sequence words still wrap", kEsc + "0m" + a74 + " one two", kAnsi, {a74 + " one", "two"}, {},
+       true},
+      {"every line after a colour sequence wraps at words", kEsc + "1;33mTitle\r" + kEsc + "0m" + a74 + " one two\r" +
+       a74 + " six seven", kAnsi, {"Title", a74 + " one", "two", a74 + " six", "seven"}, {}, true},
+      {"a line that moves the cursor breaks hard", kEsc + "5C" + a69 + " one two", kAnsi,
+       {"     " + a69 + " one t", "wo"}, {}, false},
+      {"so does a line that moves it after the edge", a74 + " one two" + kEsc + "Cx", kAnsi, {a74 + " one t", "wo x"},
+       {}, false},
+      {"a cursor move on the line before does not", kEsc + "2Cx\r" + a74 + " one two", kAnsi,
+       {"  x", a74 + " one", "two"}, {}, false},
       {"ANSI art rows of 80 columns stay whole", kEsc + "32m\xb3" + std::string(78, ' ') + "\xb3\xb3" + std::string(78, ' ') + "\xb3",
        kAnsi, {"\xb3" + std::string(78, ' ') + "\xb3", "\xb3" + std::string(78, ' ') + "\xb3"}, {}, true},
+      {"an art row of blocks and letters runs on whole", kEsc + "31m" + std::string(70, '\xdb') + " ANSI ARTS" + "BBS" +
+       kEsc + "0m", kAnsi, {std::string(70, '\xdb') + " ANSI ARTS", "BBS"}, {}, true},
+      {"prose after ANSI art wraps at words", kEsc + "32m" + std::string(80, '\xc4') + "\r" + a74 + " one two", kAnsi,
+       {std::string(80, '\xc4'), a74 + " one", "two"}, {}, true},
+      {"block characters without escape sequences wrap at words", std::string(74, '\xdb') + " one two", kAnsi,
+       {std::string(74, '\xdb') + " one", "two"}, {}, false},
       {"with ANSI off the escape characters are text and words wrap", kEsc + "0m" + a74 + " one two", 0,
        {"\x1b[0m" + a74, "one two"}, {}, false},
       {"a blank in column 80 moves nothing", std::string(79, 'e') + " f", kAnsi, {std::string(79, 'e'), "f"}, {}, false},

@@ -464,3 +464,31 @@ TEST_F(QwkLoad, ALoadedPacketIsReadThroughTheAreaIndexTheViewerAndExport) {
   EXPECT_EQ(hostRead(home / "WELCOME.TXT"),
             "Area: Main Board\r\nFrom: Ada\r\n  To: All\r\nSubj: Welcome\r\n\r\nFirst line\r\nSecond line\r\n");
 }
+
+TEST_F(QwkLoad, AReplyWhoseSubjectTheHeaderCutFollowsItsOriginalInTheMessageIndex) {
+  // The header's 25 characters cut both subjects; without its "Re: " the
+  // reply's is the beginning of the original's.
+  const std::vector<Message> thread = {
+      {' ', "03-16-24", "08:00", "Ada", "Ben", "Re: Meeting about the new board", 0, 0, "Yes\xE3"},
+      {' ', "03-14-24", "09:00", "All", "Cal", "Meeting agenda", 0, 0, "Items\xE3"},
+      {' ', "03-17-24", "07:30", "Ben", "Ada", "RE: meeting about the new board", 0, 0, "Good\xE3"},
+      {' ', "03-15-24", "10:00", "All", "Ada", "Meeting about the new board", 0, 0, "Shall we?\xE3"},
+  };
+  const Files files = {{"CONTROL.DAT",
+                        "Kestrune Test BBS\r\nTestville\r\n+1 555 0100\r\nJane Sysop, Sysop\r\n0,MYBBS\r\n"
+                        "12-01-2024,12:00:00\r\nTess Reader\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain Board\r\n"},
+                       {"MESSAGES.DAT", messagesDat(thread)}};
+  pack(files, zipCommand(files), "MYBBS.QWK");
+  std::string script = loadScript("MYBBS.QWK") + "expect-title Kestrune Reader - Message Viewer\n";
+  script += "expect 50 68 Block1 " + cells("Meeting about the new boa", 39) + "\nkey Ctrl+Up\n";
+  const char* const rows[][2] = {{"Block2Inverse", "    1  Meeting about the new boa"},
+                                 {"Block1", "    2  Meeting about the new"},
+                                 {"Block1", "    3  meeting about the new"},
+                                 {"Block1", "    4  Meeting agenda"}};
+  for (int r = 0; r < 4; ++r) {
+    script += "expect 40 " + std::to_string(50 + 16 * r) + " " + rows[r][0] + " " + cells(rows[r][1], 70) + "\n";
+  }
+  script += "key Down\nkey Enter\nexpect 50 28 Block1 Ben\nexpect 410 8 Block1 3/16/2024\nkey q\nkey n\n";
+  const ReaderRun run = runReader(home, "", script);
+  EXPECT_EQ(run.status, 0) << run.output;
+}

@@ -238,6 +238,20 @@ TEST(ReadingScreens, TheMessageIndexShowsMarksPositionsAndCrossesAreas) {
   EXPECT_EQ(file[4 + static_cast<unsigned char>(file[0])], 4);
 }
 
+TEST(ReadingScreens, EscapeClosesTheAreaIndexAndTheMessageIndexAsCancelDoes) {
+  const fs::path home = homeWith(readingPacket(), kChat, 2);
+  const std::string atEntry = "expect-title Kestrune Reader - Message Viewer\nexpect 50 8 Block1 General Chat\n"
+                              "expect 50 68 Block1 Topic 03\nexpect 410 48 Block1 3 of 12\n";
+  std::string script = "key m\n";
+  // The area index, its cursor moved: the area of entry stays.
+  script += "key Ctrl+Down\nexpect-title Kestrune Reader - Area Index\nkey Down\nkey Escape\n" + atEntry;
+  // The message index, stepped on into the next area: back to the area and
+  // message of entry.
+  script += "key Ctrl+Up\nexpect-title Kestrune Reader - Message Index\nkey End\nkey Down\n"
+            "expect 291 24 UpButtonText Mailbox\nwait 1000\nkey Escape\n" + atEntry + "key q\n";
+  expectRan(runReader(home, "", script));
+}
+
 TEST(ReadingScreens, ASummaryEntryShowsItsNoticeAndSpaceMarksIt) {
   const fs::path home = homeWith(readingPacket(), 1, 1);
   const ReaderRun run = runReader(home, "", R"(key m
@@ -326,4 +340,34 @@ key Enter
 key q
 )");
   expectRan(run);
+}
+
+TEST(ReadingScreens, ColourSequencesLeaveTheWordWrapToTheViewerExportAndFind) {
+  // A colour reset, then a line whose last word crosses column 80; an ANSI
+  // art box of 80-column rows without line ends.
+  const std::string words = repeat("alpha ", 12) + "bravo charlie";
+  const std::string boxTop = "\xda" + std::string(78, '\xc4') + "\xbf";
+  const std::string boxSide = "\xb3" + std::string(78, ' ') + "\xb3";
+  const std::vector<FixtureArea> packet = {
+      {"General Chat", 1, 0,
+       {messageImage("ALL", "Jane Roe", "Art", "\x1b[36m" + boxTop + boxSide + "\x1b[0m\r"),
+        messageImage("ALL", "Jane Roe", "Words", "\x1b[0m" + words + "\r")}},
+  };
+  const fs::path home = homeWith(packet, 0, 1);
+  const std::string firstLine = repeat("alpha ", 12) + "bravo";
+  std::string script = "key m\n" + expectCells(50, 68, "Block1", "Words", 39) + textCommand(home, "words");
+  script += "key e\ntype WORDS.TXT\nkey Enter\nexpect 50 8 Block1 General Chat\n";
+  script += "key Left\nkey e\ntype ART.TXT\nkey Enter\nexpect 50 8 Block1 General Chat\n";
+  script += "key f\nkey n\ntype charlie\nkey Enter\n" + expectCells(80, 60, "Block2Inverse", "Words", 60);
+  expectRan(runReader(home, "", script));
+  const std::string shown = dumped(home, "words");
+  EXPECT_NE(shown.find("0, 93, " + firstLine + "\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("0, 109, charlie\n"), std::string::npos) << shown;
+  const std::string head = "Area: General Chat\r\nFrom: Jane Roe\r\n  To: ALL\r\n";
+  EXPECT_EQ(readHostFile(home / "WORDS.TXT"), head + "Subj: Words\r\n\r\n" + firstLine + "\r\ncharlie\r\n");
+  EXPECT_EQ(readHostFile(home / "ART.TXT"), head + "Subj: Art\r\n\r\n" + boxTop + "\r\n" + boxSide + "\r\n");
+  // One match: the message of words, its last word found on its own line.
+  const std::string findDat = readHostFile(home / "WORK" / "SYSTEMS" / "FIND.DAT");
+  ASSERT_EQ(findDat.size(), 140u);
+  EXPECT_EQ(findDat.substr(78, 6), counted("Words"));
 }
