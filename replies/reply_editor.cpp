@@ -80,10 +80,17 @@ void drawPosition() {
 
 // --- moving the cursor -------------------------------------------------------
 
+// A word move starting on a CR goes on over it like a blank, into the next
+// or the previous paragraph.
+bool startsOnBlank(std::int32_t offset) {
+  const std::uint8_t b = replyTextByte(offset);
+  return b == ' ' || b == '\r';
+}
+
 void wordLeft() {
   std::int32_t& c = editor.cursor;
   c = std::max(c - 1, 0);
-  if (replyTextByte(c) == ' ') {
+  if (startsOnBlank(c)) {
     while (c >= 1 && replyTextByte(c) <= ' ') --c;
   }
   while (c >= 1 && replyTextByte(c) > ' ') --c;
@@ -93,7 +100,7 @@ void wordLeft() {
 void wordRight() {
   std::int32_t& c = editor.cursor;
   const std::int32_t end = currentReply.textLength;
-  if (replyTextByte(c) == ' ') {
+  if (startsOnBlank(c)) {
     while (c < end && replyTextByte(c) <= ' ') ++c;
   }
   while (c < end && replyTextByte(c) > ' ') ++c;

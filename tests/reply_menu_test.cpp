@@ -248,4 +248,23 @@ TEST_F(ReplyMenuRun, WithoutAPacketANewReplyIsRefused) {
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));
 }
 
+TEST_F(ReplyMenuRun, WordMovesGoOnPastCarriageReturnsAndBlankLines) {
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary)
+      << replyImage("Amy", "Joe User", "First", "one\r\r\rtwo three\rfour");
+  const ReaderRun result =
+      run("key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\n"
+          // Right: to the end of "one", on its CR; from there over the blank
+          // lines to the end of "two".
+          "key Ctrl+Right\n" + expectPosition(4, 1) + "key Ctrl+Right\n" + expectPosition(4, 4) + "type X\n" +
+          // Left from the first letter of a paragraph: the start of the
+          // word before its CR, and over the blank lines to "one".
+          "key Ctrl+End\nkey Home\nkey Ctrl+Left\n" + expectPosition(6, 4) + "type Y\n" +
+          "key Home\nkey Ctrl+Left\n" + expectPosition(1, 1) + "type Z\n" +
+          "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<ParsedReply> stored = replies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text, "Zone\r\r\rtwoX Ythree\rfour");
+}
+
 }  // namespace
