@@ -286,8 +286,17 @@ void typeCharacter(int ch) {
   }
 }
 
+// Bytes a board would misread are never typed into a reply: Escape starts a
+// colour sequence there, 0x1A is DOS's end of file and cuts the message,
+// and a NUL ends the text for many readers.
+constexpr int kCharNul = 0;
+constexpr int kCharDosEndOfFile = 26;
+
 void characterKey(int ch) {
   switch (ch) {
+    case kCharNul:
+    case kCharDosEndOfFile:
+    case kCharEscape: break;
     case kCharBackspace: backspaceKey(); break;
     case kCharTab: tabKey(); break;
     case kCharLineFeed:

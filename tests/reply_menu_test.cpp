@@ -267,4 +267,15 @@ TEST_F(ReplyMenuRun, WordMovesGoOnPastCarriageReturnsAndBlankLines) {
   EXPECT_EQ(stored[0].text, "Zone\r\r\rtwoX Ythree\rfour");
 }
 
+TEST_F(ReplyMenuRun, EscapeAndCtrlZTypedIntoAReplyInsertNothing) {
+  // Escape would start a colour sequence on the board, 0x1A end the message
+  // there; other control characters are typed as they come.
+  const ReaderRun result =
+      run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\n"
+          "type a\nkey Escape\nkey Ctrl+Z\n" + expectPosition(2, 1) + "type b\nkey Ctrl+A\n" +
+          "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), replyImage("Bob Smith", "Joe User", "Meeting", "ab\x01"));
+}
+
 }  // namespace
