@@ -366,6 +366,30 @@ bool headerClick() {
   return true;
 }
 
+// Compared by content: a letter typed and rubbed out again is no change,
+// and neither is a moved cursor or a marked block.
+bool replyChanged() {
+  const CurrentReply& r = currentReply;
+  const CurrentReply& o = editor.opened;
+  return r.flags != o.flags || r.areaNumber != o.areaNumber || r.to != o.to || r.from != o.from ||
+         r.subject != o.subject || replyTextBytes(0, r.textLength) != editor.openedText;
+}
+
+// A changed reply is given up only on the user's word; closing the window at
+// the question keeps it, so nothing typed is lost.
+void abortReply(int& result) {
+  if (!replyChanged()) {
+    result = EditorAbort;
+    return;
+  }
+  int answer = 1;
+  promptBox("Abandon this reply?", "", 1, "No|Yes", 0, answer);
+  if (input.quitRequested) {
+    result = EditorKeep;
+  } else if (answer == 2) {
+    result = EditorAbort;
+  }
+}
 
 // The buttons of the editor; false when none was chosen.
 bool editorButton(int& result) {
@@ -386,8 +410,8 @@ bool editorButton(int& result) {
   } else if (buttonActivated(kPrint.area, kPrint.caption)) {
     promptOk(currentReply.textLength == 0 ? "No Text to Print?" : "Printing is not available yet.");
   } else if (buttonActivated(kAbort.area, kAbort.caption)) {
-    result = EditorAbort;
-    return true;
+    abortReply(result);
+    if (result != EditorClosed) return true;
   } else if (buttonActivated(kSend.area, kSend.caption)) {
     result = EditorSend;
     return true;
@@ -488,9 +512,13 @@ void editorKey() {
   showEditorText();
 }
 
-void replyEditor(int& result) {
+void replyEditor(int& result, EditorOpening opening) {
   result = EditorClosed;
   enterReplyAreas(currentReply.areaNumber, editor.areaName);
+  if (opening == EditorOpensReply) {
+    editor.opened = currentReply;
+    editor.openedText = replyTextBytes(0, currentReply.textLength);
+  }
   editor.blockStart = editor.blockEnd = -1;
   editor.topLine = 0;
   editor.cursor = 0;
