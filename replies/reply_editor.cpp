@@ -375,8 +375,8 @@ bool replyChanged() {
          r.subject != o.subject || replyTextBytes(0, r.textLength) != editor.openedText;
 }
 
-// A changed reply is given up only on the user's word; closing the window at
-// the question keeps it, so nothing typed is lost.
+// A changed reply is given up only on the user's word; a window closed at
+// the question leaves it to the editor's end, which keeps it.
 void abortReply(int& result) {
   if (!replyChanged()) {
     result = EditorAbort;
@@ -384,11 +384,7 @@ void abortReply(int& result) {
   }
   int answer = 1;
   promptBox("Abandon this reply?", "", 1, "No|Yes", 0, answer);
-  if (input.quitRequested) {
-    result = EditorKeep;
-  } else if (answer == 2) {
-    result = EditorAbort;
-  }
+  if (!input.quitRequested && answer == 2) result = EditorAbort;
 }
 
 // The buttons of the editor; false when none was chosen.
@@ -542,6 +538,10 @@ void replyEditor(int& result, EditorOpening opening) {
     editorKey();
     editorMouse();
   }
+  // Whatever was open when the window closed (the text, a header prompt,
+  // the area index, a file selector, a question), a changed reply is kept
+  // as it stands, so nothing typed is lost.
+  if (result == EditorClosed && input.quitRequested && replyChanged()) result = EditorKeep;
   leaveReplyAreas();
 }
 

@@ -41,7 +41,7 @@ struct EditorState {
 
 extern EditorState editor;
 
-// EditorKeep: the window was closed while Abort asked about a changed reply;
+// EditorKeep: the window was closed while the editor held a changed reply;
 // the caller stores the reply as it stands.
 enum EditorResult { EditorClosed = 0, EditorSend = 1, EditorAbort = 2, EditorKeep = 3 };
 
@@ -54,8 +54,9 @@ constexpr int kEditorTextTop = 91;
 constexpr int kEditorVisibleLines = 23;
 constexpr int kEditorTabWidth = 5;
 
-// Runs the editor on the current reply; result: EditorSend, EditorAbort,
-// EditorKeep, or EditorClosed when the program is closing.
+// Runs the editor on the current reply; result: EditorSend, EditorAbort, or,
+// when the program is closing, EditorKeep for a changed reply and
+// EditorClosed for an unchanged one.
 void replyEditor(int& result, EditorOpening opening = EditorOpensReply);
 void drawEditorScreen();
 void drawEditorLines();

@@ -91,7 +91,7 @@ std::string chosenTagline() {
 }
 
 // Runs the editor and stores the reply on Send, or as it stands when the
-// window closed at the abandon question (no tagline then); a failed write is
+// window closed on a changed reply (no tagline then); a failed write is
 // said and the reply goes back to the editor with its text, to be sent
 // again, exported or given up.
 bool storeAfterEditing(int mode, bool addTagline) {

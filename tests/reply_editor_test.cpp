@@ -72,7 +72,7 @@ class ReplyEditorTest : public ReaderHomeTest {
   }
 
   // Runs the editor on the text through the steps; the window closes after
-  // the last one.
+  // the last one, which keeps a changed text.
   void edit(const std::string& start, std::vector<Step> steps) {
     currentReply.textLength = 0;
     insertReplyText(0, start);
@@ -80,7 +80,7 @@ class ReplyEditorTest : public ReaderHomeTest {
     int result = -1;
     replyEditor(result);
     stopFeeding();
-    EXPECT_EQ(result, EditorClosed);
+    EXPECT_EQ(result, text() == start ? EditorClosed : EditorKeep);
   }
 };
 

@@ -368,4 +368,57 @@ TEST_F(ReplyMenuRun, ClosingTheWindowAtTheAbandonQuestionStoresTheReplyAsItStand
   }
 }
 
+TEST_F(ReplyMenuRun, ClosingTheWindowInTheEditorStoresAChangedReplyAsItStands) {
+  const std::string amy = replyImage("Amy", "Joe User", "First", "First text");
+  const std::string draft = amy + replyImage("Bob Smith", "Joe User", "Meeting", "draft");
+  struct Case {
+    const char* what;
+    std::string script;  // from the Reply menu to what is open when the window closes
+    std::string stored;  // REPLY.DAT afterwards
+  };
+  const std::string newDraft = "key n\nexpect-title Kestrune Reader - Reply Editor\ntype draft\n";
+  const Case cases[] = {
+      {"a new reply, text typed", newDraft, draft},
+      {"an opened reply, changed", "key Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\ntype \\x20more\n",
+       replyImage("Amy", "Joe User", "First", "First text more")},
+      {"a new reply, made private",
+       "key n\nexpect-title Kestrune Reader - Reply Editor\nclick 420 50\nexpect 400 45 Highlight Private\\x20\\x20\n",
+       amy + datedReplyImage(1, 0, 1999, 3, 24, 14, 5, "Bob Smith", "Joe User", "Meeting", "")},
+      // What a prompt open at the close holds is not taken: nothing was confirmed.
+      {"at the To prompt", newDraft + "click 100 50\nexpect 228 180 Shadow1 Who is this message to?\ntype Zed\n", draft},
+      {"at the From prompt", newDraft + "click 100 30\nexpect 220 180 Shadow1 Who is this message from?\n", draft},
+      {"in the area index",
+       newDraft + "click 100 10\nexpect-title Kestrune Reader - Area Index\nkey Down\n", draft},
+      {"in Merge's file selector", newDraft + "click 520 15\nexpect 312 108 Shadow1 File:\n", draft},
+      {"in Export's file selector", newDraft + "click 520 45\nexpect 312 108 Shadow1 File:\n", draft},
+      {"at the edit operations", newDraft + "rclick 100 200\nexpect 260 190 Shadow1 Edit Operations\n", draft},
+      // Unchanged: nothing to keep.
+      {"an opened reply, only the cursor moved",
+       "key Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\ntype x\nkey Backspace\n", amy},
+      {"a new reply as it opened", "key n\nexpect-title Kestrune Reader - Reply Editor\n", amy},
+      {"a new reply at the area index, nothing chosen",
+       "key n\nexpect-title Kestrune Reader - Reply Editor\nclick 100 10\nexpect-title Kestrune Reader - Area Index\n",
+       amy},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary | std::ios::trunc) << amy;
+    const ReaderRun result = run("key r\nexpect-title Kestrune Reader - Reply Menu\n" + c.script + "close\n");
+    ASSERT_EQ(result.status, 0) << c.what << "\n" << result.output;
+    EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), c.stored) << c.what;
+  }
+}
+
+TEST_F(ReplyMenuRun, AWindowClosedInTheAreaIndexLeavesAReplyInAnAreaThePacketLacksWhereItWas) {
+  // Area 9 is not in this packet; the index opens on its first area.
+  const auto inArea9 = [](const std::string& text) {
+    return datedReplyImage(0, 9, 1999, 3, 24, 14, 5, "Amy", "Joe User", "First", text);
+  };
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary) << inArea9("First text");
+  const ReaderRun result =
+      run("key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\ntype \\x20more\n"
+          "click 100 10\nexpect-title Kestrune Reader - Area Index\nclose\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), inArea9("First text more"));
+}
+
 }  // namespace
