@@ -4,6 +4,7 @@
 
 #include "reading/area_index.h"
 #include "reading/message_base.h"
+#include "screen/input.h"
 
 namespace kestrune {
 
@@ -37,6 +38,9 @@ void leaveReplyAreas() { buildAreaList(AreasWithMessages); }
 void chooseReplyArea(std::int32_t& number, std::string& name) {
   std::int32_t position = std::max(positionOf(number), 0);
   areaIndex(position);
+  // A window closed in the index chose nothing, even for a reply whose area
+  // the list lacks.
+  if (input.quitRequested) return;
   AreaRecord record;
   if (!areaAt(position, record)) return;
   number = record.areaNumber;

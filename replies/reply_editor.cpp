@@ -80,10 +80,17 @@ void drawPosition() {
 
 // --- moving the cursor -------------------------------------------------------
 
+// A word move starting on a CR goes on over it like a blank, into the next
+// or the previous paragraph.
+bool startsOnBlank(std::int32_t offset) {
+  const std::uint8_t b = replyTextByte(offset);
+  return b == ' ' || b == '\r';
+}
+
 void wordLeft() {
   std::int32_t& c = editor.cursor;
   c = std::max(c - 1, 0);
-  if (replyTextByte(c) == ' ') {
+  if (startsOnBlank(c)) {
     while (c >= 1 && replyTextByte(c) <= ' ') --c;
   }
   while (c >= 1 && replyTextByte(c) > ' ') --c;
@@ -93,7 +100,7 @@ void wordLeft() {
 void wordRight() {
   std::int32_t& c = editor.cursor;
   const std::int32_t end = currentReply.textLength;
-  if (replyTextByte(c) == ' ') {
+  if (startsOnBlank(c)) {
     while (c < end && replyTextByte(c) <= ' ') ++c;
   }
   while (c < end && replyTextByte(c) > ' ') ++c;
@@ -279,8 +286,17 @@ void typeCharacter(int ch) {
   }
 }
 
+// Bytes a board would misread are never typed into a reply: Escape starts a
+// colour sequence there, 0x1A is DOS's end of file and cuts the message,
+// and a NUL ends the text for many readers.
+constexpr int kCharNul = 0;
+constexpr int kCharDosEndOfFile = 26;
+
 void characterKey(int ch) {
   switch (ch) {
+    case kCharNul:
+    case kCharDosEndOfFile:
+    case kCharEscape: break;
     case kCharBackspace: backspaceKey(); break;
     case kCharTab: tabKey(); break;
     case kCharLineFeed:
@@ -350,6 +366,26 @@ bool headerClick() {
   return true;
 }
 
+// Compared by content: a letter typed and rubbed out again is no change,
+// and neither is a moved cursor or a marked block.
+bool replyChanged() {
+  const CurrentReply& r = currentReply;
+  const CurrentReply& o = editor.opened;
+  return r.flags != o.flags || r.areaNumber != o.areaNumber || r.to != o.to || r.from != o.from ||
+         r.subject != o.subject || replyTextBytes(0, r.textLength) != editor.openedText;
+}
+
+// A changed reply is given up only on the user's word; a window closed at
+// the question leaves it to the editor's end, which keeps it.
+void abortReply(int& result) {
+  if (!replyChanged()) {
+    result = EditorAbort;
+    return;
+  }
+  int answer = 1;
+  promptBox("Abandon this reply?", "", 1, "No|Yes", 0, answer);
+  if (!input.quitRequested && answer == 2) result = EditorAbort;
+}
 
 // The buttons of the editor; false when none was chosen.
 bool editorButton(int& result) {
@@ -370,8 +406,8 @@ bool editorButton(int& result) {
   } else if (buttonActivated(kPrint.area, kPrint.caption)) {
     promptOk(currentReply.textLength == 0 ? "No Text to Print?" : "Printing is not available yet.");
   } else if (buttonActivated(kAbort.area, kAbort.caption)) {
-    result = EditorAbort;
-    return true;
+    abortReply(result);
+    if (result != EditorClosed) return true;
   } else if (buttonActivated(kSend.area, kSend.caption)) {
     result = EditorSend;
     return true;
@@ -472,9 +508,13 @@ void editorKey() {
   showEditorText();
 }
 
-void replyEditor(int& result) {
+void replyEditor(int& result, EditorOpening opening) {
   result = EditorClosed;
   enterReplyAreas(currentReply.areaNumber, editor.areaName);
+  if (opening == EditorOpensReply) {
+    editor.opened = currentReply;
+    editor.openedText = replyTextBytes(0, currentReply.textLength);
+  }
   editor.blockStart = editor.blockEnd = -1;
   editor.topLine = 0;
   editor.cursor = 0;
@@ -498,6 +538,10 @@ void replyEditor(int& result) {
     editorKey();
     editorMouse();
   }
+  // Whatever was open when the window closed (the text, a header prompt,
+  // the area index, a file selector, a question), a changed reply is kept
+  // as it stands, so nothing typed is lost.
+  if (result == EditorClosed && input.quitRequested && replyChanged()) result = EditorKeep;
   leaveReplyAreas();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "replies/reply_store.h"
 #include "screen/memblock.h"
 
 namespace kestrune {
@@ -32,20 +33,31 @@ struct EditorState {
   bool fullRedraw = false;  // every visible line is to be drawn again
   bool movedOnly = false;   // the key only moved the cursor
   std::string areaName;
+  // The reply as the editor opened it, header and text: Abort asks before
+  // it gives up a reply that differs from it.
+  CurrentReply opened;
+  std::string openedText;
 };
 
 extern EditorState editor;
 
-enum EditorResult { EditorClosed = 0, EditorSend = 1, EditorAbort = 2 };
+// EditorKeep: the window was closed while the editor held a changed reply;
+// the caller stores the reply as it stands.
+enum EditorResult { EditorClosed = 0, EditorSend = 1, EditorAbort = 2, EditorKeep = 3 };
+
+// A reply that comes back to the editor after its save failed is still
+// unsaved: Abort compares it with the reply as it was first opened.
+enum EditorOpening { EditorOpensReply, EditorReopensUnsaved };
 
 // Text area: 23 lines of 16 pixels from y 91.
 constexpr int kEditorTextTop = 91;
 constexpr int kEditorVisibleLines = 23;
 constexpr int kEditorTabWidth = 5;
 
-// Runs the editor on the current reply; result: EditorSend, EditorAbort, or
-// EditorClosed when the program is closing.
-void replyEditor(int& result);
+// Runs the editor on the current reply; result: EditorSend, EditorAbort, or,
+// when the program is closing, EditorKeep for a changed reply and
+// EditorClosed for an unchanged one.
+void replyEditor(int& result, EditorOpening opening = EditorOpensReply);
 void drawEditorScreen();
 void drawEditorLines();
 void drawEditorLine(std::int32_t n);

@@ -90,16 +90,18 @@ std::string chosenTagline() {
   return {};
 }
 
-// Runs the editor and stores the reply on Send; a failed write is said and
-// the reply goes back to the editor with its text, to be sent again,
-// exported or given up.
+// Runs the editor and stores the reply on Send, or as it stands when the
+// window closed on a changed reply (no tagline then); a failed write is
+// said and the reply goes back to the editor with its text, to be sent
+// again, exported or given up.
 bool storeAfterEditing(int mode, bool addTagline) {
+  EditorOpening opening = EditorOpensReply;
   for (;;) {
     int result = EditorClosed;
-    replyEditor(result);
-    if (result != EditorSend) return false;
+    replyEditor(result, opening);
+    if (result != EditorSend && result != EditorKeep) return false;
     const std::int32_t written = currentReply.textLength;
-    if (addTagline) {
+    if (addTagline && result == EditorSend) {
       const std::string tagline = chosenTagline();
       if (!tagline.empty() && !appendTagline(tagline)) maximumLineReached();
     }
@@ -107,6 +109,7 @@ bool storeAfterEditing(int mode, bool addTagline) {
     currentReply.textLength = written;
     promptOk("The reply could not be saved!|The work directory cannot be written.");
     if (input.quitRequested) return false;
+    opening = EditorReopensUnsaved;
   }
 }
 

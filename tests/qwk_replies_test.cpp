@@ -552,3 +552,23 @@ TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].lines, (std::vector<std::string>{"Thanks for the welcome.", "", kTear.substr(0, 25)}));
 }
+
+TEST_F(QwkReplyRun, AReplyKeptByClosingTheWindowInTheEditorGoesOutWithTheNextQuit) {
+  loadSample();
+  // Closing the window writes no reply packet; the reply waits in REPLY.DAT.
+  const ReaderRun closed = run(
+      "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"
+      "type Typed before the close.\nclose\n");
+  ASSERT_EQ(closed.status, 0) << closed.output;
+  const std::vector<ParsedReply> stored = parseReplies(work("REPLY.DAT"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text, "Typed before the close.");
+  EXPECT_FALSE(fs::exists(home_ / "KSAMPLE.REP"));
+
+  const ReaderRun quit = run(kQuitKeeping);
+  ASSERT_EQ(quit.status, 0) << quit.output;
+  std::string id;
+  const std::vector<ReadReply> read = readReplyFile(unpacked("KSAMPLE.REP", "KSAMPLE.MSG"), id);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].lines, (std::vector<std::string>{"Typed before the close.", "", kTear.substr(0, 25)}));
+}

@@ -72,7 +72,7 @@ class ReplyEditorTest : public ReaderHomeTest {
   }
 
   // Runs the editor on the text through the steps; the window closes after
-  // the last one.
+  // the last one, which keeps a changed text.
   void edit(const std::string& start, std::vector<Step> steps) {
     currentReply.textLength = 0;
     insertReplyText(0, start);
@@ -80,7 +80,7 @@ class ReplyEditorTest : public ReaderHomeTest {
     int result = -1;
     replyEditor(result);
     stopFeeding();
-    EXPECT_EQ(result, EditorClosed);
+    EXPECT_EQ(result, text() == start ? EditorClosed : EditorKeep);
   }
 };
 
@@ -112,11 +112,17 @@ TEST_F(ReplyEditorTest, KeysChangeTheTextAsTheirTableSays) {
       {"Ctrl+Space centres the line", "  Title  ", {ctrl(vk::Space, kCharSpace)}, title, 42},
       {"Ctrl+Space on the empty last line", "a\r", {ctrl(vk::End), ctrl(vk::Space, kCharSpace)},
        "a\r" + std::string(39, ' ') + "\r", 42},
-      {"Escape is a byte of the text", "", {keyStep(vk::Escape, kCharEscape)}, "\x1B", 1},
+      {"Escape and Ctrl+Z insert nothing", "ab", {keyStep(vk::Right), keyStep(vk::Escape, kCharEscape), ctrl('Z', 26)},
+       "ab", 1},
+      {"other control characters are bytes of the text", "", {ctrl('A', 1)}, "\x01", 1},
       {"word right ends after the word", "one two", {ctrl(vk::Right), typed("Q")}, "oneQ two", 4},
       {"word right passes blank lines", "a \r\r\rword x", {keyStep(vk::Right), ctrl(vk::Right), typed("Q")},
        "a \r\r\rwordQ x", 10},
+      {"word right from a CR goes on into the next paragraph", "one\r\rtwo x",
+       {ctrl(vk::Right), ctrl(vk::Right), typed("Q")}, "one\r\rtwoQ x", 9},
       {"word left goes to the word's start", "one two", {ctrl(vk::End), ctrl(vk::Left), typed("Q")}, "one Qtwo", 5},
+      {"word left from a paragraph's first letter goes back over its CRs", "one two\r\rx",
+       {ctrl(vk::End), keyStep(vk::Left), ctrl(vk::Left), typed("Q")}, "one Qtwo\r\rx", 5},
       {"End stops on the line's CR", "ab\rcd", {keyStep(vk::End), typed("Q")}, "abQ\rcd", 3},
       {"End on the last line stops on a final CR", "ab\rcd\r", {keyStep(vk::Down), keyStep(vk::End), typed("Q")},
        "ab\rcdQ\r", 6},

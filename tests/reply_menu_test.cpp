@@ -38,6 +38,9 @@ std::string expectRow(int r, const std::string& to, const std::string& subject, 
          cells(row + " " + subject, 60) + "\n";
 }
 
+// Abort's question about a changed reply; Enter answers No.
+const std::string kAbandonQuestion = promptExpects({"Abandon this reply?"});
+
 const std::string kParagraph =
     "The quick brown fox jumps over the lazy dog and keeps running far beyond the end of this line.";
 
@@ -128,10 +131,11 @@ TEST_F(ReplyMenuRun, RepliesAreOpenedAgainEditedCopiedAndDeleted) {
       "key Ctrl+End\ntype \\x20more\nclick 520 75\n"
       "expect-title Kestrune Reader - Reply Menu\n" +
       expectRow(1, "Bob", "Second", true) +
-      // A click selects Amy, a second opens her reply; Abort stores nothing.
+      // A click selects Amy, a second opens her reply; Abort, once its
+      // question is answered Yes, stores nothing.
       "click 100 40\n" + expectRow(0, "Amy", "First", true) +
-      "click 100 40\nexpect-title Kestrune Reader - Reply Editor\ntype lost\nclick 600 75\n"
-      "expect-title Kestrune Reader - Reply Menu\n"
+      "click 100 40\nexpect-title Kestrune Reader - Reply Editor\ntype lost\nclick 600 75\n" + kAbandonQuestion +
+      "key y\nexpect-title Kestrune Reader - Reply Menu\n"
       // A copy of Bob's reply to Carl.
       "rclick 100 56\nexpect 192 180 Shadow1 Do you want to delete this reply\nclick 320 260\n"
       "type Carl\nkey Enter\n" +
@@ -216,7 +220,8 @@ TEST_F(ReplyMenuRun, AFailedSaveIsSaidAndTheReplyGoesBackToTheEditor) {
       run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\ntype kept\nclick 520 75\n"
           "expect 204 180 Shadow1 The reply could not be saved!\nkey Enter\n"
           "expect-title Kestrune Reader - Reply Editor\nexpect 8 91 Block1 ept\n"
-          "click 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+          // Still unsaved: Abort asks.
+          "click 600 75\n" + kAbandonQuestion + "key y\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(fs::is_directory(home_ / "WORK" / "REPLY.DAT"));
 }
@@ -232,8 +237,8 @@ TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
           "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
           "key Ctrl+V\n" + said("No text on the clipboard!") + "key Ctrl+C\n" + said("No text selected") +
           "click 600 15\n" + said("Quoting is not available yet.") + "type x\nclick 600 45\n" +
-          said("Printing is not available yet.") +
-          "click 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+          said("Printing is not available yet.") + "click 600 75\n" + kAbandonQuestion +
+          "key y\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));  // Abort stores nothing
 }
@@ -246,6 +251,174 @@ TEST_F(ReplyMenuRun, WithoutAPacketANewReplyIsRefused) {
       "expect-title Kestrune Reader - Reply Menu\nkey q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));
+}
+
+TEST_F(ReplyMenuRun, WordMovesGoOnPastCarriageReturnsAndBlankLines) {
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary)
+      << replyImage("Amy", "Joe User", "First", "one\r\r\rtwo three\rfour");
+  const ReaderRun result =
+      run("key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\n"
+          // Right: to the end of "one", on its CR; from there over the blank
+          // lines to the end of "two".
+          "key Ctrl+Right\n" + expectPosition(4, 1) + "key Ctrl+Right\n" + expectPosition(4, 4) + "type X\n" +
+          // Left from the first letter of a paragraph: the start of the
+          // word before its CR, and over the blank lines to "one".
+          "key Ctrl+End\nkey Home\nkey Ctrl+Left\n" + expectPosition(6, 4) + "type Y\n" +
+          "key Home\nkey Ctrl+Left\n" + expectPosition(1, 1) + "type Z\n" +
+          "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<ParsedReply> stored = replies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text, "Zone\r\r\rtwoX Ythree\rfour");
+}
+
+TEST_F(ReplyMenuRun, EscapeAndCtrlZTypedIntoAReplyInsertNothing) {
+  // Escape would start a colour sequence on the board, 0x1A end the message
+  // there; other control characters are typed as they come.
+  const ReaderRun result =
+      run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\n"
+          "type a\nkey Escape\nkey Ctrl+Z\n" + expectPosition(2, 1) + "type b\nkey Ctrl+A\n" +
+          "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), replyImage("Bob Smith", "Joe User", "Meeting", "ab\x01"));
+}
+
+
+TEST_F(ReplyMenuRun, AbortOnAChangedReplyAsksAndOnlyYesLeavesWithoutStoring) {
+  const std::string stored = replyImage("Amy", "Joe User", "First", "First text") +
+                             replyImage("Bob", "Joe User", "Second", "Second text");
+  struct Case {
+    const char* what;
+    std::string change;
+  };
+  const Case cases[] = {
+      {"text typed", "type more\n"},
+      {"To", "click 100 50\nclick 420 260\n"},
+      {"From", "click 100 30\ntype \\x20Jr\nkey Enter\n"},
+      {"Subject", "click 100 70\nclick 420 260\n"},
+      {"area", "click 100 10\nexpect-title Kestrune Reader - Area Index\nkey Down\nkey Enter\n"},
+      {"private", "click 420 50\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary | std::ios::trunc) << stored;
+    // Enter gives No: the editor goes on, the change still there; Y then
+    // leaves it.
+    const ReaderRun result =
+        run("key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\n" + c.change + "click 600 75\n" +
+            kAbandonQuestion + "key Enter\nexpect-title Kestrune Reader - Reply Editor\n" + "click 600 75\n" +
+            kAbandonQuestion + "key y\nexpect-title Kestrune Reader - Reply Menu\n" +
+            expectRow(0, "Amy", "First", true) + "key q\n");
+    ASSERT_EQ(result.status, 0) << c.what << "\n" << result.output;
+    EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), stored) << c.what;
+  }
+}
+
+TEST_F(ReplyMenuRun, NoAtTheAbandonQuestionKeepsEditingTheSameText) {
+  const ReaderRun result =
+      run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\ntype kept\nclick 600 75\n" + kAbandonQuestion +
+          "key n\nexpect-title Kestrune Reader - Reply Editor\n" + expectPosition(5, 1) +
+          "type \\x20too\nclick 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), replyImage("Bob Smith", "Joe User", "Meeting", "kept too"));
+}
+
+TEST_F(ReplyMenuRun, AbortOnAnUnchangedReplyLeavesAtOnce) {
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary)
+      << replyImage("Amy", "Joe User", "First", "First text") + replyImage("Bob", "Joe User", "Second", "Second text");
+  // Moving the cursor, marking a block, a letter typed and rubbed out and a
+  // private flag set and unset change nothing. Back in the menu, Down moves its selection: no question
+  // is up.
+  const ReaderRun result =
+      run("key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\n"
+          "type m\nkey Backspace\nkey Ctrl+End\nkey Shift+Left\nclick 420 50\nclick 420 50\nclick 600 75\n"
+          "expect-title Kestrune Reader - Reply Menu\nkey Down\n" +
+          expectRow(1, "Bob", "Second", true) +
+          // A new reply left as it opened.
+          "key n\nexpect-title Kestrune Reader - Reply Editor\nclick 600 75\n"
+          "expect-title Kestrune Reader - Reply Menu\nkey Up\n" +
+          expectRow(0, "Amy", "First", true) + "key q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(replies().size(), 2u);
+}
+
+TEST_F(ReplyMenuRun, ClosingTheWindowAtTheAbandonQuestionStoresTheReplyAsItStands) {
+  const std::string amy = replyImage("Amy", "Joe User", "First", "First text");
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::pair<std::string, std::string>> stored;  // to and text of each reply
+  };
+  const Case cases[] = {
+      {"an opened reply, changed", "key Enter\nkey Ctrl+End\ntype \\x20more\n",
+       {{"Amy", "First text more"}}},
+      // Its tagline is added by Send only.
+      {"a new reply", "key n\ntype draft\n", {{"Amy", "First text"}, {"Bob Smith", "draft"}}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary | std::ios::trunc) << amy;
+    const ReaderRun result = run("key r\n" + c.script + "expect-title Kestrune Reader - Reply Editor\nclick 600 75\n" +
+                                 kAbandonQuestion + "close\n");
+    ASSERT_EQ(result.status, 0) << c.what << "\n" << result.output;
+    const std::vector<ParsedReply> stored = replies();
+    ASSERT_EQ(stored.size(), c.stored.size()) << c.what;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_EQ(stored[i].to, c.stored[i].first) << c.what;
+      EXPECT_EQ(stored[i].text, c.stored[i].second) << c.what;
+    }
+  }
+}
+
+TEST_F(ReplyMenuRun, ClosingTheWindowInTheEditorStoresAChangedReplyAsItStands) {
+  const std::string amy = replyImage("Amy", "Joe User", "First", "First text");
+  const std::string draft = amy + replyImage("Bob Smith", "Joe User", "Meeting", "draft");
+  struct Case {
+    const char* what;
+    std::string script;  // from the Reply menu to what is open when the window closes
+    std::string stored;  // REPLY.DAT afterwards
+  };
+  const std::string newDraft = "key n\nexpect-title Kestrune Reader - Reply Editor\ntype draft\n";
+  const Case cases[] = {
+      {"a new reply, text typed", newDraft, draft},
+      {"an opened reply, changed", "key Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\ntype \\x20more\n",
+       replyImage("Amy", "Joe User", "First", "First text more")},
+      {"a new reply, made private",
+       "key n\nexpect-title Kestrune Reader - Reply Editor\nclick 420 50\nexpect 400 45 Highlight Private\\x20\\x20\n",
+       amy + datedReplyImage(1, 0, 1999, 3, 24, 14, 5, "Bob Smith", "Joe User", "Meeting", "")},
+      // What a prompt open at the close holds is not taken: nothing was confirmed.
+      {"at the To prompt", newDraft + "click 100 50\nexpect 228 180 Shadow1 Who is this message to?\ntype Zed\n", draft},
+      {"at the From prompt", newDraft + "click 100 30\nexpect 220 180 Shadow1 Who is this message from?\n", draft},
+      {"in the area index",
+       newDraft + "click 100 10\nexpect-title Kestrune Reader - Area Index\nkey Down\n", draft},
+      {"in Merge's file selector", newDraft + "click 520 15\nexpect 312 108 Shadow1 File:\n", draft},
+      {"in Export's file selector", newDraft + "click 520 45\nexpect 312 108 Shadow1 File:\n", draft},
+      {"at the edit operations", newDraft + "rclick 100 200\nexpect 260 190 Shadow1 Edit Operations\n", draft},
+      // Unchanged: nothing to keep.
+      {"an opened reply, only the cursor moved",
+       "key Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\ntype x\nkey Backspace\n", amy},
+      {"a new reply as it opened", "key n\nexpect-title Kestrune Reader - Reply Editor\n", amy},
+      {"a new reply at the area index, nothing chosen",
+       "key n\nexpect-title Kestrune Reader - Reply Editor\nclick 100 10\nexpect-title Kestrune Reader - Area Index\n",
+       amy},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary | std::ios::trunc) << amy;
+    const ReaderRun result = run("key r\nexpect-title Kestrune Reader - Reply Menu\n" + c.script + "close\n");
+    ASSERT_EQ(result.status, 0) << c.what << "\n" << result.output;
+    EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), c.stored) << c.what;
+  }
+}
+
+TEST_F(ReplyMenuRun, AWindowClosedInTheAreaIndexLeavesAReplyInAnAreaThePacketLacksWhereItWas) {
+  // Area 9 is not in this packet; the index opens on its first area.
+  const auto inArea9 = [](const std::string& text) {
+    return datedReplyImage(0, 9, 1999, 3, 24, 14, 5, "Amy", "Joe User", "First", text);
+  };
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary) << inArea9("First text");
+  const ReaderRun result =
+      run("key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\ntype \\x20more\n"
+          "click 100 10\nexpect-title Kestrune Reader - Area Index\nclose\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "WORK" / "REPLY.DAT"), inArea9("First text more"));
 }
 
 }  // namespace
