@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/homelock.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "screen/buttons.h"
@@ -91,6 +92,16 @@ bool sortsBefore(const std::string& a, const std::string& b) {
 // A listed name, blank-trimmed and cut to what an entry holds.
 std::string listedName(const std::string& name) { return trimBlanks(name).substr(0, kListingEntrySize - 2); }
 
+// The reader's own lock file sits among the user's packets in the program
+// directory; it is not one to choose. Any drive that reaches the home names
+// it, so the host paths are compared.
+bool isHomeLock(const std::string& directory, const std::string& name) {
+  const std::string lockName = patternMask(platform::kHomeLockPath);
+  if (upperText(name) != lockName) return false;
+  const std::string lock = platform::hostPathOf(platform::kHomeLockPath);
+  return !lock.empty() && platform::hostPathOf(directory + name) == lock;
+}
+
 void readListing(Selector& s) {
   s.count = 0;
   s.top = 0;
@@ -105,7 +116,7 @@ void readListing(Selector& s) {
     if (!name.empty()) kept.push_back(kFolderMarker + name);
   }
   for (bool more = platform::findFirst(s.pattern, platform::kAttrEveryEntry, found); more; more = platform::findNext(found)) {
-    if ((found.attributes & platform::AttrDirectory) != 0) continue;
+    if ((found.attributes & platform::AttrDirectory) != 0 || isHomeLock(directory, found.name)) continue;
     const std::string name = listedName(found.name);
     if (!name.empty()) kept.push_back(' ' + name);
   }

@@ -206,6 +206,20 @@ TEST_F(SelectorRunTest, CancelLeavesTheSettingAsItWas) {
   EXPECT_EQ(savedOptions()[3], "");
 }
 
+// The home is C: and here G: too; a file of that name elsewhere is the user's.
+TEST_F(SelectorRunTest, TheReadersLockFileIsNotListedWhereverTheHomeIsReached) {
+  std::ofstream(drive_ / "KREADER.LCK") << "not the reader's";
+  const std::string home = rowExpect(0, folder("TOOLS")) + rowExpect(1, folder("WORK")) +
+                           rowExpect(2, file("SAMPLE.QWK")) + rowExpect(3, "");
+  const ReaderRun r = run("key O\nexpect-title Kestrune Reader - Options Menu\nclick 300 178\n" + pathExpect("C:\\*.*") +
+                              home + click(driveX(6), driveY(6)) + pathExpect("G:\\*.*") + home +
+                              click(driveX(5), driveY(5)) + pathExpect("F:\\*.*") + rowExpect(2, file("A.TXT")) +
+                              rowExpect(3, file("b.txt")) + rowExpect(4, file("KREADER.LCK")) + rowExpect(5, ""),
+                          ";G=" + home_.string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(home_ / "KREADER.LCK"));
+}
+
 // ---------------------------------------------------------------------------
 // In-process: the selector called directly, with drive F: of the test's own.
 
