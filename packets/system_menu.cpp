@@ -69,7 +69,7 @@ void choosePacket(int& next) {
   std::string directory = options.packetDirectory;
   std::string fileName;
   int result = 0;
-  fileSelector("Locate Packet", directory, fileName, result);
+  fileSelector("Locate Packet", directory, fileName, result, SelectorExistingFile);
   if (result == 1 && !fileName.empty() && fileExists(directory + fileName)) {
     options.packetDirectory = directory;
     loadPacket(directory, fileName, next);
