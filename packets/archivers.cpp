@@ -261,7 +261,7 @@ void locateTool(const std::string& startDirectory, const std::string& fileNames,
   std::string directory = start + "\\";
   std::string fileName;
   int chosen = 0;
-  fileSelector("Locate " + names, directory, fileName, chosen);
+  fileSelector("Locate " + names, directory, fileName, chosen, SelectorExistingFile);
   if (chosen == 1 && !fileName.empty() && fileName.find_first_of("*?") == std::string::npos &&
       fileExists(directory + fileName)) {
     toolPath = directory + fileName;

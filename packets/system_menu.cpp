@@ -69,7 +69,7 @@ void choosePacket(int& next) {
   std::string directory = options.packetDirectory;
   std::string fileName;
   int result = 0;
-  fileSelector("Locate Packet", directory, fileName, result);
+  fileSelector("Locate Packet", directory, fileName, result, SelectorExistingFile);
   if (result == 1 && !fileName.empty() && fileExists(directory + fileName)) {
     options.packetDirectory = directory;
     loadPacket(directory, fileName, next);
@@ -109,14 +109,34 @@ std::string replyPacketPath() {
   return writer ? writer->path() : std::string();
 }
 
-// Deletes the packet where it lies: an uncompressed SOUP packet is the
-// files in its directory, any other packet its one file. False when any of
-// it stays.
-bool deletePacketFiles() {
+// An uncompressed SOUP packet is the files in its directory, any other
+// packet its one file.
+bool plainSoupPacket() {
+  return systemRecord.compression == CompressionNone && systemRecord.packetKind == PacketSoup;
+}
+
+std::string packetDirectory() {
   const std::string& path = systemRecord.packetPath;
-  if (systemRecord.compression == CompressionNone && systemRecord.packetKind == PacketSoup)
-    return collectSoupDirectory(path.substr(0, path.rfind('\\') + 1), true);
-  return platform::removeFile(path);
+  return path.substr(0, path.rfind('\\') + 1);
+}
+
+// Deletes the packet where it lies. False when any of it stays.
+bool deletePacketFiles() {
+  if (plainSoupPacket()) return collectSoupDirectory(packetDirectory(), true);
+  return platform::removeFile(systemRecord.packetPath);
+}
+
+// The most of a path the question shows; a longer one loses its start.
+constexpr std::size_t kMaxQuestionPath = 40;
+
+std::string shownPath(const std::string& path) {
+  return path.size() <= kMaxQuestionPath ? path : "..." + lastCharacters(path, kMaxQuestionPath - 3);
+}
+
+// What a Yes deletes, by the DOS path the System screen shows.
+std::string packetToDelete() {
+  if (plainSoupPacket()) return "AREAS and its message files in " + shownPath(packetDirectory());
+  return shownPath(systemRecord.packetPath);
 }
 
 const char* const kLeftOutOnLoad =
@@ -179,7 +199,8 @@ bool leavePacket(Leaving why) {
   }
   if (!fileExists(systemRecord.packetPath)) return true;
   int answer = 2;
-  promptBox("Do you want to delete the current packet?", "", 2, "Yes|No", 0, answer);
+  promptBox("Do you want to delete the current packet?|" + packetToDelete(), "", 2, "Yes|No", 0, answer,
+            PromptEscapeAsEnter);
   if (answer != 1) return true;
   if (!deletePacketFiles()) {
     promptOk("The packet could not be deleted:|" + systemRecord.packetPath + "|It is still loaded.");

@@ -1033,4 +1033,20 @@ bool isDirectory(const std::string& dosPath) {
   return resolvePath(dosPath, f) && f.exists && S_ISDIR(f.st.st_mode);
 }
 
+std::string dosNameOfHostName(const std::string& dosDirectory, const std::string& hostName) {
+  Found f;
+  if (hostName.empty() || !resolvePath(dosDirectory, f) || !f.exists || !S_ISDIR(f.st.st_mode)) return {};
+  const auto listing = listingOf(f.host, f.st, true);
+  if (!listing) return {};
+  const std::string wanted = dn::hostFormOfDosName(hostName);
+  const std::string folded = dn::lowerAscii(wanted);
+  const Entry* match = nullptr;
+  for (const Entry& e : listing->entries) {
+    if (e.gone || dn::lowerAscii(e.host) != folded) continue;
+    if (e.host == wanted) return e.dos;
+    if (!match) match = &e;
+  }
+  return match ? match->dos : std::string();
+}
+
 }  // namespace kestrune::platform

@@ -207,5 +207,10 @@ bool removeFile(const std::string& dosPath);       // not read-only ones
 bool renameFile(const std::string& fromPath, const std::string& toPath);
 std::int64_t fileLength(const std::string& dosPath);  // -1 when not a file
 bool isDirectory(const std::string& dosPath);
+// The DOS name (as listed: the 8.3 spelling or the alias) of the entry of a
+// directory whose host name is hostName, given in code page 437 with case
+// ignored (the exact spelling wins over others); empty when there is none.
+// A long name as the user knows it from the host finds its file this way.
+std::string dosNameOfHostName(const std::string& dosDirectory, const std::string& hostName);
 
 }  // namespace kestrune::platform

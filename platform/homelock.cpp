@@ -13,7 +13,6 @@ namespace kestrune::platform {
 
 namespace {
 
-constexpr const char* kLockPath = "C:\\KREADER.LCK";
 constexpr std::size_t kMostHolderBytes = 20;
 
 int lockFd = -1;
@@ -33,7 +32,7 @@ std::string holderOf(int fd) {
 HomeLock lockHome(std::string& holder) {
   holder.clear();
   if (lockFd >= 0) return HomeLock::Taken;
-  const std::string path = hostPathOf(kLockPath);
+  const std::string path = hostPathOf(kHomeLockPath);
   // Close-on-exec: an archiver still running after the reader ended must
   // not keep the home locked.
   const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -10,6 +10,10 @@
 
 namespace kestrune::platform {
 
+// The lock file, a file of the home like any other but no business of the
+// user's.
+constexpr const char* kHomeLockPath = "C:\\KREADER.LCK";
+
 enum class HomeLock { Taken, HeldByAnother, Unsupported, Failed };
 
 // Takes the lock for this process. HeldByAnother: holder becomes the other

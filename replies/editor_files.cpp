@@ -49,7 +49,7 @@ enum ExistingFile { Overwrite = 1, Append = 2, CancelWrite = 3 };
 void mergeTextFile() {
   std::string directory = options.importDirectory, name;
   int result = 0;
-  fileSelector("Locate Text File", directory, name, result);
+  fileSelector("Locate Text File", directory, name, result, SelectorExistingFile);
   const std::string path = directory + name;
   if (result != 1 || name.empty() || platform::fileLength(path) < 0) return;
   options.importDirectory = directory;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/homelock.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "screen/buttons.h"
@@ -42,8 +43,8 @@ namespace {
 constexpr Rect kPanel{175, 50, 465, 390};
 constexpr int kPathX = 213, kPathY = 80, kPathCells = 30;
 constexpr Rect kPath = rectAt(kPathX, kPathY, 8 * kPathCells, 16);
-constexpr int kFieldX = 357, kFieldY = 108, kFieldWidth = 12;
-constexpr Rect kField = rectAt(kFieldX, kFieldY, 8 * kFieldWidth, 16);
+constexpr int kFieldX = 357, kFieldY = 108;
+constexpr Rect kField = rectAt(kFieldX, kFieldY, 8 * kFileFieldCells, 16);
 constexpr int kListX = 188, kListY = 108, kListCells = 13, kListRows = 16, kRowHeight = 16;
 // Only the rows shown: the strip below the last one selects nothing.
 constexpr Rect kList = rectAt(kListX, kListY, 8 * kListCells, kRowHeight * kListRows);
@@ -66,10 +67,11 @@ struct Selector {
   int top = 0;
   int selection = -1;
   int cursor = 0;
+  int fieldLeft = 0;  // the first character the field shows
 };
 
 std::string field() { return getString(screen.listBlock, 0); }
-void setField(const std::string& text) { putString(screen.listBlock, 0, text.substr(0, kListSlotSize - 1)); }
+void setField(const std::string& text) { putString(screen.listBlock, 0, text.substr(0, kFileFieldLength)); }
 
 std::string entryText(const Selector& s, int index) {
   std::string text;
@@ -91,6 +93,16 @@ bool sortsBefore(const std::string& a, const std::string& b) {
 // A listed name, blank-trimmed and cut to what an entry holds.
 std::string listedName(const std::string& name) { return trimBlanks(name).substr(0, kListingEntrySize - 2); }
 
+// The reader's own lock file sits among the user's packets in the program
+// directory; it is not one to choose. Any drive that reaches the home names
+// it, so the host paths are compared.
+bool isHomeLock(const std::string& directory, const std::string& name) {
+  const std::string lockName = patternMask(platform::kHomeLockPath);
+  if (upperText(name) != lockName) return false;
+  const std::string lock = platform::hostPathOf(platform::kHomeLockPath);
+  return !lock.empty() && platform::hostPathOf(directory + name) == lock;
+}
+
 void readListing(Selector& s) {
   s.count = 0;
   s.top = 0;
@@ -105,7 +117,7 @@ void readListing(Selector& s) {
     if (!name.empty()) kept.push_back(kFolderMarker + name);
   }
   for (bool more = platform::findFirst(s.pattern, platform::kAttrEveryEntry, found); more; more = platform::findNext(found)) {
-    if ((found.attributes & platform::AttrDirectory) != 0) continue;
+    if ((found.attributes & platform::AttrDirectory) != 0 || isHomeLock(directory, found.name)) continue;
     const std::string name = listedName(found.name);
     if (!name.empty()) kept.push_back(' ' + name);
   }
@@ -137,14 +149,18 @@ void showList(const Selector& s) {
   showRect(kList);
 }
 
-void drawField(const Selector& s) {
+// A name longer than the field scrolls it, so that the cursor stays in view.
+void drawField(Selector& s) {
+  s.fieldLeft = std::clamp(s.fieldLeft, std::max(0, s.cursor - (kFileFieldCells - 1)), s.cursor);
   const std::string text = field();
-  drawText(kFieldX, kFieldY, Block1, kFieldWidth, text);
+  const auto left = static_cast<std::size_t>(s.fieldLeft);
+  drawText(kFieldX, kFieldY, Block1, kFileFieldCells, left < text.size() ? text.substr(left) : std::string());
   const auto at = static_cast<std::size_t>(s.cursor);
-  drawText(kFieldX + 8 * s.cursor, kFieldY, Block2Inverse, 1, std::string(1, at < text.size() ? text[at] : ' '));
+  drawText(kFieldX + 8 * (s.cursor - s.fieldLeft), kFieldY, Block2Inverse, 1,
+           std::string(1, at < text.size() ? text[at] : ' '));
 }
 
-void showField(const Selector& s) {
+void showField(Selector& s) {
   drawField(s);
   showRect(kField);
 }
@@ -156,7 +172,7 @@ std::string driveCaption(int drive) {
                                                                      : std::string(1, static_cast<char>('A' + drive));
 }
 
-void drawPanel(const std::string& title, const Selector& s) {
+void drawPanel(const std::string& title, Selector& s) {
   drawButton(kPanel, title, ButtonCaptionAtTop);
   drawButton(kParentButton, kParentGlyph);
   drawText(kPathX, kPathY, Block1, kPathCells, s.pattern);
@@ -187,14 +203,18 @@ void changePattern(Selector& s, const std::string& pattern) {
   showList(s);
 }
 
-void emptyField(Selector& s) {
-  setField("");
-  s.cursor = 0;
+// The field filled anew, shown from its start.
+void putField(Selector& s, const std::string& text) {
+  setField(text);
+  s.cursor = cursorAfter(field(), kFileFieldCells);
+  s.fieldLeft = 0;
 }
+
+void emptyField(Selector& s) { putField(s, ""); }
 
 // The file field's keys; false when the key is not one of them.
 bool editField(Selector& s) {
-  LineEditor line{field(), kFieldWidth, s.cursor, InsertRule::PrintableWithoutKey};
+  LineEditor line{field(), kFileFieldLength, s.cursor, InsertRule::PrintableWithoutKey};
   const LineEdit edit = applyKey(line, input.keyChar, input.keyCode);
   if (edit == LineEdit::Ignored) return false;
   s.cursor = line.cursor;
@@ -255,19 +275,48 @@ bool clickList(Selector& s) {
   }
   if (index == s.selection) return true;
   s.selection = index;
-  setField(name);
-  s.cursor = cursorAfter(name, kFieldWidth);
+  putField(s, name);
   showField(s);
   showList(s);
   return false;
 }
 
+// The name of the field as the directory knows it: as typed when a file of
+// that name is there, else the file whose long host name it is; empty when
+// there is neither.
+std::string existingFile(const std::string& directory, const std::string& name) {
+  if (platform::fileLength(directory + name) >= 0) return name;
+  const std::string alias = platform::dosNameOfHostName(directory, name);
+  if (!alias.empty() && platform::fileLength(directory + alias) >= 0) return alias;
+  return {};
+}
+
+// The most of a typed name the message shows.
+constexpr std::size_t kMaxNameShown = 60;
+
+// OK on the name in the field: true when it confirms. A long name becomes
+// its file's DOS name; a name that finds no file is said where one must.
+bool confirmName(Selector& s, SelectorFlags flags) {
+  const std::string text = field();
+  if (text.empty()) return true;
+  const std::string found = existingFile(patternDirectory(s.pattern), text);
+  if (!found.empty()) {
+    if (found != text) putField(s, found);
+    return true;
+  }
+  if ((flags & SelectorExistingFile) == 0) return true;
+  int answer = 1;
+  // The name stays in the field, to be put right.
+  promptBox("File not found:|" + text.substr(0, kMaxNameShown), "", 1, "OK", 0, answer, PromptKeepValues);
+  return false;
+}
+
 }  // namespace
 
-void fileSelector(const std::string& title, std::string& directory, std::string& fileName, int& result) {
+void fileSelector(const std::string& title, std::string& directory, std::string& fileName, int& result,
+                  SelectorFlags flags) {
   Selector s;
-  setField(fileName);
-  s.cursor = cursorAfter(field(), kFieldWidth);
+  putField(s, fileName);
   s.pattern = directory.empty() ? programDirectoryOf(platform::programPath()) : directory;
   if (s.pattern.empty() || s.pattern.back() == '\\') s.pattern += "*.*";
 
@@ -326,7 +375,7 @@ void fileSelector(const std::string& title, std::string& directory, std::string&
         emptyField(s);
         changePattern(s, patternDirectory(s.pattern) + text);
         showField(s);
-      } else {
+      } else if (confirmName(s, flags)) {
         done = true;
         outcome = 1;
       }

@@ -162,13 +162,16 @@ bool clickField(const PromptLayout& l, int& current, int& cursor) {
 }
 
 // The 1-based number of the button the input chose, or 0. Without fields,
-// Enter chooses button enterResult and shows its press.
-int chosenButton(const PromptLayout& l, const std::string& buttons, int enterResult) {
+// Enter (and Escape where the prompt lets it) chooses button enterResult and
+// shows its press.
+int chosenButton(const PromptLayout& l, const std::string& buttons, int enterResult, PromptFlags promptFlags) {
   const ButtonFlags flags = buttonFlagsOf(l);
+  const bool enterKey =
+      input.keyChar == kCharEnter || ((promptFlags & PromptEscapeAsEnter) != 0 && input.keyChar == kCharEscape);
   for (int i = 0; i < l.count; ++i) {
     const std::string caption = segmentAt(buttons, i);
     const Rect button = buttonRect(l, i);
-    if (flags && enterResult == i + 1 && input.keyChar == kCharEnter) {
+    if (flags && enterResult == i + 1 && enterKey) {
       drawButton(button, caption, flags | ButtonPressed);
       copyRect(2, 0, kShownArea);
       pause(kKeyPressShownMs);
@@ -217,7 +220,7 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
       if (done) chosen = enterResult;
       fieldsChanged = true;
     } else {
-      chosen = chosenButton(l, buttons, enterResult);
+      chosen = chosenButton(l, buttons, enterResult, flags);
       done = chosen != 0;
     }
     if (fieldsChanged) {

@@ -16,6 +16,9 @@ constexpr int kPromptButtonWidth = 100;
 enum PromptFlags : unsigned {
   PromptClearsValues = 0,      // the fields open empty
   PromptKeepValues = 1u << 0,  // the fields open with the values already in their slots
+  // Without fields, Escape chooses the button Enter chooses: for questions
+  // whose Enter answer is the refusal.
+  PromptEscapeAsEnter = 1u << 1,
 };
 
 // Segments of a "|"-separated string: none for "", else one more than "|"s.

@@ -302,7 +302,7 @@ class BluewaveReplyRun : public PacketLoadTest {
   }
 
   static inline const std::string kQuitKeeping =
-      "key Q\n" + promptExpects({"Do you want to delete the current packet?"}) + "key N\n";
+      "key Q\n" + deleteQuestion() + "key N\n";
 };
 
 std::string textFile(const std::string& body) { return body + kTear + "\r\n"; }
@@ -428,7 +428,7 @@ TEST_F(BluewaveReplyRun, ANewPacketOfAnotherKnownSystemRestoresItAndListsItsRepl
             0);
   ASSERT_EQ(workfiles::readSystemDat(work("SYSTEM.DAT")).kind, 0);
   const std::string copy = readHostFile(home / "WORK" / "SYSTEMS" / "MYBBS.DAT");
-  const ReaderRun r = run(loadScript("MYBBS.NEW") + promptExpects({"Do you want to delete the current packet?"}) +
+  const ReaderRun r = run(loadScript("MYBBS.NEW") + deleteQuestion() +
                           "key Y\nexpect-title Kestrune Reader - Reply Menu\n" + "expect 80 35 Block2Inverse " +
                           cells(std::string("Ada") + std::string(26, ' ') + " Re: Welcome", 60) + "\n" +
                           "expect 80 51 Block1 " + cells(std::string("Bob") + std::string(26, ' ') + " Private", 60) +

@@ -452,6 +452,44 @@ TEST_F(DosPaths, AliasesAreShownAndOpenTheirFiles) {
   }
 }
 
+TEST_F(DosPaths, ALongHostNameGivesTheDosNameOfItsFile) {
+  hostWrite(c() / "Minutes of the meeting.txt", "m");
+  hostWrite(c() / "ansi_demo.qwk", "a");
+  hostWrite(c() / "Report.TXT", "r");
+  hostWrite(c() / "caf\xC3\xA9 menu.txt", "c");  // UTF-8 on the host, code page 437 as typed
+  fs::create_directories(c() / "SUB");
+  hostWrite(c() / "SUB" / "Another long one.txt", "s");
+  const auto hostPath = [](const std::string& dosDirectory, const std::string& hostName) {
+    return fs::path(platform::hostPathOf(dosDirectory)) / hostName;
+  };
+  struct Case {
+    std::string directory, name;
+    std::string hostFile;  // the file the answer names; empty: no answer
+  } cases[] = {
+      {"C:\\", "Minutes of the meeting.txt", "Minutes of the meeting.txt"},
+      {"C:\\", "MINUTES OF THE MEETING.TXT", "Minutes of the meeting.txt"},
+      {"C:\\", "ANSI_DEMO.QWK", "ansi_demo.qwk"},
+      {"C:\\", "report.txt", "Report.TXT"},  // an 8.3 name answers as spelled
+      {"C:\\", "caf\x82 menu.txt", "caf\xC3\xA9 menu.txt"},
+      {"C:\\SUB\\", "another long one.txt", "Another long one.txt"},
+      {"C:\\", "Another long one.txt", ""},  // not in this directory
+      {"C:\\", "Minutes of the", ""},
+      {"C:\\", "", ""},
+      {"C:\\NOSUCH\\", "ansi_demo.qwk", ""},
+      {"Q:\\", "ansi_demo.qwk", ""},
+  };
+  for (const Case& k : cases) {
+    const std::string dosName = platform::dosNameOfHostName(k.directory, k.name);
+    if (k.hostFile.empty()) {
+      EXPECT_EQ(dosName, "") << k.directory << k.name;
+      continue;
+    }
+    EXPECT_EQ(platform::hostPathOf(k.directory + dosName), hostPath(k.directory, k.hostFile).string())
+        << k.directory << k.name << " -> " << dosName;
+  }
+  EXPECT_EQ(platform::dosNameOfHostName("C:\\", "report.txt"), "Report.TXT");
+}
+
 TEST_F(DosPaths, AliasesStayAcrossListingsRunsAndNeighbours) {
   hostWrite(c() / "Monthly Report.txt", "m");
   hostWrite(c() / "Quarterly Report.txt", "q");

@@ -9,11 +9,13 @@
 #include <optional>
 #include <set>
 
+#include "packets/qwk/sample_packet.h"
 #include "platform/dosfs.h"
 #include "screen/fileselector.h"
 #include "screen/promptbox.h"
 #include "tests/reader_run.h"
 #include "tests/ui_harness.h"
+#include "tests/work_files.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -137,8 +139,8 @@ TEST_F(SelectorRunTest, TheSecondClickOnTheSelectedFileConfirmsIt) {
 TEST_F(SelectorRunTest, EnterConfirmsATypedNameAndEscapeOnlyEmptiesTheField) {
   const ReaderRun r = run(kOpenOnF + "type ABC\n" + fieldExpect("ABC", 3) + "key Escape\n" + fieldExpect("", 0) +
                           "wait 300\n" + pathExpect("F:\\*.*") +
-                          // the field holds twelve characters at the most
-                          "type ABCDEFGHIJKLMNOP\n" + fieldExpect("ABCDEFGHIJKL", 11) + "key Escape\n" +
+                          // a name longer than the twelve cells scrolls the field
+                          "type ABCDEFGHIJKLMNOP\n" + fieldExpect("FGHIJKLMNOP", 11) + "key Escape\n" +
                           "type NEW.EXE\nkey Enter\n" + kOptionsShown + zipCompressorShown("F:\\NEW.EXE"));
   EXPECT_EQ(r.status, 0) << r.output;
   ASSERT_EQ(savedOptions().size(), 14u);
@@ -204,6 +206,42 @@ TEST_F(SelectorRunTest, CancelLeavesTheSettingAsItWas) {
   EXPECT_EQ(r.status, 0) << r.output;
   ASSERT_EQ(savedOptions().size(), 14u);
   EXPECT_EQ(savedOptions()[3], "");
+}
+
+// Locate Packet wants a file that is there. A long host name typed as it
+// stands is the file's own name and loads it; a name that finds no file is
+// said and the selector stays with it in the field.
+TEST_F(SelectorRunTest, ALongNameTypedAsItStandsFindsItsFileAndANameThatFindsNoneIsSaid) {
+  std::ofstream(drive_ / "ansi_demo.qwk", std::ios::binary)
+      << kestrune::storedZipArchive(kestrune::samplePacketFiles());
+  const std::string locateOnF =
+      "key L\nexpect 267 54 UpButtonText Locate Packet\n" + click(driveX(5), driveY(5)) + pathExpect("F:\\*.*");
+  const ReaderRun r = run(locateOnF + "type ANSI_DEMO.QW\n" + fieldExpect("NSI_DEMO.QW", 11) + "key Enter\n" +
+                          promptExpects({"File not found:", "ANSI_DEMO.QW"}) + "key Enter\n" +
+                          fieldExpect("NSI_DEMO.QW", 11) + "type K\n" + fieldExpect("SI_DEMO.QWK", 11) +
+                          "key Enter\nexpect-title Kestrune Reader - Message Viewer\n"
+                          "expect 50 68 Block1 Bulletin 1: Welcome\nkey Q\n" + deleteQuestion() + "key N\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The packet is known by its DOS name, the alias the selector lists.
+  const std::string packetPath = workfiles::readSystemDat(readHostFile(home_ / "WORK" / "SYSTEM.DAT")).strings.back();
+  EXPECT_EQ(packetPath.substr(0, 7), "F:\\ANSI") << packetPath;
+  EXPECT_NE(packetPath.find('~'), std::string::npos) << packetPath;
+  EXPECT_EQ(packetPath.substr(packetPath.size() - 4), ".QWK") << packetPath;
+  EXPECT_TRUE(fs::exists(drive_ / "ansi_demo.qwk"));
+}
+
+// The home is C: and here G: too; a file of that name elsewhere is the user's.
+TEST_F(SelectorRunTest, TheReadersLockFileIsNotListedWhereverTheHomeIsReached) {
+  std::ofstream(drive_ / "KREADER.LCK") << "not the reader's";
+  const std::string home = rowExpect(0, folder("TOOLS")) + rowExpect(1, folder("WORK")) +
+                           rowExpect(2, file("SAMPLE.QWK")) + rowExpect(3, "");
+  const ReaderRun r = run("key O\nexpect-title Kestrune Reader - Options Menu\nclick 300 178\n" + pathExpect("C:\\*.*") +
+                              home + click(driveX(6), driveY(6)) + pathExpect("G:\\*.*") + home +
+                              click(driveX(5), driveY(5)) + pathExpect("F:\\*.*") + rowExpect(2, file("A.TXT")) +
+                              rowExpect(3, file("b.txt")) + rowExpect(4, file("KREADER.LCK")) + rowExpect(5, ""),
+                          ";G=" + home_.string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(home_ / "KREADER.LCK"));
 }
 
 // ---------------------------------------------------------------------------

@@ -605,11 +605,14 @@ TEST_F(Archivers, TheUserCanLocateTheToolWithTheSelector) {
   EXPECT_EQ(hostRead(record), "-e\n-x*.ndx\n" + (box.c / "IN" / "PACK.ZIP").string() + "\n" + temp.string() + "/\n");
   EXPECT_TRUE(hostFileNames(temp).empty());
 
-  // A name that is not there is not taken.
+  // A name that is not there is not taken: the selector says so and stays
+  // until it is cancelled.
   options.zipDecompressor.clear();
-  feed({[] { pushChar('l'); }, [] { pushText("NOSUCH.EXE"); }, [] { pushKey(platform::vk::Enter, 13); }});
+  feed({[] { pushChar('l'); }, [] { pushText("NOSUCH.EXE"); }, [] { pushKey(platform::vk::Enter, 13); },
+        [] { pushKey(platform::vk::Enter, 13); }, [] { kestrune::test::pushClick(410, 362); }});
   EXPECT_FALSE(unpackPacket("C:\\IN\\", "PACK.ZIP", CompressionZip));
   EXPECT_EQ(options.zipDecompressor, "");
+  EXPECT_EQ(stepsRun(), 5u);
 
   // The selector was the one titled with the names searched for, opened on
   // the start of the search with an empty file field.

@@ -108,6 +108,7 @@ TEST_F(PromptBoxTest, ButtonChoiceWithoutFields) {
     int enterResult;
     std::vector<Step> steps;
     int result;
+    PromptFlags flags = PromptClearsValues;
   } cases[] = {
       {"Yes|No", 2, {key(vk::Enter, 13)}, 2},
       {"Yes|No", 1, {key(vk::Enter, 13)}, 1},
@@ -122,10 +123,14 @@ TEST_F(PromptBoxTest, ButtonChoiceWithoutFields) {
       {"Yes|No", 2, {click(419, 269, 2)}, 2},                      // right button
       {"Yes|No", 2, {click(420, 250), click(300, 270), key('Y', 'y')}, 1},  // edges are outside
       {"Yes|No", 2, {}, 77},                                       // closed: result kept
+      // where the prompt lets it, Escape answers as Enter does
+      {"Yes|No", 2, {key(vk::Escape, 27)}, 2, PromptEscapeAsEnter},
+      {"Yes|No", 0, {key(vk::Escape, 27), key('Y', 'y')}, 1, PromptEscapeAsEnter},
+      {"Yes|No", 2, {}, 77, PromptEscapeAsEnter},
   };
   for (Case& c : cases) {
-    EXPECT_EQ(run("Question", "", c.enterResult, c.buttons, 0, std::move(c.steps)), c.result)
-        << c.buttons << " enter " << c.enterResult;
+    EXPECT_EQ(run("Question", "", c.enterResult, c.buttons, 0, std::move(c.steps), c.flags), c.result)
+        << c.buttons << " enter " << c.enterResult << " flags " << c.flags;
   }
 }
 

@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 using kestrune::test::garbageBytes;
 using kestrune::test::cells;
+using kestrune::test::deleteQuestion;
 using kestrune::test::promptExpects;
 using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
@@ -189,7 +190,7 @@ TEST_F(QwkLoad, ZipAndLhaPacketsLandInTheMessageBaseAsTheyAre) {
                              {"280", zip ? "C:\\MYBBS.QWK" : "C:\\MYBBS.LZH"}};
     for (const auto& row : rows) script += std::string("expect 160 ") + row[0] + " Block1 " + cells(row[1], 50) + "\n";
     script += "key Q\n";
-    script += promptExpects({"Do you want to delete the current packet?"});
+    script += deleteQuestion(zip ? "C:\\MYBBS.QWK" : "C:\\MYBBS.LZH");
     script += "key N\n";
     const ReaderRun run = runReader(home, "", script);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -350,6 +351,22 @@ TEST_F(QwkLoad, HostileEntryNamesStayInTheTemporaryDirectory) {
   }
 }
 
+// The question names the file Yes deletes, as the System screen shows it,
+// and Escape answers No: the load goes on and the first packet stays.
+TEST_F(QwkLoad, TheDeleteQuestionNamesThePacketAndEscapeAnswersNo) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "FIRST.QWK");
+  pack(files, lhaCommand(files), "SECOND.LZH");
+  const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                             "expect 160 280 Block1 " + cells("C:\\FIRST.QWK", 50) + "\n" + loadScript("SECOND.LZH") +
+                             deleteQuestion("C:\\FIRST.QWK") + "key Escape\n" +
+                             "expect-title Kestrune Reader - Message Viewer\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(home / "FIRST.QWK"));
+  EXPECT_EQ(readSystemDat(work("SYSTEM.DAT")).strings.back(), "C:\\SECOND.LZH");
+}
+
 TEST_F(QwkLoad, YesDeletesThePacketFileAndItsMessagesNoKeepsBoth) {
   const Files files = testPacket();
   pack(files, zipCommand(files), "FIRST.QWK");
@@ -357,10 +374,10 @@ TEST_F(QwkLoad, YesDeletesThePacketFileAndItsMessagesNoKeepsBoth) {
   // Loading the second asks about the first: Enter answers No, which keeps
   // it. Quitting asks about the second: Yes deletes it and empties the work
   // directory.
-  const std::string ask = promptExpects({"Do you want to delete the current packet?"});
   const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
-                             loadScript("SECOND.LZH") + ask + "key Enter\n" +
-                             "expect-title Kestrune Reader - Message Viewer\nkey Q\n" + ask + "key Y\n";
+                             loadScript("SECOND.LZH") + deleteQuestion("C:\\FIRST.QWK") + "key Enter\n" +
+                             "expect-title Kestrune Reader - Message Viewer\nkey Q\n" +
+                             deleteQuestion("C:\\SECOND.LZH") + "key Y\n";
   const ReaderRun run = runReader(home, "", script);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(home / "FIRST.QWK"));
@@ -378,7 +395,7 @@ TEST_F(QwkLoad, AnArchiveWithoutTheFilesLeavesTheLoadedPacket) {
   const std::string whole = kestrune::storedZipArchive(stored);
   hostWrite(home / "CUT.QWK", whole.substr(0, whole.find("MESSAGES.DAT") + 200));
   // The second run starts with GOOD.QWK loaded by the first.
-  std::string script = loadScript("CUT.QWK") + promptExpects({"Do you want to delete the current packet?"}) +
+  std::string script = loadScript("CUT.QWK") + deleteQuestion() +
                        "key N\n" + promptExpects({"Decompression was unsuccessful!"}) + "key Enter\n" +
                        "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
                        "expect 160 160 Block1 " + cells("Kestrune Test BBS", 50) + "\n" +

@@ -273,7 +273,7 @@ class QwkReplyRun : public ::testing::Test {
 
   static inline const std::string kLoadSample = "key L\ntype SAMPLE.QWK\nkey Enter\n";
   static inline const std::string kQuitKeeping =
-      "key Q\n" + promptExpects({"Do you want to delete the current packet?"}) + "key N\n";
+      "key Q\n" + deleteQuestion("C:\\SAMPLE.QWK") + "key N\n";
   static inline const std::string kNewReply =
       "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"
       "type Thanks for the welcome.\nclick 520 75\nexpect-title Kestrune Reader - Reply Menu\n";
@@ -367,7 +367,7 @@ TEST_F(QwkReplyRun, AReplyPacketOfAnotherKnownSystemRestoresItAndListsItsReplies
                                             "In chat\r\r" + kTear, 0) +
                layoutBlocks(' ', 0, "01-01-24", "12:00", "ANN", "TESS", "Main reply", "In main\r\r" + kTear, 1));
   const ReaderRun r =
-      run(loadScript("MYBBS.REP") + promptExpects({"Do you want to delete the current packet?"}) + "key Y\n" +
+      run(loadScript("MYBBS.REP") + deleteQuestion() + "key Y\n" +
           "expect-title Kestrune Reader - Reply Menu\n" + "expect 80 35 Block2Inverse " +
           cells(pad("ANN", 29) + " Main reply", 60) + "\n" + "expect 80 51 Block1 " +
           cells(pad("JOE", 29) + " Chat reply", 60) + "\nkey Q\n");
@@ -438,7 +438,7 @@ TEST_F(QwkReplyRun, WithoutAnArchiverTheRepliesAreSaidToBeUnsentAndKept) {
 
   // Load Anyway is the user's choice to let them go.
   const ReaderRun anyway = run(kLoadSample + locate + promptExpects(unsent) + "key L\n" +
-                               promptExpects({"Do you want to delete the current packet?"}) + "key N\n" +
+                               deleteQuestion() + "key N\n" +
                                "expect-title Kestrune Reader - Message Viewer\n");
   ASSERT_EQ(anyway.status, 0) << anyway.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));
@@ -507,7 +507,7 @@ TEST_F(QwkReplyRun, ClosingTheWindowAtAQuestionOfLeavingConfirmsNothing) {
     std::string script;  // up to the question the window closes at
   } cases[] = {
       {"quitting, at the delete question", false,
-       "key Q\n" + promptExpects({"Do you want to delete the current packet?"})},
+       "key Q\n" + deleteQuestion()},
       {"loading, at the failed packing", true, kLoadSample + compressionFailed},
       {"loading, at Cancel or Load Anyway", true,
        kLoadSample + compressionFailed + "key Enter\n" +
@@ -539,7 +539,7 @@ TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
                 .status,
             0);
   const ReaderRun r = run(loadScript("SAMPLE.LZH") + "expect-title Kestrune Reader - Message Viewer\n" + kNewReply +
-                          kQuitKeeping);
+                          "key Q\n" + deleteQuestion("C:\\SAMPLE.LZH") + "key N\n");
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string rep = readHostFile(home_ / "KSAMPLE.REP");
   ASSERT_GT(rep.size(), 7u);

@@ -155,6 +155,12 @@ inline std::string promptExpects(const std::vector<std::string>& lines) {
   return script;
 }
 
+// The question that leaving a packet asks, on the line under it what Yes
+// deletes (empty: not looked at).
+inline std::string deleteQuestion(const std::string& what = "") {
+  return promptExpects({"Do you want to delete the current packet?", what});
+}
+
 // The prompt of replies that quitting leaves unsent, for the reply packet at
 // packetPath, and the Enter that answers it.
 inline std::string unsentOnQuit(const std::string& packetPath) {

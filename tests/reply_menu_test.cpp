@@ -213,6 +213,22 @@ TEST_F(ReplyMenuRun, AMergedFileIsCutAt40000BytesWithTheMessage) {
   EXPECT_EQ(stored[0].text.size(), 40000u);
 }
 
+// Merge reads a file, so a name that finds none is said and the selector
+// stays; Export writes one, so a new name is taken.
+TEST_F(ReplyMenuRun, MergeWantsAFileThatIsThereWhileExportTakesANewName) {
+  const ReaderRun result =
+      run("key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\ntype Hello\n"
+          "click 520 15\nexpect 255 54 UpButtonText Locate Text File\ntype NOSUCH.TXT\nkey Enter\n" +
+          promptExpects({"File not found:", "NOSUCH.TXT"}) +
+          "key Enter\nexpect 255 54 UpButtonText Locate Text File\nkey Escape\nexpect 357 108 Block2Inverse \\x20\n"
+          "click 410 362\nexpect-title Kestrune Reader - Reply Editor\n"
+          "click 520 45\nexpect 263 54 UpButtonText Save Text File\ntype NEW.TXT\nkey Enter\n"
+          "expect-title Kestrune Reader - Reply Editor\nclick 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "NEW.TXT").substr(0, 7), "Hello\r\n");
+  EXPECT_FALSE(fs::exists(home_ / "NOSUCH.TXT"));
+}
+
 TEST_F(ReplyMenuRun, AFailedSaveIsSaidAndTheReplyGoesBackToTheEditor) {
   // A directory where REPLY.DAT would go: the save cannot put the file in place.
   fs::create_directories(home_ / "WORK" / "REPLY.DAT");

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using kestrune::test::binary;
 using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
+using kestrune::test::deleteQuestion;
 using kestrune::test::promptExpects;
 using kestrune::test::ReaderRun;
 using kestrune::test::rnews;
@@ -175,7 +176,7 @@ TEST_F(SoupLoad, APlainDirectoryOfIndexOnlyAreasLoadsAndEarlierAreasAreRemembere
   hostWrite(dir / "AREAS", "0000009\tnews.new\tic\n");
   hostWrite(dir / "0000009.IDX", "1\tNew one\tHal\t2 Mar 24 07:00\t\t\t\t\tref\n");
   const ReaderRun run = runReader(home, "", "key S\n" + loadScript("AREAS") +
-                                   promptExpects({"Do you want to delete the current packet?"}) + "key N\nexpect-title Kestrune Reader - Message Viewer\n");
+                                   deleteQuestion("C:\\NEWS.ZIP") + "key N\nexpect-title Kestrune Reader - Message Viewer\n");
   ASSERT_EQ(run.status, 0) << run.output;
 
   const System system = readSystem(work("SYSTEM.DAT"));
@@ -224,8 +225,8 @@ TEST_F(SoupLoad, LeavingWithRepliesWritesRepliesZipFirst) {
   ASSERT_EQ(runReader(home, "", testPacketScript("NEWS.ZIP") + "key S\n").status, 0);
   const std::string replies = kestrune::test::replyImage("Ann", "Me", "Re: News one", "Thanks\r");
   hostWrite(home / "WORK" / "REPLY.DAT", replies);
-  const std::string deleteQuestion = promptExpects({"Do you want to delete the current packet?"});
-  ReaderRun run = runReader(home, "", "key Q\n" + deleteQuestion + "key N\n");
+  const std::string question = deleteQuestion("C:\\NEWS.ZIP");
+  ReaderRun run = runReader(home, "", "key Q\n" + question + "key N\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(work("REPLY.DAT"), replies);
   EXPECT_TRUE(fs::exists(home / "NEWS.ZIP"));
@@ -233,7 +234,7 @@ TEST_F(SoupLoad, LeavingWithRepliesWritesRepliesZipFirst) {
   EXPECT_EQ(kestrune::test::runCommand(listed).output, "R0000001\tnews\tBn\r\n");
 
   fs::remove(home / "REPLIES.ZIP");
-  run = runReader(home, "", loadScript("SAMPLE.QWK") + deleteQuestion +
+  run = runReader(home, "", loadScript("SAMPLE.QWK") + question +
                                 "key N\nexpect-title Kestrune Reader - Message Viewer\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(kestrune::test::runCommand(listed).output, "R0000001\tnews\tBn\r\n");
@@ -243,9 +244,10 @@ TEST_F(SoupLoad, LeavingWithRepliesWritesRepliesZipFirst) {
 TEST_F(SoupLoad, APlainDirectoryWithoutAreasIsNoPacketWhateverTheLastOneLeft) {
   hostWrite(home / "AREAS", "0000001\tcomp.misc\tBn\n");
   hostWrite(home / "0000001.MSG", binary("From: ann@example.org\nNewsgroups: comp.misc\nSubject: Old\n\nold\n"));
-  const std::string deleteQuestion = promptExpects({"Do you want to delete the current packet?"});
+  // Yes would delete the packet's files in its directory, not the directory.
+  const std::string plainPacketQuestion = deleteQuestion("AREAS and its message files in C:\\");
   ASSERT_EQ(runReader(home, "", loadScript("AREAS") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" +
-                                    deleteQuestion + "key N\n")
+                                    plainPacketQuestion + "key N\n")
                 .status,
             0);
   const std::string system = work("SYSTEM.DAT"), messages = work("0.DAT");
@@ -254,7 +256,7 @@ TEST_F(SoupLoad, APlainDirectoryWithoutAreasIsNoPacketWhateverTheLastOneLeft) {
   // lying where it was unpacked, must not pass for this one.
   hostWrite(home / "OTHER" / "X.MSG", binary("From: bob@example.org\nNewsgroups: comp.misc\nSubject: New\n\nnew\n"));
   kestrune::test::setOptionField(home, 5, "C:\\OTHER\\");  // the packet directory
-  const ReaderRun run = runReader(home, "", loadScript("X.MSG") + deleteQuestion + "key N\n" +
+  const ReaderRun run = runReader(home, "", loadScript("X.MSG") + plainPacketQuestion + "key N\n" +
                                                 promptExpects({"Decompression was unsuccessful!"}) +
                                                 "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
   ASSERT_EQ(run.status, 0) << run.output;

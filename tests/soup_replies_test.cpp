@@ -26,6 +26,7 @@ using kestrune::test::hostRead;
 using kestrune::test::hostWrite;
 using kestrune::test::ParsedReply;
 using kestrune::test::parseReplies;
+using kestrune::test::deleteQuestion;
 using kestrune::test::promptExpects;
 using kestrune::test::leftOutOnLoadQuestion;
 using kestrune::test::unpackLha;
@@ -98,7 +99,7 @@ const std::string kNewsReply = binary(
 const std::string kReplies = "R0000001\tmail\tbn\r\nR0000002\tnews\tBn\r\n";
 const std::string kCommands = "sendme\talt.summary\t<ref@x.org>\tpart two\n";
 
-const std::string kDeleteQuestion = promptExpects({"Do you want to delete the current packet?"});
+const std::string kDeleteQuestion = deleteQuestion();
 const std::string kUnsent = kestrune::test::leftOutPrompt({"Zed (Lost)"});
 
 class SoupReplies : public kestrune::test::PacketLoadTest {

@@ -53,45 +53,57 @@ QwkMessageFields message(int number, std::uint16_t conference, const char* date,
 
 std::vector<QwkMessageFields> sampleMessages() {
   std::vector<QwkMessageFields> all;
-  all.push_back(message(1, 0, "12-01-24", "09:00", kUser, kSysop, "Welcome to Kestrune Reader",
-                        {"Welcome! This is a sample packet, made by Kestrune Reader itself, so",
-                         "that you can try the reader before your own board sends a packet.", "",
-                         "A packet is the mail a bulletin board or a mail service hands you",
-                         "in one file. Load one on the System screen with \"Load Packet\";",
-                         "its conferences and messages then appear here, in the Message",
-                         "screen. Write answers on the Reply screen: the reader packs them",
-                         "into a reply packet for you to upload on your next call.", "",
-                         "The menu bar at the bottom of every screen leads to the others,",
-                         "each with the first letter of its name. F1 opens the help.", "",
-                         "Look around: the other conferences of this packet hold a thread,",
-                         "some colour, and there is a private message for you as well.", "", "Enjoy!"}));
-  all.push_back(message(2, 0, "12-02-24", "10:15", "All", "Ada Reader", "Reading offline",
+  all.push_back(message(1, 0, "12-02-24", "10:15", "All", "Ada Reader", "Reading offline",
                         {"Does anyone else read all their mail offline?",
                          "I download a packet in the morning and answer at lunch."}));
-  all.push_back(message(3, 0, "12-02-24", "11:40", "Ada Reader", "Ben Caller", "Re: Reading offline",
+  all.push_back(message(2, 0, "12-02-24", "11:40", "Ada Reader", "Ben Caller", "Re: Reading offline",
                         {" > I download a packet in the morning and answer at lunch.", "",
                          "Same here. The phone bill thanks me."}));
-  all.push_back(message(4, 0, "12-03-24", "08:05", "Ben Caller", "Ada Reader", "Re: Re: Reading offline",
+  all.push_back(message(3, 0, "12-03-24", "08:05", "Ben Caller", "Ada Reader", "Re: Re: Reading offline",
                         {"Ha! And nobody sees how long I take to write an answer."}));
-  all.push_back(message(5, 1, "12-01-24", "09:30", "All", kSysop, "Loading your own packets",
+  all.push_back(message(4, 1, "12-01-24", "09:30", "All", kSysop, "Loading your own packets",
                         {"Your board's offline door (QWK door, mail door) makes a packet such",
                          "as MYBBS.QWK. Put it anywhere the reader can see (drive D: is your",
                          "home directory) and choose it with \"Load Packet\".", "",
                          "The reader keeps the packet's messages in its work directory until",
                          "you load the next one. It asks whether to delete the packet file",
                          "when you load another packet or quit."}));
-  all.push_back(message(6, 2, "12-01-24", "09:45", "All", kSysop, "ANSI colour",
+  all.push_back(message(5, 2, "12-01-24", "09:45", "All", kSysop, "ANSI colour",
                         {"\x1b[1;33mYellow\x1b[0m, \x1b[1;32mgreen\x1b[0m and \x1b[1;36mcyan\x1b[0m: boards "
                          "colour their",
                          "messages with ANSI escape sequences."}));
-  all.push_back(message(7, 2, "12-01-24", "09:50", "All", kSysop, "PCBoard colour",
-                        {"@X0EYellow@X07, @X0Agreen@X07 and @X0Bcyan@X07: PCBoard boards use @@X codes."}));
+  all.push_back(message(6, 2, "12-01-24", "09:50", "All", kSysop, "PCBoard colour",
+                        {"@X0EYellow@X07, @X0Agreen@X07 and @X0Bcyan@X07: PCBoard boards use @X codes."}));
   QwkMessageFields privateNote =
-      message(8, 3, "12-01-24", "10:00", kUser, kSysop, "Just for you",
+      message(7, 3, "12-01-24", "10:00", kUser, kSysop, "Just for you",
               {"This message is private: only you (and the sysop) can read it on the", "board."});
   privateNote.status = '*';
   all.push_back(privateNote);
   return all;
+}
+
+// The board's welcome screen is the reader's welcome: the importer files it
+// as the first bulletin, and the bulletins are the area a load opens on.
+std::string welcomeScreen() {
+  // The help viewer is not in the program yet, so F1 does nothing: once it
+  // is, the paragraph about the menu bar can say that F1 opens the help.
+  return lines({"Welcome to Kestrune Reader, and to the Kestrune Sample BBS!", "",
+                "This is a sample packet, made by the reader itself, so that you can",
+                "try it before your own board sends one. What you read now is the",
+                "board's welcome screen: boards send one with their news, and the",
+                "reader files both in the BULLETINS area.", "",
+                "A packet is the mail a bulletin board or a mail service hands you",
+                "in one file. Load one on the System screen with \"Load Packet\";",
+                "its conferences and messages then appear here, in the Message",
+                "screen. Write answers on the Reply screen: the reader packs them",
+                "into a reply packet for you to upload on your next call.", "",
+                "Right and Left go from message to message; Ctrl+Down lists the",
+                "conferences, Ctrl+Up the messages of this one. The menu bar at the",
+                "bottom of every screen leads to the others, each with the first",
+                "letter of its name.", "",
+                "Look around: the other conferences hold a thread, some colour and",
+                "a private message for you. Enjoy!"},
+               "\r\n");
 }
 
 std::string messagesDat() {
@@ -138,10 +150,7 @@ std::vector<std::pair<std::string, std::string>> samplePacketFiles() {
       {"CONTROL.DAT", controlDat()},
       {"DOOR.ID", doorId()},
       {"MESSAGES.DAT", messagesDat()},
-      {"HELLO", lines({"Welcome to the Kestrune Sample BBS!", "",
-                       "This is the board's welcome screen. Boards send it along with the",
-                       "messages; the reader shows it in the BULLETINS area."},
-                      "\r\n")},
+      {"HELLO", welcomeScreen()},
       {"NEWS", lines({"System news: the sample board never goes down, because it is not", "really there."}, "\r\n")},
       {"BLT-1.1", lines({"Conference bulletin 1 of Reader Help: every conference can have its",
                          "own bulletins, named BLT-conference.number in the packet."},

@@ -1,7 +1,7 @@
 // A small QWK packet of the reader's own, for a first look before any board
-// has sent one: a welcome message that explains the reader, a few
-// conferences, a thread, ANSI and PCBoard colour, bulletins and a private
-// message to the user.
+// has sent one: a welcome screen that explains the reader and is the first
+// thing a load shows, a few conferences, a thread, ANSI and PCBoard colour,
+// bulletins and a private message to the user.
 #pragma once
 
 #include <string>
