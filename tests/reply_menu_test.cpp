@@ -223,7 +223,8 @@ TEST_F(ReplyMenuRun, MergeWantsAFileThatIsThereWhileExportTakesANewName) {
           "key Enter\nexpect 255 54 UpButtonText Locate Text File\nkey Escape\nexpect 357 108 Block2Inverse \\x20\n"
           "click 410 362\nexpect-title Kestrune Reader - Reply Editor\n"
           "click 520 45\nexpect 263 54 UpButtonText Save Text File\ntype NEW.TXT\nkey Enter\n"
-          "expect-title Kestrune Reader - Reply Editor\nclick 600 75\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+          "expect-title Kestrune Reader - Reply Editor\nclick 600 75\n" + kAbandonQuestion +
+          "key y\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(readHostFile(home_ / "NEW.TXT").substr(0, 7), "Hello\r\n");
   EXPECT_FALSE(fs::exists(home_ / "NOSUCH.TXT"));
