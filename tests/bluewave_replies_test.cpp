@@ -576,24 +576,34 @@ TEST_F(BluewaveReplyRun, AnIdentifierThatIsNoPlainNameNamesItsFilesAsItsSystemCo
   zip(files, "WAVE.ZIP");
   ASSERT_EQ(run(loadScript("WAVE.ZIP") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
   hostWrite(home / "WORK" / "REPLY.DAT", datedReplyImage(0, 1, 1999, 3, 24, 14, 5, "Ada", "Tess", "Hi", "Hi\r"));
-  ASSERT_EQ(run(kQuitKeeping).status, 0);
   std::string copy;
   for (const std::string& name : hostFileNames(home / "WORK" / "SYSTEMS"))
     if (name[0] == '~') copy = name.substr(0, name.find('.'));
   ASSERT_EQ(copy.size(), 8u);
   const std::string packet = copy + ".NEW";
+  // Each time the packet is made the user is told why it does not carry
+  // the identifier.
+  const std::string named = promptExpects({"Reply packet written to", "C:\\" + packet, "",
+                                           "The identifier MY.BBS is no DOS file name:",
+                                           "the packet is named like the system's copy."}) +
+                            "key Enter\n";
+  const ReaderRun quit = run("key Q\n" + named + kQuitKeeping.substr(6));
+  ASSERT_EQ(quit.status, 0) << quit.output;
   EXPECT_EQ(entries(packet), "0.TXT\n" + copy + ".UPI\n" + copy + ".UPL\n");
   // Back into the same system, then from another one.
   fs::remove(home / "WORK" / "REPLY.DAT");
-  ASSERT_EQ(run(loadScript(packet) + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping).status, 0);
+  ASSERT_EQ(run(loadScript(packet) + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" + named +
+                kQuitKeeping.substr(6))
+                .status,
+            0);
   EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
   fs::remove(home / "WORK" / "REPLY.DAT");
   ASSERT_EQ(run(loadScript("SAMPLE.QWK") + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Message Viewer\n" +
                 kQuitKeeping)
                 .status,
             0);
-  const ReaderRun r =
-      run(loadScript(packet) + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+  const ReaderRun r = run(loadScript(packet) + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+                          named + kQuitKeeping.substr(6));
   ASSERT_EQ(r.status, 0) << r.output;
   const workfiles::SystemDat system = workfiles::readSystemDat(work("SYSTEM.DAT"));
   ASSERT_FALSE(system.strings.empty());

@@ -180,4 +180,18 @@ inline std::string leftOutOnLoadQuestion() {
                         "Loading another packet deletes them unsent."});
 }
 
+// The prompt of a loaded reply packet some of whose replies were in the
+// reply store already, and its Enter.
+inline std::string alreadyStoredPrompt(const std::string& fileName, int added, int already) {
+  return promptExpects({"Of the replies in " + fileName, std::to_string(added) + " were new and were added;",
+                        std::to_string(already) + " were in the reply store already", "and were not added again."}) +
+         "key Enter\n";
+}
+
+// The box that names where a reply packet went.
+inline std::string writtenStatus(const std::string& path) {
+  return "expect " + std::to_string(320 - 4 * static_cast<int>(path.size())) + " 225 Shadow2 " +
+         cells(path, path.size()) + "\n";
+}
+
 }  // namespace kestrune::test

@@ -30,6 +30,7 @@ using kestrune::test::promptExpects;
 using kestrune::test::leftOutOnLoadQuestion;
 using kestrune::test::unpackLha;
 using kestrune::test::unsentOnQuit;
+using kestrune::test::alreadyStoredPrompt;
 using kestrune::test::zipEntry;
 using kestrune::test::zipEntryNames;
 using kestrune::test::ReaderRun;
@@ -231,9 +232,13 @@ TEST_F(SoupReplies, TheReplyArchiveLoadsBackWithTheSameTexts) {
   EXPECT_TRUE(fs::exists(home / "WORK" / "0.DAT"));
   EXPECT_EQ(hostRead(home / "WORK" / "SYSTEMS" / "SOUP.DAT"), work("SYSTEM.DAT"));
 
-  // Loaded once more, every reply is there twice.
-  ASSERT_EQ(run(loadScript("REPLIES.ZIP") + "expect-title Kestrune Reader - Reply Menu\n").status, 0);
-  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 4u);
+  // Loaded once more, no reply is stored twice, and the user is told.
+  const std::string once = work("REPLY.DAT");
+  ASSERT_EQ(run(loadScript("REPLIES.ZIP") + alreadyStoredPrompt("REPLIES.ZIP", 0, 2) +
+                "expect-title Kestrune Reader - Reply Menu\n")
+                .status,
+            0);
+  EXPECT_EQ(work("REPLY.DAT"), once);
 }
 
 TEST_F(SoupReplies, APlainDirectoryPacketGetsItsReplyFilesBesideIt) {
