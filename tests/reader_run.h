@@ -84,7 +84,7 @@ inline std::string zipEntryNames(const fs::path& archive) {
   return runCommand("unzip -Z1 '" + archive.string() + "' | sort").output;
 }
 inline std::string zipEntry(const fs::path& archive, const std::string& name) {
-  return runCommand("unzip -p '" + archive.string() + "' " + name).output;
+  return runCommand("unzip -p '" + archive.string() + "' '" + name + "'").output;
 }
 inline int unpackLha(const fs::path& archive, const fs::path& out) {
   fs::create_directories(out);

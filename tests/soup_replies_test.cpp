@@ -31,6 +31,7 @@ using kestrune::test::leftOutOnLoadQuestion;
 using kestrune::test::unpackLha;
 using kestrune::test::unsentOnQuit;
 using kestrune::test::alreadyStoredPrompt;
+using kestrune::test::writtenStatus;
 using kestrune::test::zipEntry;
 using kestrune::test::zipEntryNames;
 using kestrune::test::ReaderRun;
@@ -207,7 +208,8 @@ TEST_F(SoupReplies, LeavingWritesRepliesMessageFilesAndCommandsByteForByte) {
 TEST_F(SoupReplies, TheReplyArchiveLoadsBackWithTheSameTexts) {
   loadTestPacket();
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
-  ASSERT_EQ(run("key Q\n" + kUnsent + kDeleteQuestion + "key N\n").status, 0);
+  // The user is shown where the packet went.
+  ASSERT_EQ(run("key Q\n" + kUnsent + writtenStatus("C:\\REPLIES.ZIP") + kDeleteQuestion + "key N\n").status, 0);
   fs::remove(home / "WORK" / "REPLY.DAT");
 
   const ReaderRun r = run(loadScript("REPLIES.ZIP") + "expect-title Kestrune Reader - Reply Menu\n");
@@ -245,8 +247,9 @@ TEST_F(SoupReplies, APlainDirectoryPacketGetsItsReplyFilesBesideIt) {
   for (const auto& [name, bytes] : testPacket()) hostWrite(home / name, bytes);
   ASSERT_EQ(run(loadScript("AREAS") + "expect-title Kestrune Reader - Message Viewer\nkey Space\n").status, 0);
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
-  // Yes deletes the packet's own files; the reply files stay for the upload.
-  const ReaderRun r = run("key Q\n" + kUnsent + kDeleteQuestion + "key Y\n");
+  // Yes deletes the packet's own files; the reply files stay for the
+  // upload, in the directory the user is shown.
+  const ReaderRun r = run("key Q\n" + kUnsent + writtenStatus("C:\\") + kDeleteQuestion + "key Y\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(hostRead(home / "REPLIES"), kReplies);
   EXPECT_EQ(hostRead(home / "R0000001.MSG"), kMailReply);
