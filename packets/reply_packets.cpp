@@ -10,8 +10,8 @@
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/memblock.h"
-#include "screen/text.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {
@@ -44,16 +44,25 @@ std::string currentLines() {
   return text;
 }
 
+// The fields as the store keeps them, in the packet's form.
+ReadReplyHeader comparedForm(const ReadReplyHeader& header, PacketFieldsForm form) {
+  ReadReplyHeader cut = header;
+  cut.to = cut.to.substr(0, static_cast<std::size_t>(kMaxReplyString));
+  cut.subject = cut.subject.substr(0, static_cast<std::size_t>(kMaxReplyString));
+  return form(cut);
+}
+
 // A stored reply equal to the one read: the same area, recipient and
-// subject as the packet would carry them, and the same lines. Only records
-// whose header fields agree are loaded to compare their texts.
+// subject in the packet's form, and the same lines. Only records whose
+// header fields agree are loaded to compare their texts.
 bool alreadyStored(const ReadReplyHeader& header, const std::string& lines, PacketFieldsForm form) {
   const std::int32_t area = header.areaNumber & 0xFFFF;
+  const ReadReplyHeader read = comparedForm(header, form);
   for (std::int32_t i = 0; i < replyStore.count; ++i) {
     const std::int32_t at = replyStore.offsets[static_cast<std::size_t>(i)];
     if (readWord(replyStore.data, at + kReplyAreaOffset) != area) continue;
-    const ReadReplyHeader stored = form({replyTo(i), "", replySubject(i), false, area});
-    if (stored.to != header.to || stored.subject != header.subject) continue;
+    const ReadReplyHeader stored = comparedForm({replyTo(i), "", replySubject(i), false, area}, form);
+    if (stored.to != read.to || stored.subject != read.subject) continue;
     if (loadReply(i) && currentLines() == lines) return true;
   }
   return false;
@@ -69,7 +78,7 @@ StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& tex
     ++repliesRead.alreadyStored;
     return StoredReply::AlreadyStored;
   }
-  // Comparing loaded other replies into the current one.
+  // The comparison loaded stored replies into the current one.
   setCurrentReply(header, text);
   if (saveReplyStore(ReplyAdd)) {
     ++repliesRead.added;

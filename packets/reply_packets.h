@@ -15,8 +15,9 @@ struct ReadReplyHeader {
   bool isPrivate = false;
   std::int32_t areaNumber = 0;
 };
-// The recipient and subject of a stored reply as a format's reply packet
-// brings them back (cut to its fields, upper-cased, cleaned).
+// The recipient and subject of a reply as a format's reply packet brings
+// them back (cut to its fields, upper-cased, cleaned); what it gives back
+// gives itself again.
 using PacketFieldsForm = ReadReplyHeader (*)(const ReadReplyHeader& stored);
 
 enum class StoredReply { Added, AlreadyStored, NotStored };

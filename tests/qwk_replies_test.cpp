@@ -662,7 +662,7 @@ TEST_F(QwkReplyRun, ARepliesConferenceOutsideTheBoardsIsLeftOutOfThePacketAndNam
 TEST_F(QwkReplyRun, AReplyPacketWithAnEmptyReplyFileHoldsNoReplies) {
   loadSample();
   hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
-  for (const std::string msg : {std::string(), pad("KSAMPLE", 128)}) {
+  for (const std::string& msg : {std::string(), pad("KSAMPLE", 128)}) {
     SCOPED_TRACE(msg.size());
     fs::remove(home_ / "KSAMPLE.REP");
     writeRep("KSAMPLE.REP", "KSAMPLE.MSG", msg);
