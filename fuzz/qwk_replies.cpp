@@ -1,6 +1,7 @@
 // A QWK reply file of arbitrary bytes read into the reply store: never a
 // read outside the file or the text buffer, never a loop, every reply found
-// stored whole, and block counts of any value passed in bounded steps.
+// stored whole once (one equal to an earlier one counted as already stored),
+// and block counts of any value passed in bounded steps.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/qwk/qwk_replies.h"
+#include "packets/reply_packets.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
@@ -31,8 +33,13 @@ const char* readBack(const std::uint8_t* data, std::size_t size) {
   platform::removeFile(replyFilePath());
   const std::string file = temporaryDirectory + "FUZZ.MSG";
   if (!writeWholeFile(file, std::string_view(reinterpret_cast<const char*>(data), size))) return "FUZZ.MSG not written";
+  repliesRead = {};
   const std::int32_t stored = readQwkReplies(file);
-  if (stored != static_cast<std::int32_t>(replies.size()) || replyStore.count != stored) return "replies lost or doubled";
+  // A reply equal to one stored before it is not stored again.
+  if (stored != repliesRead.added || stored + repliesRead.alreadyStored != static_cast<std::int32_t>(replies.size()) ||
+      replyStore.count != stored) {
+    return "replies lost or doubled";
+  }
   for (std::int32_t i = 0; i < replyStore.count; ++i) {
     if (!loadReply(i)) return "a stored reply that does not load";
     if (currentReply.textLength < 0 || currentReply.textLength > kReplyTextSize) return "text outside the buffer";

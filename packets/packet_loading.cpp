@@ -35,11 +35,11 @@ struct KindTest {
 constexpr KindTest kKindTests[] = {
     {true, "CONTROL.DAT", KindControlDat}, {true, "MESSAGES.DAT", KindMessagesDat},
     {true, "AREAS", KindAreas},            {true, "REPLIES", KindReplies},
-    {false, ".MSG", KindMsg},              {false, "SUMMARY", KindSummary},
+    {true, "SUMMARY", KindSummary},        {false, ".MSG", KindMsg},
     {false, ".INF", KindInf},              {false, ".FTI", KindFti},
     {false, ".DAT", KindDat},              {false, ".MIX", KindMix},
     {false, ".UPL", KindUpl},              {false, ".UPI", KindUpi},
-    {false, ".IDX", KindIdx},
+    {false, ".IDX", KindIdx},              {false, "SUMMARY", KindSummaryName},
 };
 
 using PacketHandler = void (*)(const std::string& directory, const std::string& fileName, int compression,
@@ -90,14 +90,19 @@ bool requiredFilesPresent(const MessagePacketFormat& format) {
 
 }  // namespace
 
-const DispatchRow kDispatchTable[7] = {
+const DispatchRow kDispatchTable[8] = {
     {KindSummary, 0, PacketSummaryFile},
     {KindControlDat | KindMessagesDat, 0, PacketQwkMessages},
     {KindAreas, KindMsg | KindIdx, PacketSoupMessages},
     {KindReplies | KindMsg, 0, PacketSoupReplies},
     {KindInf | KindFti | KindDat | KindMix, 0, PacketBluewaveMessages},
-    {KindMsg, 0, PacketQwkReplies},
+    // Only Bluewave reply packets hold an upload index; their texts may be
+    // named *.MSG, as other readers name them.
     {0, KindUpl | KindUpi, PacketBluewaveReplies},
+    {KindMsg, 0, PacketQwkReplies},
+    // A name like SUMMARY.TXT is a summary only when nothing else is: a
+    // message packet may carry such a file.
+    {KindSummaryName, 0, PacketSummaryFile},
 };
 
 const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"}, "Processing System Info...", importQwkPacket};

@@ -15,7 +15,7 @@ enum KindFlag {
   KindAreas = 4,          // equals AREAS
   KindReplies = 8,        // equals REPLIES
   KindMsg = 16,           // contains .MSG
-  KindSummary = 32,       // contains SUMMARY
+  KindSummary = 32,       // equals SUMMARY
   KindInf = 64,           // contains .INF
   KindFti = 128,          // contains .FTI
   KindDat = 256,          // contains .DAT
@@ -23,6 +23,7 @@ enum KindFlag {
   KindUpl = 1024,         // contains .UPL
   KindUpi = 2048,         // contains .UPI
   KindIdx = 4096,         // contains .IDX
+  KindSummaryName = 8192,  // contains SUMMARY, and no test above passes
 };
 
 // The kind bit of one upper-cased entry name: the first test it passes.
@@ -51,7 +52,7 @@ struct DispatchRow {
   int any;
   PacketType type;
 };
-extern const DispatchRow kDispatchTable[7];
+extern const DispatchRow kDispatchTable[8];
 // The first row that matches, or PacketUnknown.
 PacketType packetTypeOf(int flags);
 

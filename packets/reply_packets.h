@@ -15,10 +15,36 @@ struct ReadReplyHeader {
   bool isPrivate = false;
   std::int32_t areaNumber = 0;
 };
+// The recipient and subject of a reply as a format's reply packet brings
+// them back (cut to its fields, upper-cased, cleaned); what it gives back
+// gives itself again.
+using PacketFieldsForm = ReadReplyHeader (*)(const ReadReplyHeader& stored);
+
+enum class StoredReply { Added, AlreadyStored, NotStored };
 // Adds a reply read from a reply packet to the reply store (saving stamps
-// it with the current date and time); false when the store could not be
-// written (said).
-bool storeReadReply(const ReadReplyHeader& header, const std::string& text);
+// it with the current date and time), unless the store holds it already:
+// a reply of the same area whose recipient and subject, in the packet's
+// form, and whose text, line by line, are the same. NotStored when the
+// store could not be written (said). Counts the reply in repliesRead.
+StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& text, PacketFieldsForm form);
+
+// The replies the reply packet loaded last brought: added, and already in
+// the store; a loader starts it at zero.
+struct RepliesRead {
+  std::int32_t added = 0, alreadyStored = 0;
+  bool failed = false;
+};
+extern RepliesRead repliesRead;
+// Tells the user of a loaded reply packet that held no replies, or of the
+// replies in it that were in the store already; nothing when all were new
+// or the store failed (that was said).
+void sayRepliesRead(const std::string& fileName);
+
+// The box that tells where a reply packet went, for the user to upload it,
+// shown long enough to read. When the packet cannot carry the identifier
+// (packetId given and no DOS name) the user is told why it is named as it
+// is, and answers OK.
+void sayReplyPacketWritten(const std::string& path, const std::string& packetId);
 
 // The current reply as the user is told of it: "to (subject)".
 std::string leftOutLabel();

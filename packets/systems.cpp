@@ -172,6 +172,26 @@ std::string systemFileStem(const std::string& packetId) {
   return copy.substr(slash + 1, dot - slash - 1);
 }
 
+std::string replyPacketStem(const std::string& packetId) {
+  const std::string upper = upperText(packetId);
+  // validDosName refuses drives, separators, dots, wildcards, blanks and
+  // control characters: the name stays inside the reply packet path.
+  // Device names (CON, NUL) are ordinary files to the DOS layer.
+  if (!upper.empty() && upper.find('.') == std::string::npos && platform::dosnames::validDosName(upper, false))
+    return upper;
+  return systemFileStem(packetId);
+}
+
+std::string systemOfReplyStem(const std::string& stem) {
+  // The name of the copy (reply packets were once named so), or the
+  // identifier itself, whose copy may be filed under a hashed name.
+  if (const std::string id = systemOfFileStem(stem); !id.empty()) return id;
+  const std::string path = systemCopyPath(stem);
+  std::string id;
+  if (path.empty() || platform::fileLength(path) < 0 || !copyIdentifier(path, id) || id.empty()) return {};
+  return upperText(replyPacketStem(id)) == upperText(stem) ? id : std::string();
+}
+
 std::string systemOfFileStem(const std::string& stem) {
   std::string name;
   if (!platform::dosnames::validDosName(stem + kCopyExtension, false, &name)) return {};

@@ -50,6 +50,15 @@ std::string systemCopyPath(const std::string& packetId);
 // The base name (before ".DAT") of systemCopyPath(packetId): the stem every
 // file named after the packet identifier takes; "" when there is none.
 std::string systemFileStem(const std::string& packetId);
+// The base name of the files of a reply packet (ID.REP holding ID.MSG,
+// ID.NEW holding ID.UPL): the identifier itself, upper-cased, when it is a
+// DOS base name (the board looks for its own name), since those files live
+// outside the systems directory and take none of its names; otherwise
+// systemFileStem. "" without an identifier.
+std::string replyPacketStem(const std::string& packetId);
+// The packetId of the known system whose reply packet the stem names
+// (its replyPacketStem or its systemFileStem, case ignored); "" for none.
+std::string systemOfReplyStem(const std::string& stem);
 // The packetId of the copy whose file the stem names, when that copy's own
 // identifier gives that file (so a file name finds only its own system);
 // "" otherwise.

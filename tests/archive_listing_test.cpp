@@ -162,7 +162,8 @@ TEST(ArchiveListing, KindFlagsTakeTheFirstTestEachNamePasses) {
       {"MYBBS.INF", KindInf},          {"MYBBS.FTI", KindFti},            {"NEWFILES.DAT", KindDat},
       {"MYBBS.MIX", KindMix},          {"MYBBS.UPL", KindUpl},            {"MYBBS.UPI", KindUpi},
       {"0000001.IDX", KindIdx},        {"DOOR.ID", 0},                    {"SUMMARY.MSG", KindMsg},
-      {"XCONTROL.DAT", KindDat},       {"AREAS.BAK", 0},
+      {"XCONTROL.DAT", KindDat},       {"AREAS.BAK", 0},                  {"SUMMARY.TXT", KindSummaryName},
+      {"SUMMARY.DAT", KindDat},
   };
   for (const Case& c : cases) EXPECT_EQ(kindFlagOf(c.name), c.flag) << c.name;
   EXPECT_EQ(kindFlagsOf({"CONTROL.DAT", "MESSAGES.DAT", "NEWFILES.DAT"}), 1 | 2 | 256);
@@ -182,6 +183,15 @@ TEST(ArchiveListing, TheDispatchTableTakesTheFirstRowThatMatches) {
       {{"MYBBS.INF", "MYBBS.FTI", "MYBBS.MIX", "MYBBS.DAT"}, PacketBluewaveMessages},
       {{"MYBBS.INF", "MYBBS.FTI", "MYBBS.MIX"}, PacketUnknown},
       {{"MYBBS.MSG"}, PacketQwkReplies},
+      // An upload index is only in Bluewave reply packets, whatever the
+      // texts are named.
+      {{"BWHELD.UPL", "00000.MSG", "00001.MSG"}, PacketBluewaveReplies},
+      {{"00000.MSG", "MYBBS.UPI"}, PacketBluewaveReplies},
+      // A name holding SUMMARY is a summary file only when nothing else is.
+      {{"CONTROL.DAT", "MESSAGES.DAT", "SUMMARY.TXT"}, PacketQwkMessages},
+      {{"MYBBS.INF", "MYBBS.FTI", "MYBBS.MIX", "MYBBS.DAT", "SUMMARY.TXT"}, PacketBluewaveMessages},
+      {{"SUMMARY.TXT"}, PacketSummaryFile},
+      {{"SUMMARY.TXT", "README"}, PacketSummaryFile},
       {{"MYBBS.UPL"}, PacketBluewaveReplies},
       {{"MYBBS.UPI", "X.TXT"}, PacketBluewaveReplies},
       {{"CONTROL.DAT"}, PacketUnknown},

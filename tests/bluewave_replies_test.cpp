@@ -301,6 +301,24 @@ class BluewaveReplyRun : public PacketLoadTest {
     return run("key Q\n" + kUnwrittenPrompt + kQuitKeeping.substr(6));
   }
 
+  // In a home of its own, the test packet with the identifier id loaded and
+  // one reply written; the base name of its hashed system copy ("" when
+  // its copy has none).
+  std::string loadAsOnlyPacket(const std::string& id) {
+    fs::remove_all(home);
+    fs::create_directories(home);
+    bluewave::Files files = bluewave::testPacket();
+    files[0].second = bluewave::infFile(id, {}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}});
+    zip(files, "WAVE.ZIP");
+    const ReaderRun r = run(loadScript("WAVE.ZIP") + "expect-title Kestrune Reader - Message Viewer\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    hostWrite(home / "WORK" / "REPLY.DAT", datedReplyImage(0, 1, 1999, 3, 24, 14, 5, "Ada", "Tess", "Hi", "Hi\r"));
+    std::string copy;
+    for (const std::string& name : hostFileNames(home / "WORK" / "SYSTEMS"))
+      if (name[0] == '~') copy = name.substr(0, name.find('.'));
+    return copy;
+  }
+
   static inline const std::string kQuitKeeping =
       "key Q\n" + deleteQuestion() + "key N\n";
 };
@@ -569,34 +587,86 @@ TEST_F(BluewaveReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
 }
 
 TEST_F(BluewaveReplyRun, AnIdentifierThatIsNoPlainNameNamesItsFilesAsItsSystemCopy) {
-  fs::remove_all(home);
-  fs::create_directories(home);
-  bluewave::Files files = bluewave::testPacket();
-  files[0].second = bluewave::infFile("MY.BBS", {}, {{"1", "BETA_TAG", "beta"}, {"2", "alpha", "Alpha"}});
-  zip(files, "WAVE.ZIP");
-  ASSERT_EQ(run(loadScript("WAVE.ZIP") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
-  hostWrite(home / "WORK" / "REPLY.DAT", datedReplyImage(0, 1, 1999, 3, 24, 14, 5, "Ada", "Tess", "Hi", "Hi\r"));
-  ASSERT_EQ(run(kQuitKeeping).status, 0);
-  std::string copy;
-  for (const std::string& name : hostFileNames(home / "WORK" / "SYSTEMS"))
-    if (name[0] == '~') copy = name.substr(0, name.find('.'));
+  const std::string copy = loadAsOnlyPacket("MY.BBS");
   ASSERT_EQ(copy.size(), 8u);
   const std::string packet = copy + ".NEW";
+  // Each time the packet is made the user is told why it does not carry
+  // the identifier.
+  const std::string named = promptExpects({"Reply packet written to", "C:\\" + packet, "",
+                                           "The identifier MY.BBS is no DOS file name:",
+                                           "the packet is named like the system's copy."}) +
+                            "key Enter\n";
+  const ReaderRun quit = run("key Q\n" + named + kQuitKeeping.substr(6));
+  ASSERT_EQ(quit.status, 0) << quit.output;
   EXPECT_EQ(entries(packet), "0.TXT\n" + copy + ".UPI\n" + copy + ".UPL\n");
   // Back into the same system, then from another one.
   fs::remove(home / "WORK" / "REPLY.DAT");
-  ASSERT_EQ(run(loadScript(packet) + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping).status, 0);
+  ASSERT_EQ(run(loadScript(packet) + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" + named +
+                kQuitKeeping.substr(6))
+                .status,
+            0);
   EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
   fs::remove(home / "WORK" / "REPLY.DAT");
   ASSERT_EQ(run(loadScript("SAMPLE.QWK") + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Message Viewer\n" +
                 kQuitKeeping)
                 .status,
             0);
-  const ReaderRun r =
-      run(loadScript(packet) + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+  const ReaderRun r = run(loadScript(packet) + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+                          named + kQuitKeeping.substr(6));
   ASSERT_EQ(r.status, 0) << r.output;
   const workfiles::SystemDat system = workfiles::readSystemDat(work("SYSTEM.DAT"));
   ASSERT_FALSE(system.strings.empty());
   EXPECT_EQ(system.strings[0], "MY.BBS");
+  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
+}
+
+TEST_F(BluewaveReplyRun, AnIndexWithTextsNamedMsgIsABluewaveReplyPacket) {
+  // Other readers name the texts *.MSG and the index after themselves.
+  const std::string upl = uplHeaderOf("Tess") + uplRecordOf({"Tess", "Ann", "First", false, 0, "00000.MSG", "alpha"}) +
+                          uplRecordOf({"Tess", "Bob", "Second", true, 0, "00001.MSG", "BETA_TAG"});
+  zip({{"BWHELD.UPL", upl}, {"00000.MSG", "From the other reader\r\n"}, {"00001.MSG", "Private text\r\nSecond line\r\n"}},
+      "MYBBS.NEW");
+  const ReaderRun r = run(loadScript("MYBBS.NEW") + "expect-title Kestrune Reader - Reply Menu\n" +
+                          "expect 80 35 Block2Inverse " + cells(std::string("Ann") + std::string(26, ' ') + " First", 60) +
+                          "\nkey Q\n" + writtenStatus("C:\\MYBBS.NEW") + kQuitKeeping.substr(6));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(work("REPLY.DAT"),
+            datedReplyImage(0, 1, 2024, 6, 15, 10, 20, "Ann", "Tess", "First", "From the other reader") +
+                datedReplyImage(1, 0, 2024, 6, 15, 10, 20, "Bob", "Tess", "Second", "Private text\rSecond line"));
+  // The packet made on leaving carries both.
+  EXPECT_EQ(entries("MYBBS.NEW"), "0.TXT\n1.TXT\nMYBBS.UPI\nMYBBS.UPL\n");
+  EXPECT_EQ(entry("MYBBS.NEW", "1.TXT"), textFile("Private text\r\nSecond line\r\n\r"));
+}
+
+TEST_F(BluewaveReplyRun, ANewPacketLoadedOverItsOwnRepliesAddsNone) {
+  ASSERT_EQ(quitWithKnownReplies().status, 0);
+  const ReaderRun r = run(loadScript("MYBBS.NEW") + alreadyStoredPrompt("MYBBS.NEW", 0, 3) +
+                          "expect-title Kestrune Reader - Reply Menu\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+}
+
+TEST_F(BluewaveReplyRun, APacketIdentifierThatIsADosNameNamesItsReplyPacket) {
+  // FIND.DAT is the search results: the copy has a name of its own.
+  const std::string copy = loadAsOnlyPacket("FIND");
+  ASSERT_EQ(copy.size(), 8u);
+  EXPECT_EQ(workfiles::readSystemDat(readHostFile(home / "WORK" / "SYSTEMS" / (copy + ".DAT"))).strings[0], "FIND");
+  ASSERT_EQ(run("key Q\n" + writtenStatus("C:\\FIND.NEW") + kQuitKeeping.substr(6)).status, 0);
+  EXPECT_EQ(entries("FIND.NEW"), "0.TXT\nFIND.UPI\nFIND.UPL\n");
+  EXPECT_EQ(entry("FIND.NEW", "FIND.UPL"),
+            uplHeaderOf("Tess Reader") + uplRecordOf({"Tess", "Ada", "Hi", false, 922284300u, "0.TXT", "alpha"}));
+  // Back into the same system, then from another one.
+  fs::remove(home / "WORK" / "REPLY.DAT");
+  ASSERT_EQ(run(loadScript("FIND.NEW") + "expect-title Kestrune Reader - Reply Menu\n").status, 0);
+  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
+  fs::remove(home / "WORK" / "REPLY.DAT");
+  ASSERT_EQ(run(loadScript("SAMPLE.QWK") + kQuitKeeping.substr(6) + "expect-title Kestrune Reader - Message Viewer\n" +
+                "key S\n" + loadScript("FIND.NEW") + kQuitKeeping.substr(6) +
+                "expect-title Kestrune Reader - Reply Menu\n")
+                .status,
+            0);
+  const workfiles::SystemDat system = workfiles::readSystemDat(work("SYSTEM.DAT"));
+  ASSERT_FALSE(system.strings.empty());
+  EXPECT_EQ(system.strings[0], "FIND");
   EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
 }

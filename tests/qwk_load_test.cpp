@@ -249,6 +249,7 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     const char* what;
   } cases[] = {
       {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "SOUP summary files"},
+      {{{"SUMMARY.TXT", "s"}}, "SOUP summary files"},  // nothing else it could be
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,6 +265,16 @@ TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
     EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());
     fs::remove(home / "LATER.ZIP");
   }
+}
+
+TEST_F(QwkLoad, APacketCarryingASummaryTextLoadsAsItsKind) {
+  Files files = testPacket();
+  files.push_back({"SUMMARY.TXT", "What this packet holds\r\n"});
+  pack(files, zipCommand(files), "WITHSUM.QWK");
+  const ReaderRun run = runReader(home, "", loadScript("WITHSUM.QWK") + "expect-title Kestrune Reader - Message Viewer\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readSystemDat(hostRead(home / "WORK" / "SYSTEM.DAT")).strings[0], "MYBBS");
+  EXPECT_EQ(hostRead(home / "WORK" / "TEMP" / "SUMMARY.TXT"), "What this packet holds\r\n");
 }
 
 namespace {

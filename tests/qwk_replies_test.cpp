@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "packets/qwk/qwk_replies.h"
+#include "packets/qwk/sample_packet.h"
 #include "replies/reply_store.h"
 #include "tests/message_base_fixture.h"
 #include "tests/packet_load_fixture.h"
 #include "tests/packet_sandbox.h"
 #include "tests/reply_file.h"
+#include "tests/work_files.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -274,6 +276,8 @@ class QwkReplyRun : public ::testing::Test {
   static inline const std::string kLoadSample = "key L\ntype SAMPLE.QWK\nkey Enter\n";
   static inline const std::string kQuitKeeping =
       "key Q\n" + deleteQuestion("C:\\SAMPLE.QWK") + "key N\n";
+  // The No to the delete question, whichever packet it names.
+  static inline const std::string kKeepingAnyPacket = deleteQuestion() + "key N\n";
   static inline const std::string kNewReply =
       "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"
       "type Thanks for the welcome.\nclick 520 75\nexpect-title Kestrune Reader - Reply Menu\n";
@@ -571,4 +575,179 @@ TEST_F(QwkReplyRun, AReplyKeptByClosingTheWindowInTheEditorGoesOutWithTheNextQui
   const std::vector<ReadReply> read = readReplyFile(unpacked("KSAMPLE.REP", "KSAMPLE.MSG"), id);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].lines, (std::vector<std::string>{"Typed before the close.", "", kTear.substr(0, 25)}));
+}
+
+// ---- what a board takes back, and what loading back brings ------------------
+
+namespace {
+
+// The sample packet as a board of another identifier makes it.
+std::string boardPacket(const std::string& id) {
+  ArchiveFiles files = samplePacketFiles();
+  for (auto& [name, bytes] : files) {
+    if (name == "CONTROL.DAT") bytes.replace(bytes.find("00000,KSAMPLE"), 13, "00000," + id);
+  }
+  return storedZipArchive(files);
+}
+
+const std::string kStatusKSample = writtenStatus("C:\\KSAMPLE.REP");
+
+}  // namespace
+
+TEST_F(QwkReplyRun, ABoardWhoseIdentifierIsADosNameGetsItsReplyPacketUnderThatName) {
+  // Names the systems directory keeps for itself, a device name and signs
+  // DOS allows: the board looks for ID.REP holding ID.MSG, while the system
+  // copy takes a name of its own.
+  for (const std::string id : {"FIND", "OPTIONS", "CON", "B&B!#$"}) {
+    SCOPED_TRACE(id);
+    hostWrite(home_ / "BOARD.QWK", boardPacket(id));
+    ASSERT_EQ(run(loadScript("BOARD.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" + deleteQuestion("C:\\BOARD.QWK") + "key N\n").status, 0);
+    std::string copy;
+    for (const std::string& name : hostFileNames(home_ / "WORK" / "SYSTEMS"))
+      if (name[0] == '~') copy = name;
+    EXPECT_EQ(copy.size(), 12u);
+    EXPECT_FALSE(fs::exists(home_ / "WORK" / "SYSTEMS" / (id + ".DAT")) && id != "OPTIONS");
+
+    hostWrite(home_ / "WORK" / "REPLY.DAT", record(0, 1, 1999, 3, 24, 14, 5, "Ada", "Tess", "Hi", "Hi\r"));
+    const ReaderRun r = run("key Q\n" + writtenStatus("C:\\" + id + ".REP") + deleteQuestion("C:\\BOARD.QWK") + "key N\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(unpacked(id + ".REP", id + ".MSG"),
+              pad(id, 128) + layoutBlocks(' ', 1, "03-24-99", "14:05", "ADA", "TESS", "Hi", "Hi\r\r" + kTear, 0));
+    EXPECT_EQ(readHostFile(home_ / "WORK" / "SYSTEMS" / "OPTIONS.DAT").find("Kestrune Sample BBS"), std::string::npos);
+    EXPECT_EQ(workfiles::readSystemDat(readHostFile(home_ / "WORK" / "SYSTEMS" / copy)).strings[0], id);
+
+    // Loaded back, into the same system and from another one.
+    fs::remove(home_ / "WORK" / "REPLY.DAT");
+    const ReaderRun back = run(loadScript(id + ".REP") + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+                               writtenStatus("C:\\" + id + ".REP") + kKeepingAnyPacket);
+    ASSERT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
+    fs::remove(home_ / "WORK" / "REPLY.DAT");
+    const ReaderRun other = run(kLoadSample + kKeepingAnyPacket + "expect-title Kestrune Reader - Message Viewer\n" +
+                                "key S\n" + loadScript(id + ".REP") + kKeepingAnyPacket +
+                                "expect-title Kestrune Reader - Reply Menu\n");
+    ASSERT_EQ(other.status, 0) << other.output;
+    EXPECT_EQ(workfiles::readSystemDat(work("SYSTEM.DAT")).strings[0], id);
+    EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 1u);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+  }
+}
+
+TEST_F(QwkReplyRun, AnIdentifierThatIsNoDosNameNamesThePacketLikeItsCopyAndSaysSo) {
+  hostWrite(home_ / "BOARD.QWK", boardPacket("MY BBS"));
+  ASSERT_EQ(run(loadScript("BOARD.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" + deleteQuestion("C:\\BOARD.QWK") + "key N\n").status, 0);
+  std::string copy;
+  for (const std::string& name : hostFileNames(home_ / "WORK" / "SYSTEMS"))
+    if (name[0] == '~') copy = name.substr(0, name.find('.'));
+  ASSERT_EQ(copy.size(), 8u);
+  hostWrite(home_ / "WORK" / "REPLY.DAT", record(0, 1, 1999, 3, 24, 14, 5, "Ada", "Tess", "Hi", "Hi\r"));
+  const ReaderRun r = run("key Q\n" +
+                          promptExpects({"Reply packet written to", "C:\\" + copy + ".REP", "",
+                                         "The identifier MY BBS is no DOS file name:",
+                                         "the packet is named like the system's copy."}) +
+                          "key Enter\n" + kKeepingAnyPacket);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(unpacked(copy + ".REP", copy + ".MSG").substr(0, 128), pad("MY BBS", 128));
+}
+
+TEST_F(QwkReplyRun, WhereTheReplyPacketWentIsShownLongEnoughToRead) {
+  loadSample();
+  hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+  // The box stands about a second and a half of the clock before the
+  // delete question comes.
+  const ReaderRun r = run("key Q\n" + kStatusKSample + "wait 1000\n" + kStatusKSample + kQuitKeeping.substr(6));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(home_ / "KSAMPLE.REP"));
+}
+
+TEST_F(QwkReplyRun, ARepliesConferenceOutsideTheBoardsIsLeftOutOfThePacketAndNamed) {
+  loadSample();
+  // Read back from a packet with a conference no board numbers so: the
+  // reply keeps no area, and is never sent as conference 65535.
+  writeRep("KSAMPLE.REP", "KSAMPLE.MSG",
+           pad("KSAMPLE", 128) +
+               layoutBlocks(' ', 1, "01-01-24", "12:00", "ANN", "TESS", "Fine", "Good\r\r" + kTear, 0) +
+               layoutBlocks(' ', 0, "01-01-24", "12:00", "BOB", "TESS", "Lost", "Where\r\r" + kTear, 1)
+                   .replace(1, 7, "70000  "));
+  const ReaderRun r = run(loadScript("KSAMPLE.REP") + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+                          leftOutPrompt({"BOB (Lost)"}) + kStatusKSample + kQuitKeeping.substr(6));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<ParsedReply> stored = parseReplies(work("REPLY.DAT"));
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].area, 65535);
+  EXPECT_EQ(unpacked("KSAMPLE.REP", "KSAMPLE.MSG"),
+            pad("KSAMPLE", 128) +
+                layoutBlocks(' ', 1, "12-24-98", "22:05", "ANN", "TESS", "Fine", "Good\r\r" + kTear, 0));
+}
+
+TEST_F(QwkReplyRun, AReplyPacketWithAnEmptyReplyFileHoldsNoReplies) {
+  loadSample();
+  hostWrite(home_ / "WORK" / "REPLY.DAT", knownReplies());
+  for (const std::string& msg : {std::string(), pad("KSAMPLE", 128)}) {
+    SCOPED_TRACE(msg.size());
+    fs::remove(home_ / "KSAMPLE.REP");
+    writeRep("KSAMPLE.REP", "KSAMPLE.MSG", msg);
+    const std::string system = work("SYSTEM.DAT");
+    const ReaderRun r = run(loadScript("KSAMPLE.REP") +
+                            promptExpects({"The reply packet KSAMPLE.REP", "holds no replies."}) +
+                            "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(work("SYSTEM.DAT"), system);
+    EXPECT_EQ(work("REPLY.DAT"), knownReplies());
+  }
+}
+
+TEST_F(QwkReplyRun, LoadingAReplyPacketBackNeverStoresAReplyTwice) {
+  loadSample();
+  // A paragraph the editor wraps comes back with a line end at the wrap.
+  std::string paragraph;
+  for (int i = 0; i < 24; ++i) paragraph += "word ";
+  const std::string replies = knownReplies() + record(0, 2, 1999, 3, 24, 14, 5, "Eve", "New Reader", "Wrapped",
+                                                      paragraph + "end\r");
+  hostWrite(home_ / "WORK" / "REPLY.DAT", replies);
+  ASSERT_EQ(run("key Q\n" + kStatusKSample + kQuitKeeping.substr(6)).status, 0);
+  const std::string sent = unpacked("KSAMPLE.REP", "KSAMPLE.MSG");
+
+  // The packet just made, loaded back over the replies it came from.
+  ASSERT_EQ(run(loadScript("KSAMPLE.REP") + alreadyStoredPrompt("KSAMPLE.REP", 0, 4) +
+                "expect-title Kestrune Reader - Reply Menu\n")
+                .status,
+            0);
+  EXPECT_EQ(work("REPLY.DAT"), replies);
+
+  // Into an empty store, twice: each reply once.
+  fs::remove(home_ / "WORK" / "REPLY.DAT");
+  ASSERT_EQ(run(loadScript("KSAMPLE.REP") + "expect-title Kestrune Reader - Reply Menu\n").status, 0);
+  const std::string once = work("REPLY.DAT");
+  EXPECT_EQ(parseReplies(once).size(), 4u);
+  ASSERT_EQ(run(loadScript("KSAMPLE.REP") + alreadyStoredPrompt("KSAMPLE.REP", 0, 4) +
+                "expect-title Kestrune Reader - Reply Menu\nkey Q\n" + kStatusKSample + kQuitKeeping.substr(6))
+                .status,
+            0);
+  EXPECT_EQ(work("REPLY.DAT"), once);
+  // The board gets each reply once: the packet as sent, with the dates of
+  // the read-back.
+  std::string id;
+  const std::vector<ReadReply> again = readReplyFile(unpacked("KSAMPLE.REP", "KSAMPLE.MSG"), id);
+  const std::vector<ReadReply> first = readReplyFile(sent, id);
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].to, first[i].to);
+    EXPECT_EQ(again[i].subject, first[i].subject);
+    EXPECT_EQ(again[i].lines, first[i].lines);
+    EXPECT_EQ(again[i].date, "12-24-98");
+  }
+  // A reply that is new joins the ones already there.
+  const std::string onlyNew = pad("KSAMPLE", 128) +
+                              layoutBlocks(' ', 1, "01-01-24", "12:00", "ALICE", "NEW READER",
+                                           "A subject longer than twe", "Hi Alice\r\r" + kTear, 0) +
+                              layoutBlocks(' ', 1, "01-01-24", "12:00", "ZED", "NEW READER", "New", "New\r\r" + kTear, 1);
+  fs::remove(home_ / "OTHER.REP");
+  writeRep("OTHER.REP", "KSAMPLE.MSG", onlyNew);
+  ASSERT_EQ(run(loadScript("OTHER.REP") + alreadyStoredPrompt("OTHER.REP", 1, 1) +
+                "expect-title Kestrune Reader - Reply Menu\n")
+                .status,
+            0);
+  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 5u);
 }

@@ -84,7 +84,7 @@ inline std::string zipEntryNames(const fs::path& archive) {
   return runCommand("unzip -Z1 '" + archive.string() + "' | sort").output;
 }
 inline std::string zipEntry(const fs::path& archive, const std::string& name) {
-  return runCommand("unzip -p '" + archive.string() + "' " + name).output;
+  return runCommand("unzip -p '" + archive.string() + "' '" + name + "'").output;
 }
 inline int unpackLha(const fs::path& archive, const fs::path& out) {
   fs::create_directories(out);
@@ -184,6 +184,20 @@ inline std::string leftOutPrompt(const std::vector<std::string>& labels) {
 inline std::string leftOutOnLoadQuestion() {
   return promptExpects({"The replies that are not in the reply packet", "are only in the loaded packet.",
                         "Loading another packet deletes them unsent."});
+}
+
+// The prompt of a loaded reply packet some of whose replies were in the
+// reply store already, and its Enter.
+inline std::string alreadyStoredPrompt(const std::string& fileName, int added, int already) {
+  return promptExpects({"Of the replies in " + fileName, std::to_string(added) + " were new and were added;",
+                        std::to_string(already) + " were in the reply store already", "and were not added again."}) +
+         "key Enter\n";
+}
+
+// The box that names where a reply packet went.
+inline std::string writtenStatus(const std::string& path) {
+  return "expect " + std::to_string(320 - 4 * static_cast<int>(path.size())) + " 225 Shadow2 " +
+         cells(path, path.size()) + "\n";
 }
 
 }  // namespace kestrune::test

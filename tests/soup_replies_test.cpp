@@ -31,6 +31,8 @@ using kestrune::test::promptExpects;
 using kestrune::test::leftOutOnLoadQuestion;
 using kestrune::test::unpackLha;
 using kestrune::test::unsentOnQuit;
+using kestrune::test::alreadyStoredPrompt;
+using kestrune::test::writtenStatus;
 using kestrune::test::zipEntry;
 using kestrune::test::zipEntryNames;
 using kestrune::test::ReaderRun;
@@ -207,7 +209,8 @@ TEST_F(SoupReplies, LeavingWritesRepliesMessageFilesAndCommandsByteForByte) {
 TEST_F(SoupReplies, TheReplyArchiveLoadsBackWithTheSameTexts) {
   loadTestPacket();
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
-  ASSERT_EQ(run("key Q\n" + kUnsent + kDeleteQuestion + "key N\n").status, 0);
+  // The user is shown where the packet went.
+  ASSERT_EQ(run("key Q\n" + kUnsent + writtenStatus("C:\\REPLIES.ZIP") + kDeleteQuestion + "key N\n").status, 0);
   fs::remove(home / "WORK" / "REPLY.DAT");
 
   const ReaderRun r = run(loadScript("REPLIES.ZIP") + "expect-title Kestrune Reader - Reply Menu\n");
@@ -232,17 +235,22 @@ TEST_F(SoupReplies, TheReplyArchiveLoadsBackWithTheSameTexts) {
   EXPECT_TRUE(fs::exists(home / "WORK" / "0.DAT"));
   EXPECT_EQ(hostRead(home / "WORK" / "SYSTEMS" / "SOUP.DAT"), work("SYSTEM.DAT"));
 
-  // Loaded once more, every reply is there twice.
-  ASSERT_EQ(run(loadScript("REPLIES.ZIP") + "expect-title Kestrune Reader - Reply Menu\n").status, 0);
-  EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 4u);
+  // Loaded once more, no reply is stored twice, and the user is told.
+  const std::string once = work("REPLY.DAT");
+  ASSERT_EQ(run(loadScript("REPLIES.ZIP") + alreadyStoredPrompt("REPLIES.ZIP", 0, 2) +
+                "expect-title Kestrune Reader - Reply Menu\n")
+                .status,
+            0);
+  EXPECT_EQ(work("REPLY.DAT"), once);
 }
 
 TEST_F(SoupReplies, APlainDirectoryPacketGetsItsReplyFilesBesideIt) {
   for (const auto& [name, bytes] : testPacket()) hostWrite(home / name, bytes);
   ASSERT_EQ(run(loadScript("AREAS") + "expect-title Kestrune Reader - Message Viewer\nkey Space\n").status, 0);
   hostWrite(home / "WORK" / "REPLY.DAT", knownReplies());
-  // Yes deletes the packet's own files; the reply files stay for the upload.
-  const ReaderRun r = run("key Q\n" + kUnsent + kDeleteQuestion + "key Y\n");
+  // Yes deletes the packet's own files; the reply files stay for the
+  // upload, in the directory the user is shown.
+  const ReaderRun r = run("key Q\n" + kUnsent + writtenStatus("C:\\") + kDeleteQuestion + "key Y\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(hostRead(home / "REPLIES"), kReplies);
   EXPECT_EQ(hostRead(home / "R0000001.MSG"), kMailReply);

@@ -6,6 +6,7 @@
 
 #include "packets/systems.h"
 #include "reading/message_base.h"
+#include "screen/text.h"
 #include "tests/message_base_fixture.h"
 
 using namespace kestrune;
@@ -213,6 +214,32 @@ TEST_F(SystemsTest, AFileStemFindsOnlyTheSystemWhoseCopyItNames) {
   EXPECT_EQ(systemOfFileStem(""), "");
   write(systems("OTHER.DAT"), headerImage(1, 0, 0, {"KBBS"}));
   EXPECT_EQ(systemOfFileStem("OTHER"), "");
+}
+
+TEST_F(SystemsTest, AReplyPacketCarriesTheIdentifierWhenItIsADosName) {
+  struct Case {
+    std::string id;
+    bool itself;  // the stem is the upper-cased identifier; else the copy's name
+  } cases[] = {
+      {"KBBS", true},      {"find", true},        {"OPTIONS", true},     {"CON", true},  {"LPT1", true},
+      {"B&B!#$", true},    {"~X", true},          {"MY.BBS", false},     {"A\\B", false}, {"C:X", false},
+      {"..", false},       {"A*B", false},        {"A?", false},         {"A B", false}, {"NINECHARS", false},
+      {"A/B", false},      {std::string("A\tB"), false}, {std::string("A\0B", 3), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    clearSystemRecord();
+    systemRecord.packetId = c.id;
+    ASSERT_TRUE(writeSystemHeader());
+    ASSERT_TRUE(saveSystemCopy());
+    const std::string stem = replyPacketStem(c.id);
+    EXPECT_EQ(stem, c.itself ? upperText(c.id) : systemFileStem(c.id));
+    EXPECT_EQ(systemOfReplyStem(stem), c.id);
+    // The name of the copy still finds it.
+    EXPECT_EQ(systemOfReplyStem(systemFileStem(c.id)), c.id);
+  }
+  EXPECT_EQ(replyPacketStem(""), "");
+  EXPECT_EQ(systemOfReplyStem("NOBODY"), "");
 }
 
 TEST_F(SystemsTest, IdentifiersWhoseHashesMeetTakeTheNextSlot) {

@@ -208,11 +208,12 @@ bool writeReplyArchive() {
   }
   sayRepliesLeftOut(files.unwritten);
   if (files.written > 0) {
-    const std::string stem = temporaryDirectory + systemFileStem(systemRecord.packetId);
+    const std::string stem = temporaryDirectory + replyPacketStem(systemRecord.packetId);
     if (!writeWholeFile(stem + kUplExtension, files.upl) || !writeWholeFile(stem + kUpiExtension, files.upi) ||
         !packReplyPacket(packetPath)) {
       return false;
     }
+    sayReplyPacketWritten(packetPath, systemRecord.packetId);
   }
   return true;
 }
@@ -239,6 +240,14 @@ bool readReplyTextFile(const std::string& name, std::string& text) {
   return true;
 }
 
+// The recipient and subject as the index records carry them back.
+ReadReplyHeader fieldsForm(const ReadReplyHeader& stored) {
+  ReadReplyHeader form = stored;
+  form.to = stored.to.substr(0, static_cast<std::size_t>(kIndexNameWidth - 1));
+  form.subject = stored.subject.substr(0, static_cast<std::size_t>(kIndexSubjectWidth - 1));
+  return form;
+}
+
 std::int32_t readIndexReplies(const std::string& pattern,
                               ParseResult (*parse)(ByteView, std::vector<BluewaveReply>&)) {
   loadReplyStore();
@@ -256,10 +265,10 @@ std::int32_t readIndexReplies(const std::string& pattern,
     const std::int32_t area = found < 0 ? kNoReplyArea : found;
     std::string text;
     if (!readReplyTextFile(reply.fileName, text)) continue;
-    if (!storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, area}, bluewaveStoredText(text))) {
-      return -1;
-    }
-    ++stored;
+    const StoredReply result =
+        storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, area}, bluewaveStoredText(text), fieldsForm);
+    if (result == StoredReply::NotStored) return -1;
+    if (result == StoredReply::Added) ++stored;
   }
   return stored;
 }
@@ -279,12 +288,13 @@ bool isBluewaveKind(int kind) { return kind == PacketBluewave || kind == PacketB
 bool isLoadedSystem(const std::string& id) {
   if (!isBluewaveKind(systemRecord.packetKind) || systemRecord.packetId.empty()) return false;
   const std::string upper = upperText(id);
-  return upper == upperText(systemRecord.packetId) || upper == upperText(systemFileStem(systemRecord.packetId));
+  return upper == upperText(systemRecord.packetId) || upper == upperText(replyPacketStem(systemRecord.packetId)) ||
+         upper == upperText(systemFileStem(systemRecord.packetId));
 }
 
 // The identifier of the known Bluewave system the name stands for; "".
 std::string knownSystemOf(const std::string& id) {
-  const std::string packetId = systemOfFileStem(id);
+  const std::string packetId = systemOfReplyStem(id);
   return !packetId.empty() && isBluewaveKind(systemCopyKind(packetId)) ? packetId : std::string();
 }
 
@@ -394,7 +404,7 @@ ParseResult parseUpiReplies(ByteView file, std::vector<BluewaveReply>& replies) 
 }
 
 std::string bluewaveReplyPacketPath() {
-  const std::string stem = systemFileStem(systemRecord.packetId);
+  const std::string stem = replyPacketStem(systemRecord.packetId);
   return stem.empty() ? std::string() : options.replyPacketPath + stem + kNewExtension;
 }
 
@@ -412,6 +422,7 @@ std::int32_t readUpiReplies() { return readIndexReplies(std::string("*") + kUpiE
 
 void loadBluewaveReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
   const std::string id = fileName.substr(0, fileName.find('.'));
+  repliesRead = {};
   if (isLoadedSystem(id)) {
     if (!unpackPacket(directory, fileName, compression)) return;
     readUnpackedReplies();
@@ -421,6 +432,7 @@ void loadBluewaveReplies(const std::string& directory, const std::string& fileNa
     sayUnknownSystem(fileName, "Bluewave");
     return;
   }
+  sayRepliesRead(fileName);
   loadReplyStore();
   if (replyStore.count > 0) next = MenuReply;
 }

@@ -158,9 +158,9 @@ ParseResult parseUpiReplies(ByteView file, std::vector<BluewaveReply>& replies);
 
 // Builds the index files and text files of the loaded Bluewave system's
 // replies in the temporary directory and packs them into ID.NEW in the
-// reply packet path, replacing an older one whole. A reply whose area is
-// not in the packet (or has no echo tag) is left out, and the user is told
-// which. True when the replies are safe: there are none, or the packet was
+// reply packet path, replacing an older one whole, and shows where it
+// went. A reply whose area is not in the packet (or has no echo tag) is
+// left out, and the user is told which. True when the replies are safe: there are none, or the packet was
 // made; false when they are not in a packet (no identifier, a file could
 // not be written, no archiver, the archiver failed).
 bool writeBluewaveReplies();

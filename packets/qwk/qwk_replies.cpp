@@ -105,8 +105,10 @@ QwkReply replyOf(ByteView block, ByteView text) {
   return reply;
 }
 
-// The replies of the loaded packet as the .MSG holds them.
-bool writeReplyFile(const std::string& path) {
+// The replies of the loaded packet as the .MSG holds them; a reply with no
+// conference is left out (its label in leftOut), never sent as conference
+// 65535. written counts those in the file.
+bool writeReplyFile(const std::string& path, std::vector<std::string>& leftOut, std::int32_t& written) {
   platform::FileChannel file;
   if (!file.openOutput(path)) return false;
   std::string bytes = qwkReplyIdBlock(systemRecord.packetId);
@@ -116,19 +118,33 @@ bool writeReplyFile(const std::string& path) {
       ok = false;
       break;
     }
+    if (currentReply.areaNumber == kNoReplyArea) {
+      leftOut.push_back(leftOutLabel());
+      continue;
+    }
     std::vector<std::string> lines;
     for (std::int32_t line = 0; line <= currentReply.lastLine; ++line) lines.push_back(replyLine(line));
     const QwkReply reply{(currentReply.flags & kReplyPrivate) != 0, currentReply.areaNumber, currentReply.date,
                          currentReply.time, currentReply.to, currentReply.from, currentReply.subject,
                          qwkReplyText(lines)};
-    bytes = qwkReplyBlocks(reply, static_cast<int>(n));
+    bytes = qwkReplyBlocks(reply, static_cast<int>(written));
     ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    ++written;
   }
   return file.close() && ok;
 }
 
-// The first .MSG of the temporary directory, whole; false without one.
-bool unpackedReplyFile(std::string& image) {
+// The recipient and subject as the header block carries them back.
+ReadReplyHeader qwkFieldsForm(const ReadReplyHeader& stored) {
+  ReadReplyHeader form = stored;
+  form.to = trimBlanks(asciiUpper(stored.to).substr(0, kQwkNameSize));
+  form.subject = trimBlanks(stored.subject.substr(0, kQwkNameSize));
+  return form;
+}
+
+// The first .MSG of the temporary directory, whole, and its name; false
+// without one.
+bool unpackedReplyFile(std::string& image, std::string& name) {
   platform::FindState state;
   if (!platform::findFirst(temporaryDirectory + "*" + kMsgExtension, kFileAttributes, state)) return false;
   MemBlock block;
@@ -136,8 +152,12 @@ bool unpackedReplyFile(std::string& image) {
   if (!readWholeFile(temporaryDirectory + state.name, block, size)) return false;
   const ByteView view(block, size);
   image.assign(reinterpret_cast<const char*>(view.data), view.size);
+  name = state.name;
   return true;
 }
+
+// A file name up to its first dot.
+std::string stemOf(const std::string& fileName) { return fileName.substr(0, fileName.find('.')); }
 
 bool isLoadedSystem(const std::string& id) {
   return systemRecord.packetKind == PacketQwk && !systemRecord.packetId.empty() &&
@@ -231,7 +251,7 @@ ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<Q
 }
 
 std::string qwkReplyPacketPath() {
-  const std::string stem = systemFileStem(systemRecord.packetId);
+  const std::string stem = replyPacketStem(systemRecord.packetId);
   return stem.empty() ? std::string() : options.replyPacketPath + stem + kRepExtension;
 }
 
@@ -241,8 +261,15 @@ bool writeQwkReplies() {
   const std::string packetPath = qwkReplyPacketPath();
   if (packetPath.empty()) return false;
   deleteAllFiles(temporaryDirectory);
-  if (!writeReplyFile(temporaryDirectory + systemFileStem(systemRecord.packetId) + kMsgExtension)) return false;
-  return packReplyPacket(packetPath);
+  std::vector<std::string> leftOut;
+  std::int32_t written = 0;
+  if (!writeReplyFile(temporaryDirectory + replyPacketStem(systemRecord.packetId) + kMsgExtension, leftOut, written))
+    return false;
+  sayRepliesLeftOut(leftOut);
+  if (written == 0) return true;
+  if (!packReplyPacket(packetPath)) return false;
+  sayReplyPacketWritten(packetPath, systemRecord.packetId);
+  return true;
 }
 
 std::int32_t readQwkReplyImage(ByteView file) {
@@ -252,8 +279,10 @@ std::int32_t readQwkReplyImage(ByteView file) {
   parseQwkReplies(file, kReplyTextSize, replies);
   std::int32_t stored = 0;
   for (const QwkReply& reply : replies) {
-    if (!storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference}, reply.text)) return -1;
-    ++stored;
+    const StoredReply result =
+        storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference}, reply.text, qwkFieldsForm);
+    if (result == StoredReply::NotStored) return -1;
+    if (result == StoredReply::Added) ++stored;
   }
   return stored;
 }
@@ -273,18 +302,29 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
   if (!unpackPacket(directory, fileName, compression)) return;
   // Kept in memory: leaving the loaded packet empties the temporary and
   // perhaps the work directory.
-  std::string image;
-  if (!unpackedReplyFile(image)) return;
-  const std::string id = trimBlanks(image.substr(0, kReplyIdSize));
-  if (isLoadedSystem(id)) {
-    loadSystem(AreasWithMessages);
-    readQwkReplyImage(ByteView(image));
-  } else if (!id.empty() && systemCopyKind(id) == PacketQwk) {
-    if (!switchToSystem(id, image)) return;
-  } else {
+  std::string image, msgName;
+  if (!unpackedReplyFile(image, msgName)) return;
+  std::string id = trimBlanks(image.substr(0, kReplyIdSize));
+  // A file without its identifier block is known by its name.
+  if (id.empty()) id = systemOfReplyStem(stemOf(msgName));
+  if (id.empty()) id = systemOfReplyStem(stemOf(fileName));
+  const bool known = isLoadedSystem(id) || (!id.empty() && systemCopyKind(id) == PacketQwk);
+  if (!known) {
     sayUnknownSystem(fileName, "QWK");
     return;
   }
+  std::vector<QwkReply> replies;
+  parseQwkReplies(ByteView(image), kReplyTextSize, replies);
+  repliesRead = {};
+  if (replies.empty()) {
+    // Nothing to take: the loaded packet stays as it is.
+  } else if (isLoadedSystem(id)) {
+    loadSystem(AreasWithMessages);
+    readQwkReplyImage(ByteView(image));
+  } else if (!switchToSystem(id, image)) {
+    return;
+  }
+  sayRepliesRead(fileName);
   loadReplyStore();
   if (replyStore.count > 0) next = MenuReply;
 }

@@ -79,14 +79,18 @@ ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<Q
 
 // Builds ID.MSG of the loaded QWK system's replies in the temporary
 // directory and packs it into ID.REP in the reply packet path, replacing an
-// older one whole. True when the replies are safe: there are none, or the
-// packet was made. False when they are not in a packet (no identifier, the
-// file could not be written, no archiver, the archiver failed).
+// older one whole, and shows where it went. A reply with no conference is
+// left out, and the user is told which. True when the replies are safe:
+// there are none, or the packet was made. False when they are not in a
+// packet (no identifier, the file could not be written, no archiver, the
+// archiver failed).
 bool writeQwkReplies();
 // The path writeQwkReplies gives the reply packet ("" without identifier).
 std::string qwkReplyPacketPath();
 // The loader for a QWK reply packet chosen on the System screen; next
-// becomes the Reply menu when replies were read.
+// becomes the Reply menu when replies were read. A reply file without its
+// identifier is known by its name; one that holds no replies is said so
+// and changes nothing.
 void loadQwkReplies(const std::string& directory, const std::string& fileName, int compression, int& next);
 // Adds every reply of the reply file (a DOS path) to the reply store; the
 // number stored, -1 when a save failed (said). The area list is all areas.

@@ -186,16 +186,33 @@ bool copyBesidePacket() {
 }
 
 bool deliverPacket() {
-  if (systemRecord.compression != CompressionNone) return packReplyPacket(soupReplyPacketPath());
-  const bool copied = copyBesidePacket();
-  pollInput(false);
-  saveOptions();
-  return copied;
+  bool delivered = false;
+  if (systemRecord.compression != CompressionNone) {
+    delivered = packReplyPacket(soupReplyPacketPath());
+  } else {
+    delivered = copyBesidePacket();
+    pollInput(false);
+    saveOptions();
+  }
+  if (delivered) sayReplyPacketWritten(soupReplyPacketPath(), "");
+  return delivered;
 }
 
 // ---- reading back -----------------------------------------------------------
 
-enum class ReadReply { Stored, Dropped, NotStored };
+enum class ReadReply { Stored, AlreadyStored, Dropped, NotStored };
+
+// The recipient and subject as the reader of the message file gives them
+// back: "name <address>" taken apart and joined again, the subject without
+// its reply prefixes.
+ReadReplyHeader fieldsForm(const ReadReplyHeader& stored) {
+  ReadReplyHeader form = stored;
+  std::string name, address;
+  splitAddress(stored.to, name, address);
+  form.to = name.empty() || address.empty() ? name + address : name + " <" + address + ">";
+  cleanSubject(form.subject);
+  return form;
+}
 
 // The text after the empty line that ends the header. A message without one
 // keeps all its bytes as text: nothing of it is lost, and the editor shows
@@ -218,7 +235,15 @@ ReadReply storeSoupReply(char format) {
   AreaRecord area;
   if (position < 0 || !areaAt(position, area)) return ReadReply::Dropped;
   const ReadReplyHeader header{currentReply.to, currentReply.from, currentReply.subject, false, area.areaNumber};
-  return storeReadReply(header, replyText().substr(0, kMaxSoupReplyText)) ? ReadReply::Stored : ReadReply::NotStored;
+  switch (storeReadReply(header, replyText().substr(0, kMaxSoupReplyText), fieldsForm)) {
+    case StoredReply::Added:
+      return ReadReply::Stored;
+    case StoredReply::AlreadyStored:
+      return ReadReply::AlreadyStored;
+    case StoredReply::NotStored:
+      break;
+  }
+  return ReadReply::NotStored;
 }
 
 // The replies of one message file; -1 when one could not be stored.
@@ -290,9 +315,11 @@ bool startSoupSystem(int compression) {
   return false;
 }
 
-void readAndKeepReplies() {
+void readAndKeepReplies(const std::string& fileName) {
+  repliesRead = {};
   readSoupReplies();
   if (!saveSystemCopy()) promptOk("The copy of this system could not be saved:|" + systemCopyPath(kSoupPacketId));
+  sayRepliesRead(fileName);
 }
 
 }  // namespace
@@ -397,7 +424,7 @@ std::int32_t readSoupReplies() {
 void loadSoupReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
   if (soupSystemLoaded()) {
     // The replies join those of the loaded packet.
-    if (unpackPacket(directory, fileName, compression) && repliesUnpacked()) readAndKeepReplies();
+    if (unpackPacket(directory, fileName, compression) && repliesUnpacked()) readAndKeepReplies(fileName);
   } else if (!leavePacket(LeavingForLoad)) {
     // The loaded packet's replies could not be sent and the user keeps it.
   } else if (!fileExists(directory + fileName)) {
@@ -405,7 +432,7 @@ void loadSoupReplies(const std::string& directory, const std::string& fileName, 
   } else if (unpackPacket(directory, fileName, compression) && repliesUnpacked()) {
     clearFindResults();
     deleteAllFiles(workDirectory);
-    if (startSoupSystem(compression)) readAndKeepReplies();
+    if (startSoupSystem(compression)) readAndKeepReplies(fileName);
   }
   loadSystem(AreasWithMessages);
   messageBase.currentArea = 0;

@@ -78,10 +78,11 @@ std::string repliesLine(const std::string& base, bool mail);
 std::string commandsLine(const std::string& areaName, const std::string& reference);
 
 // Builds the reply packet of the loaded SOUP system in the temporary
-// directory and delivers it. True when the replies are safe: there was
-// nothing to send, or the packet was packed (or copied) whole. False when
-// it is not (a file could not be written, no archiver, the archiver
-// failed, a copy failed); the replies stay in the reply store either way.
+// directory, delivers it and shows where it went. True when the replies
+// are safe: there was nothing to send, or the packet was packed (or
+// copied) whole. False when it is not (a file could not be written, no
+// archiver, the archiver failed, a copy failed); the replies stay in the
+// reply store either way.
 bool writeSoupReplies();
 // Where writeSoupReplies puts the packet: REPLIES.ZIP in the reply packet
 // path, or the directory of a plain-directory packet.
