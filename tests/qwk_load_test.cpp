@@ -334,6 +334,57 @@ TEST_F(QwkLoad, DamagedPacketsLoadWhatTheyCanAndWriteOnlyInTheWorkDirectory) {
   }
 }
 
+TEST_F(QwkLoad, ACutTextOrABlockCountPastTheEndOrOfZeroIsSaidAndStopsTheReading) {
+  const std::vector<Message> first = {{' ', "01-01-24", "12:00", "All", "Ann", "One", 0, 0, "first"},
+                                      {' ', "01-02-24", "12:00", "All", "Bob", "Two", 0, 0, "second"}};
+  const Message later{' ', "01-03-24", "12:00", "All", "Cal", "Three", 0, 0, std::string(300, 'c')};
+  const std::string whole = messagesDat(first);
+  struct Case {
+    const char* what;
+    std::string messages;
+  } cases[] = {
+      // Read through, each would make later blocks the text of one message,
+      // or text blocks headers.
+      {"a text cut by the end of the file", whole + blocksOf(later).substr(0, 128 + 200)},
+      {"a block count past the end", whole + header("99", 0, 0) + std::string(128, 'x') + blocksOf(later)},
+      {"a block count of 0", whole + header("0", 0, 0) + blocksOf(later)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const Files files = {{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", c.messages}};
+    pack(files, zipCommand(files), "CUT.QWK");
+    const std::string script = loadScript("CUT.QWK") +
+                               promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
+                               "key Enter\nexpect-title Kestrune Reader - Message Viewer\nkey Q\nkey N\n";
+    const ReaderRun run = runReader(home, "", script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // What came before the damage, and nothing of it or after it.
+    EXPECT_EQ(readAreaFile(work("0.DAT")), readMessagesDat(whole, 10).at(0));
+  }
+}
+
+TEST_F(QwkLoad, APacketThatNamesNoSystemAndNoConferenceIsRefusedAndTheLoadedOneStays) {
+  const std::string messages = messagesDat(testMessages());
+  struct Case {
+    const char* what;
+    std::string control;
+  } cases[] = {
+      {"an empty CONTROL.DAT", ""},
+      {"a CONTROL.DAT of 0xFF bytes", std::string(600, '\xFF')},
+      {"blank lines only", std::string("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const Files files = {{"CONTROL.DAT", c.control}, {"MESSAGES.DAT", messages}};
+    pack(files, zipCommand(files), "EMPTY.QWK");
+    expectRefusedWhileLoadedStays("EMPTY.QWK");
+  }
+}
+
 TEST_F(QwkLoad, HostileEntryNamesStayInTheTemporaryDirectory) {
   const Files files = {{"CONTROL.DAT", kControl},
                        {"MESSAGES.DAT", messagesDat(testMessages())},
@@ -396,18 +447,21 @@ TEST_F(QwkLoad, AnArchiveWithoutTheFilesLeavesTheLoadedPacket) {
   EXPECT_EQ(work("0.DAT"), areaBefore);
 }
 
-TEST_F(QwkLoad, MessagesWithoutAnAreaAreDroppedWithOnePrompt) {
-  // No conference 0 to fall back on; two messages for conference 7.
+TEST_F(QwkLoad, MessagesOfConferencesControlDatDoesNotNameGetAreasOfTheirOwn) {
+  // No conference 0 to fall back on; messages for conferences 7 and 2,
+  // which CONTROL.DAT does not name, as real packets have them.
   const std::string control =
       "Small BBS\r\nThere\r\n1\r\nSysop Only\r\nLongIdentifier\r\n\r\nUSER\r\n\r\n0\r\n0\r\n0\r\n"
       "3\r\nThree\r\n";
   const std::vector<Message> messages = {
       {' ', "01-01-24", "12:00", "All", "A", "Kept", 3, 0, "kept"},
-      {' ', "01-01-24", "12:00", "All", "B", "Lost one", 7, 0, "lost"},
-      {' ', "01-01-24", "12:00", "All", "C", "Lost two", 7, 0, "lost"},
+      {' ', "01-01-24", "12:00", "All", "B", "Lost one", 7, 0, "seven"},
+      {' ', "01-01-24", "12:00", "All", "C", "Lost two", 7, 0, "seven again"},
+      {' ', "01-01-24", "12:00", "All", "D", "Lost three", 2, 0, "two"},
   };
   const Files files = {{"CONTROL.DAT", control}, {"MESSAGES.DAT", messagesDat(messages)}, {"DOOR.ID", "VERSION = 2.1\r\n"}};
   pack(files, zipCommand(files), "SMALL.QWK");
+  // The packet was not whole, and is said once.
   const std::string script = loadScript("SMALL.QWK") +
                              promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
                              "key Enter\nexpect-title Kestrune Reader - Message Viewer\nkey S\n" +
@@ -418,9 +472,15 @@ TEST_F(QwkLoad, MessagesWithoutAnAreaAreDroppedWithOnePrompt) {
   const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
   ASSERT_EQ(system.strings.size(), 10u);
   EXPECT_EQ(system.strings[0], "LONGIDEN");  // the first 8 characters without a comma
-  ASSERT_EQ(system.areas.size(), 1u);
-  EXPECT_EQ(system.areas[0].count, 1);
-  EXPECT_EQ(readAreaFile(work("3.DAT")).size(), 1u);
+  std::vector<std::tuple<int, std::string, int>> areas;
+  for (const auto& a : system.areas) areas.emplace_back(a.number, a.name, a.count);
+  // In name order, as every area of the packet.
+  EXPECT_EQ(areas, (std::vector<std::tuple<int, std::string, int>>{
+                       {2, "Conference 2", 1}, {7, "Conference 7", 2}, {3, "Three", 1}}));
+  const auto packet = readMessagesDat(messagesDat(messages), 3);
+  EXPECT_EQ(readAreaFile(work("3.DAT")), packet.at(3));
+  EXPECT_EQ(readAreaFile(work("7.DAT")), packet.at(7));
+  EXPECT_EQ(readAreaFile(work("2.DAT")), packet.at(2));
 }
 
 TEST_F(QwkLoad, EveryEntryCountsAndBulletinsComeInTheirNumbersOrder) {

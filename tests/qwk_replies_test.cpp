@@ -203,13 +203,15 @@ TEST(QwkReplyBlocks, DamagedFilesKeepTheRepliesBeforeTheDamage) {
     std::string file;
     std::vector<std::string> texts;
   } cases[] = {
-      {"block count 0 is passed as one block", id + header("0") + good, {"good\r"}},
-      {"a negative block count", id + good + header("-5") + good, {"good\r", "good\r"}},
-      {"a block count that is no number", id + header("abc") + good, {"good\r"}},
-      {"a huge block count ends the file", id + good + header("999999") + pad("cut", 128), {"good\r", "cut"}},
-      {"a count past 64 bits", id + good + header("99999999999999999999") + pad("x", 128), {"good\r", "x"}},
-      {"a truncated last reply", id + good + good.substr(0, 200), {"good\r", "good\r"}},
-      {"a reply cut inside its text", id + good + good.substr(0, 140), {"good\r", "good\r\r___ Ke"}},
+      // A count no reply has, or one past the end, ends the reading: text
+      // blocks never pass for headers, nor headers for text.
+      {"block count 0", id + header("0") + good, {}},
+      {"a negative block count", id + good + header("-5") + good, {"good\r"}},
+      {"a block count that is no number", id + header("abc") + good, {}},
+      {"a huge block count", id + good + header("999999") + pad("cut", 128) + good, {"good\r"}},
+      {"a count past 64 bits", id + good + header("99999999999999999999") + pad("x", 128), {"good\r"}},
+      {"a truncated last reply", id + good + good.substr(0, 200), {"good\r"}},
+      {"a reply cut inside its text", id + good + good.substr(0, 140), {"good\r"}},
       {"a file of one block", id, {}},
       {"a file shorter than a block", "MYBBS", {}},
       {"a header in the last block has no text", id + good + header("2"), {"good\r"}},
