@@ -194,6 +194,8 @@ TEST_F(QwkLoad, ZipAndLhaPacketsLandInTheMessageBaseAsTheyAre) {
     const ReaderRun run = runReader(home, "", script);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::exists(home / name));  // "No" keeps the packet file
+    // Once stored, the unpacked files are not kept.
+    EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());
 
     const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
     EXPECT_EQ(system.kind, 0);

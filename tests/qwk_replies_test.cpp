@@ -554,3 +554,36 @@ TEST_F(QwkReplyRun, AnLhaPacketsRepliesArePackedWithLha) {
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].lines, (std::vector<std::string>{"Thanks for the welcome.", "", kTear.substr(0, 25)}));
 }
+
+TEST_F(QwkReplyRun, AReplyPacketWithABlockCountPastTheEndOrOfZeroIsSaidAndReadOnlyToIt) {
+  QwkReply reply;
+  reply.to = "ALICE";
+  reply.from = "NEW READER";
+  reply.subject = "Kept";
+  reply.text = "kept\r";
+  const std::string kept = qwkReplyBlocks(reply, 0);
+  reply.subject = "After";
+  reply.text = "after\r";
+  const std::string after = qwkReplyBlocks(reply, 2);
+  struct Case {
+    const char* what;
+    std::string count;
+  } cases[] = {{"a block count past the end", "99    "}, {"a block count of 0", "0     "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    loadSample();
+    // Read through, the next reply packet would send header bytes as text.
+    std::string bad = qwkReplyBlocks(reply, 1);
+    bad.replace(116, 6, c.count);
+    writeRep("KSAMPLE.REP", "KSAMPLE.MSG", qwkReplyIdBlock("KSAMPLE") + kept + bad + after);
+    const ReaderRun r = run(loadScript("KSAMPLE.REP") +
+                            promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
+                            "key Enter\nexpect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<ParsedReply> back = parseReplies(work("REPLY.DAT"));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].text, "kept\r");
+  }
+}

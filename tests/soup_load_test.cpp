@@ -191,6 +191,7 @@ TEST_F(SoupLoad, APlainDirectoryOfIndexOnlyAreasLoadsAndEarlierAreasAreRemembere
   EXPECT_EQ(readAreaFile(work("0.DAT")),
             (std::vector<Stored>{{4, packed(2024, 3, 2), 7 * 64, "", "Hal", "New one", "ref"}}));
   EXPECT_TRUE(fs::exists(dir / "AREAS"));  // the packet stays where it is
+  EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());  // and its copies go once stored
 }
 
 TEST_F(SoupLoad, DamagedPacketsLoadWhatIsSound) {
