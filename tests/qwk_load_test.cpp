@@ -3,6 +3,8 @@
 // checked against this file's own reading of the packet's MESSAGES.DAT.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -525,4 +527,22 @@ TEST_F(QwkLoad, ALoadedPacketIsReadThroughTheAreaIndexTheViewerAndExport) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(hostRead(home / "WELCOME.TXT"),
             "Area: Main Board\r\nFrom: Ada\r\n  To: All\r\nSubj: Welcome\r\n\r\nFirst line\r\nSecond line\r\n");
+}
+
+TEST_F(QwkLoad, ClosingTheWindowDuringAnUnpackEndsTheArchiver) {
+  // The first start links the stand-ins into C:\TOOLS\; the unpackers there
+  // become one that never ends on its own.
+  ASSERT_EQ(runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n").status, 0);
+  const fs::path pidFile = root / "unpacker.pid";
+  for (const char* name : {"PKUNZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
+    const fs::path tool = home / "TOOLS" / name;
+    fs::remove(tool);
+    hostWrite(tool, "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
+    fs::permissions(tool, fs::perms::owner_all);
+  }
+  const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "wait 500\nclose\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string pid = hostRead(pidFile);
+  ASSERT_FALSE(pid.empty());
+  EXPECT_NE(::kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "the unpacker was left running";
 }
