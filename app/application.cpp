@@ -13,6 +13,7 @@
 #include "platform/homelock.h"
 #include "platform/spawn.h"
 #include "platform/window.h"
+#include "packets/packet_loading.h"
 #include "packets/qwk/sample_packet.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
@@ -202,6 +203,10 @@ int runApplication() {
   for (const std::string& directory :
        {programDirectory, programDirectory + "WORK\\", temporaryDirectory, systemsDirectory, workDirectory})
     platform::removeStaleTemporaries(directory);
+  // And what archivers killed with an earlier run left where they unpack
+  // and pack.
+  for (const std::string& directory : {temporaryDirectory, options.replyPacketPath})
+    platform::removeStaleArchiverScratch(directory);
   rebuildPalette();
   setDrawPage(1);
   clearPage();
@@ -209,6 +214,7 @@ int runApplication() {
   loadSystem(AreasWithMessages);
   openReadingPosition(options.currentAreaPosition, options.currentMessagePosition);
   reportDriveProblems();
+  sayIncompleteImport();
   runMainLoop();
   options.currentAreaPosition = messageBase.currentArea;
   options.currentMessagePosition = messageBase.currentMessage;

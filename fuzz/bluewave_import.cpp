@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += length;
   }
   fuzzing::writeTemporaryFile("PKT.DAT", at, static_cast<std::size_t>(data + size - at));
+  // The check the load makes before the work directory is emptied reads
+  // the same files; it must leave the system record as it found it.
   clearSystemRecord();
+  bluewavePacketDescribed();
+  check(systemRecord.packetId.empty() && systemRecord.systemName.empty());
   importBluewavePacket();
   fuzzing::checkImportWrites();
   check(systemRecord.packetId.size() <= 8);

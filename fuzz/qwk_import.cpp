@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::writeTemporaryFile("CONTROL.DAT", control, controlLength);
   fuzzing::writeTemporaryFile("DOOR.ID", door, doorLength);
   fuzzing::writeTemporaryFile("MESSAGES.DAT", messages, static_cast<std::size_t>(data + size - messages));
+  // The check the load makes before the work directory is emptied reads
+  // the same files; it must leave the system record as it found it.
   clearSystemRecord();
+  qwkPacketDescribed();
+  check(systemRecord.packetId.empty() && systemRecord.systemName.empty());
   importQwkPacket();
   fuzzing::checkImportWrites();
   check(systemRecord.packetId.size() <= 8);

@@ -92,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile("AREAS", areas, areasLength);
   writeFile("1.MSG", rest, restLength);
   writeFile("1.IDX", rest, restLength);
+  // The check the load makes before the work directory is emptied reads
+  // the same files; it must leave the system record as it found it.
   clearSystemRecord();
+  soupPacketDescribed();
+  check(systemRecord.packetId.empty() && systemRecord.systemName.empty());
   importSoupPacket();
   checkWrites();
   check(systemRecord.packetId == "SOUP");

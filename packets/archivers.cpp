@@ -275,7 +275,11 @@ int runAndWait(const std::string& commandLine) {
     const bool running = platform::programRunning(handle, &status);
     pollInput(false);
     if (!running) return status;
-    if (input.quitRequested) return platform::kStillRunning;
+    if (input.quitRequested) {
+      // A closing reader must not leave an archiver writing behind it.
+      platform::endProgram(handle);
+      return platform::kStillRunning;
+    }
   }
 }
 

@@ -46,7 +46,7 @@ void locateTool(const std::string& startDirectory, const std::string& fileNames,
 extern int toolSearchWalks;
 extern int toolSearchDirectories;
 // Starts the command line hidden and returns when the program has ended or
-// the program is closing (the archiver is then left running). The result is
+// the program is closing (the archiver is then ended). The result is
 // the program's exit status (0 for success), platform::kNotStarted or
 // platform::kStillRunning.
 int runAndWait(const std::string& commandLine);

@@ -64,7 +64,8 @@ void loadSoupPacket(const std::string& directory, const std::string& fileName, i
   loadMessagePacket(directory, fileName, compression, kSoupFormat, next);
 }
 void loadBluewavePacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
-  static const MessagePacketFormat bluewave = {{"*.INF", "*.FTI", "*.MIX"}, "", importBluewavePacket};
+  static const MessagePacketFormat bluewave = {
+      {"*.INF", "*.FTI", "*.MIX"}, "", importBluewavePacket, bluewavePacketDescribed};
   loadMessagePacket(directory, fileName, compression, bluewave, next);
 }
 void refuseFile(const std::string&, const std::string& fileName, int, int&) {
@@ -88,6 +89,28 @@ bool requiredFilesPresent(const MessagePacketFormat& format) {
   return true;
 }
 
+// A killed import leaves the marker, and the next start says so. A marker
+// that cannot be written leaves the import to find the full disk and say it.
+void markImportStarted() {
+  platform::FileChannel marker;
+  if (marker.openOutput(importMarkerPath())) marker.close();
+}
+
+// The work directory emptied and the packet imported into it, marked as not
+// whole until the import and the system copy are done.
+void importPacket(const MessagePacketFormat& format, const std::string& packetPath, int compression) {
+  clearSystemRecord();
+  systemRecord.packetPath = packetPath;
+  systemRecord.compression = compression;
+  clearFindResults();
+  deleteAllFiles(workDirectory);
+  markImportStarted();
+  if (!format.statusText.empty()) showStatus(30, format.statusText, "");
+  format.import();
+  if (!saveSystemCopy()) promptOk("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
+  platform::removeFile(importMarkerPath());
+}
+
 }  // namespace
 
 const DispatchRow kDispatchTable[8] = {
@@ -105,9 +128,10 @@ const DispatchRow kDispatchTable[8] = {
     {KindSummaryName, 0, PacketSummaryFile},
 };
 
-const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"}, "Processing System Info...", importQwkPacket};
+const MessagePacketFormat kQwkFormat = {
+    {"CONTROL.DAT", "MESSAGES.DAT"}, "Processing System Info...", importQwkPacket, qwkPacketDescribed};
 // A packet of index-only areas holds no .MSG file: AREAS is what it needs.
-const MessagePacketFormat kSoupFormat = {{"AREAS"}, "", importSoupPacket};
+const MessagePacketFormat kSoupFormat = {{"AREAS"}, "", importSoupPacket, soupPacketDescribed};
 
 int kindFlagOf(const std::string& entryName) {
   for (const KindTest& test : kKindTests) {
@@ -134,6 +158,12 @@ PacketType packetTypeOf(int flags) {
     if ((flags & row.all) == row.all && (row.any == 0 || (flags & row.any) != 0)) return row.type;
   }
   return PacketUnknown;
+}
+
+std::string importMarkerPath() { return workDirectory + "LOADING.FLG"; }
+
+void sayIncompleteImport() {
+  if (fileExists(importMarkerPath())) promptOk("The last packet was not loaded whole.|Load it again.");
 }
 
 std::string notAPacketText(const std::string& fileName) {
@@ -169,16 +199,14 @@ void loadMessagePacket(const std::string& directory, const std::string& fileName
     // archive without them must not cost the packet that is loaded now.
     if (!requiredFilesPresent(format)) {
       promptOk("Decompression was unsuccessful!");
+    } else if (!format.describesSystem()) {
+      promptOk("This packet is damaged!|It names no system and no area|and was not loaded.");
     } else {
-      clearSystemRecord();
-      systemRecord.packetPath = directory + fileName;
-      systemRecord.compression = compression;
-      clearFindResults();
-      deleteAllFiles(workDirectory);
-      if (!format.statusText.empty()) showStatus(30, format.statusText, "");
-      format.import();
-      if (!saveSystemCopy()) promptOk("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
+      importPacket(format, directory + fileName, compression);
     }
+    // Nothing reads the unpacked files once they are stored; replies are
+    // built in the emptied directory.
+    deleteAllFiles(temporaryDirectory);
   }
   saveOptions();
   loadSystem(AreasWithMessages);

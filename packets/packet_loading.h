@@ -68,6 +68,9 @@ struct MessagePacketFormat {
   // The status box shown before the import, if any.
   std::string statusText;
   void (*import)();
+  // Whether the unpacked files name a system or at least one area; a packet
+  // that does not is refused while the loaded packet is still there.
+  bool (*describesSystem)();
 };
 extern const MessagePacketFormat kQwkFormat;
 extern const MessagePacketFormat kSoupFormat;
@@ -76,6 +79,14 @@ extern const MessagePacketFormat kSoupFormat;
 // the format's files; without them the loaded packet stays.
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
                        const MessagePacketFormat& format, int& next);
+
+// The file in the work directory that marks its message base as not yet
+// whole: written before an import stores anything, removed when it has
+// ended. Found at start-up, it means an import was cut off.
+std::string importMarkerPath();
+// Start-up: when the last import was cut off, says so; the loaded packet is
+// then to be loaded again.
+void sayIncompleteImport();
 
 // The whole text of the prompt for a file of no known kind.
 std::string notAPacketText(const std::string& fileName);

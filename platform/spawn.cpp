@@ -9,7 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <vector>
 
+#include <dirent.h>
+
+#include "platform/archivers/scratch_names.h"
 #include "platform/dosfs.h"
 #include "platform/program.h"
 
@@ -63,6 +69,27 @@ struct SpawnSetup {
 
 const char* const kArchiverNames[] = {"PKUNZIP.EXE", "PKZIP.EXE", "WINZIP.EXE", "LHA.EXE"};
 
+// A stand-in that ends on its own takes this long at most after being told.
+constexpr int kEndingWaitMs = 2000;
+
+// The process id in a stand-in's scratch directory name; 0 when the name is
+// none.
+pid_t scratchOwner(std::string_view name) {
+  for (const std::string_view prefix : {archivers::kUnpackScratchPrefix, archivers::kPackScratchPrefix}) {
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) return 0;
+    pid_t pid = 0;
+    for (const char c : rest.substr(0, dash)) {
+      if (c < '0' || c > '9') return 0;
+      pid = pid * 10 + (c - '0');
+    }
+    return pid;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool commandArguments(const std::string& commandLine, std::vector<std::string>& arguments) {
@@ -113,6 +140,41 @@ bool programRunning(int handle, int* exitStatus) {
   const timespec pause{0, 1000000};
   ::nanosleep(&pause, nullptr);
   return true;
+}
+
+void endProgram(int handle) {
+  if (handle <= 0) return;
+  const auto pid = static_cast<pid_t>(handle);
+  if (::kill(pid, SIGTERM) != 0) {
+    programRunning(handle);  // gone already: only its status is left to take
+    return;
+  }
+  // Time to end its tool and remove its scratch directory, then no more.
+  for (int waited = 0; waited < kEndingWaitMs; ++waited) {
+    if (!programRunning(handle)) return;
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void removeStaleArchiverScratch(const std::string& dosDirectory) {
+  const std::string host = hostPathOf(dosDirectory);
+  DIR* dir = host.empty() ? nullptr : ::opendir(host.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = scratchOwner(entry->d_name);
+    if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const std::filesystem::path path = std::filesystem::path(host) / name;
+    std::error_code ec;
+    // Only a real directory: a link of that name is removed, never followed.
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove_all(path, ec);
+  }
 }
 
 bool isExecutableFile(const std::string& dosPath) {

@@ -30,6 +30,12 @@ constexpr int kStillRunning = -2;  // the wait was given up
 // false, exitStatus (when given) holds how it ended, or kNotStarted for a
 // handle that was never a running program.
 bool programRunning(int handle, int* exitStatus = nullptr);
+// Ends the program of the handle (a closing reader does not leave its
+// archiver running) and waits for its end.
+void endProgram(int handle);
+// Removes the scratch directories that archiver stand-ins no longer
+// running left in the directory (one killed part-way, or with the reader).
+void removeStaleArchiverScratch(const std::string& dosDirectory);
 // True for an existing regular file that this user may run.
 bool isExecutableFile(const std::string& dosPath);
 

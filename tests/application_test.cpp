@@ -313,3 +313,31 @@ TEST(ProgramRun, StartUpClearsWhatSavesKilledPartWayLeft) {
     EXPECT_FALSE(fs::exists(dir / left)) << dir;
   fs::remove_all(home.parent_path());
 }
+
+TEST(ProgramRun, StartUpRemovesTheScratchDirectoriesOfArchiversThatAreGone) {
+  const fs::path home = freshDirectory("scratch") / "home";
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string alive = std::to_string(::getpid());
+  // An unpack into TEMP and a pack beside the reply packet (the home), each
+  // killed with the reader; and those of a stand-in still running, and a
+  // name of the user's that only looks alike.
+  const fs::path temp = home / "WORK" / "TEMP";
+  const std::vector<fs::path> stale = {temp / (".kestrune-unpack-" + std::to_string(gone) + "-aB3dE9"),
+                                       home / (".kestrune-pack-" + std::to_string(gone) + "-Zz0123")};
+  const std::vector<fs::path> kept = {temp / (".kestrune-unpack-" + alive + "-aB3dE9"),
+                                      home / (".kestrune-pack-" + alive + "-Zz0123"), home / ".kestrune-pack-mine"};
+  for (const auto& group : {stale, kept}) {
+    for (const fs::path& dir : group) {
+      fs::create_directories(dir / "out");
+      std::ofstream(dir / "out" / "MESSAGES.DAT") << "half a packet";
+    }
+  }
+  const ReaderRun run = runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const fs::path& dir : stale) EXPECT_FALSE(fs::exists(dir)) << dir;
+  for (const fs::path& dir : kept) EXPECT_TRUE(fs::exists(dir / "out" / "MESSAGES.DAT")) << dir;
+  fs::remove_all(home.parent_path());
+}

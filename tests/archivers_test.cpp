@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <signal.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -808,6 +809,37 @@ TEST_F(ArchiverSafety, TheToolHasNoTerminalToAskOn) {
   EXPECT_EQ(unpacked.exitCode, 0) << unpacked.errors;
   if (!reachable) GTEST_SKIP() << "a session cannot take a terminal here";
   EXPECT_EQ(snapshot(root / "work" / "dest"), (std::map<std::string, std::string>{{"GOOD.TXT", "good\n"}}));
+}
+
+TEST_F(ArchiverSafety, EndedWhileItsToolRunsItEndsTheToolAndLeavesNoScratchDirectory) {
+  // The tool may write only where it unpacks, in the scratch directory.
+  const fs::path fake = fakeTool("unzip", "echo $$ > TOOLPID.TMP && mv TOOLPID.TMP TOOLPID\nexec sleep 60\n");
+  const auto toolPidText = [&] {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root / "work" / "dest", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename() == "TOOLPID") return readFile(it->path());
+    return std::string();
+  };
+  const fs::path packet = root / "work" / "BBS.QWK";
+  writeFile(packet, buildZip({{"ANY.TXT", "any"}}));
+  std::vector<std::string> args = {(root / "bin" / "PKUNZIP.EXE").string(), "-e", "-x*.ndx", packet.string(), dest()};
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  std::vector<std::string> envStrings = {"PATH=" + fake.string()};
+  std::vector<char*> envp = {envStrings[0].data(), nullptr};
+  pid_t standIn = -1;
+  ASSERT_EQ(posix_spawn(&standIn, argp[0], nullptr, nullptr, argp.data(), envp.data()), 0);
+  for (int i = 0; i < 5000 && toolPidText().empty(); ++i) usleep(1000);
+  const pid_t tool = static_cast<pid_t>(std::atol(toolPidText().c_str()));
+  ASSERT_GT(tool, 0);
+  // As the reader ends it when its window is closed.
+  ::kill(standIn, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(standIn, &status, 0), standIn);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  EXPECT_NE(::kill(tool, 0), 0);  // the tool went with it
+  EXPECT_EQ(namesIn(root / "work" / "dest"), std::set<std::string>{});
 }
 
 // ---- failures ------------------------------------------------------------

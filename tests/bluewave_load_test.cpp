@@ -129,7 +129,6 @@ TEST_F(BluewaveLoad, DamagedRecordsNeverCrash) {
       {"INF cut short", inf.substr(0, 300), mix, fti, dat, false},
       {"no NUL anywhere in the INF", nulless, mix, fti, dat, false},
       {"10 000 areas", infFile("BIG", {}, std::vector<Area>(10000, Area{"1", "T", "Title"})), mix, fti, dat, false},
-      {"empty files", "", "", "", "", false},
       {"binary files", garbageBytes(3000), garbageBytes(141), garbageBytes(2000), garbageBytes(500), true},
   };
   for (const Case& c : cases) {
@@ -199,5 +198,31 @@ TEST_F(BluewaveLoad, ANewFilesDatIsNotTakenForTheMessageTexts) {
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Beta text", "First line\rSecond line\r", "Private one\r",
                                                "Third \xE3 keeps its bytes", "Hello there\r", "FILE.ZIP  A file\r"}));
+  }
+}
+
+TEST_F(BluewaveLoad, AnInfThatNamesNoSystemAndNoAreaIsRefusedAndTheLoadedPacketStays) {
+  const Files good = testPacket();
+  std::string nameless = infFile("NONAME", {}, {Area{"1", "TAG", "Title"}});
+  put(nameless, 235, std::string(65, '\0'));
+  std::string longRecords = nameless;  // the area record runs past the end of the file
+  putWord(longRecords, 978, 65535);
+  std::string zeroLengths = infFile("NONAME", {}, {});
+  put(zeroLengths, 235, std::string(65, '\0'));
+  struct Case {
+    const char* what;
+    std::string inf;
+  } cases[] = {
+      {"a zero-byte INF", ""},
+      {"an INF of 0xFF bytes", std::string(1400, '\xFF')},
+      {"record lengths of 65535 and no name", longRecords},
+      {"record lengths of 0, no name and no areas", zeroLengths},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    pack({{"MYBBS.INF", c.inf}, good[1], good[2], good[3]}, "zip", "NONAME.ZIP");
+    expectRefusedWhileLoadedStays("NONAME.ZIP");
   }
 }

@@ -56,6 +56,28 @@ class PacketLoadTest : public ::testing::Test {
     packWith(files, "jlha aq out.pkt" + names, name);
   }
 
+  // Loads the sample packet, then the packet of that name in home: it is
+  // refused as naming no system and no area, and the sample stays loaded
+  // file for file, with nothing left unpacked.
+  void expectRefusedWhileLoadedStays(const std::string& name) {
+    ASSERT_EQ(runReader(home, "", loadScript("SAMPLE.QWK") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+    const std::filesystem::path workDir = home / "WORK";
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& file : hostFileNames(workDir)) before.emplace_back(file, work(file));
+    const std::string script = "key S\n" + loadScript(name) +
+                               deleteQuestion("C:\\SAMPLE.QWK") + "key N\n" +
+                               promptExpects({"This packet is damaged!", "It names no system and no area",
+                                              "and was not loaded."}) +
+                               "key Enter\nexpect-title Kestrune Reader - Message Viewer\n";
+    const ReaderRun run = runReader(home, "", script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& file : hostFileNames(workDir)) after.emplace_back(file, work(file));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(hostFileNames(workDir / "TEMP").empty());
+    EXPECT_TRUE(std::filesystem::exists(home / name));
+  }
+
   std::filesystem::path root, home;
   EnvironmentOverride env;
 };

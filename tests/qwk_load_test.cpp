@@ -3,6 +3,8 @@
 // checked against this file's own reading of the packet's MESSAGES.DAT.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +197,8 @@ TEST_F(QwkLoad, ZipAndLhaPacketsLandInTheMessageBaseAsTheyAre) {
     const ReaderRun run = runReader(home, "", script);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::exists(home / name));  // "No" keeps the packet file
+    // Once stored, the unpacked files are not kept.
+    EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());
 
     const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
     EXPECT_EQ(system.kind, 0);
@@ -274,7 +278,6 @@ TEST_F(QwkLoad, APacketCarryingASummaryTextLoadsAsItsKind) {
   const ReaderRun run = runReader(home, "", loadScript("WITHSUM.QWK") + "expect-title Kestrune Reader - Message Viewer\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(readSystemDat(hostRead(home / "WORK" / "SYSTEM.DAT")).strings[0], "MYBBS");
-  EXPECT_EQ(hostRead(home / "WORK" / "TEMP" / "SUMMARY.TXT"), "What this packet holds\r\n");
 }
 
 namespace {
@@ -343,6 +346,57 @@ TEST_F(QwkLoad, DamagedPacketsLoadWhatTheyCanAndWriteOnlyInTheWorkDirectory) {
       const bool inWork = path.rfind("WORK/", 0) == 0;
       EXPECT_TRUE(inWork || path == "DAMAGED.QWK" || path == "SAMPLE.QWK" || path == "KREADER.LCK") << path;
     }
+  }
+}
+
+TEST_F(QwkLoad, ACutTextOrABlockCountPastTheEndOrOfZeroIsSaidAndStopsTheReading) {
+  const std::vector<Message> first = {{' ', "01-01-24", "12:00", "All", "Ann", "One", 0, 0, "first"},
+                                      {' ', "01-02-24", "12:00", "All", "Bob", "Two", 0, 0, "second"}};
+  const Message later{' ', "01-03-24", "12:00", "All", "Cal", "Three", 0, 0, std::string(300, 'c')};
+  const std::string whole = messagesDat(first);
+  struct Case {
+    const char* what;
+    std::string messages;
+  } cases[] = {
+      // Read through, each would make later blocks the text of one message,
+      // or text blocks headers.
+      {"a text cut by the end of the file", whole + blocksOf(later).substr(0, 128 + 200)},
+      {"a block count past the end", whole + header("99", 0, 0) + std::string(128, 'x') + blocksOf(later)},
+      {"a block count of 0", whole + header("0", 0, 0) + blocksOf(later)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const Files files = {{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", c.messages}};
+    pack(files, zipCommand(files), "CUT.QWK");
+    const std::string script = loadScript("CUT.QWK") +
+                               promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
+                               "key Enter\nexpect-title Kestrune Reader - Message Viewer\nkey Q\nkey N\n";
+    const ReaderRun run = runReader(home, "", script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // What came before the damage, and nothing of it or after it.
+    EXPECT_EQ(readAreaFile(work("0.DAT")), readMessagesDat(whole, 10).at(0));
+  }
+}
+
+TEST_F(QwkLoad, APacketThatNamesNoSystemAndNoConferenceIsRefusedAndTheLoadedOneStays) {
+  const std::string messages = messagesDat(testMessages());
+  struct Case {
+    const char* what;
+    std::string control;
+  } cases[] = {
+      {"an empty CONTROL.DAT", ""},
+      {"a CONTROL.DAT of 0xFF bytes", std::string(600, '\xFF')},
+      {"blank lines only", std::string("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const Files files = {{"CONTROL.DAT", c.control}, {"MESSAGES.DAT", messages}};
+    pack(files, zipCommand(files), "EMPTY.QWK");
+    expectRefusedWhileLoadedStays("EMPTY.QWK");
   }
 }
 
@@ -424,18 +478,21 @@ TEST_F(QwkLoad, AnArchiveWithoutTheFilesLeavesTheLoadedPacket) {
   EXPECT_EQ(work("0.DAT"), areaBefore);
 }
 
-TEST_F(QwkLoad, MessagesWithoutAnAreaAreDroppedWithOnePrompt) {
-  // No conference 0 to fall back on; two messages for conference 7.
+TEST_F(QwkLoad, MessagesOfConferencesControlDatDoesNotNameGetAreasOfTheirOwn) {
+  // No conference 0 to fall back on; messages for conferences 7 and 2,
+  // which CONTROL.DAT does not name, as real packets have them.
   const std::string control =
       "Small BBS\r\nThere\r\n1\r\nSysop Only\r\nLongIdentifier\r\n\r\nUSER\r\n\r\n0\r\n0\r\n0\r\n"
       "3\r\nThree\r\n";
   const std::vector<Message> messages = {
       {' ', "01-01-24", "12:00", "All", "A", "Kept", 3, 0, "kept"},
-      {' ', "01-01-24", "12:00", "All", "B", "Lost one", 7, 0, "lost"},
-      {' ', "01-01-24", "12:00", "All", "C", "Lost two", 7, 0, "lost"},
+      {' ', "01-01-24", "12:00", "All", "B", "Lost one", 7, 0, "seven"},
+      {' ', "01-01-24", "12:00", "All", "C", "Lost two", 7, 0, "seven again"},
+      {' ', "01-01-24", "12:00", "All", "D", "Lost three", 2, 0, "two"},
   };
   const Files files = {{"CONTROL.DAT", control}, {"MESSAGES.DAT", messagesDat(messages)}, {"DOOR.ID", "VERSION = 2.1\r\n"}};
   pack(files, zipCommand(files), "SMALL.QWK");
+  // The packet was not whole, and is said once.
   const std::string script = loadScript("SMALL.QWK") +
                              promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
                              "key Enter\nexpect-title Kestrune Reader - Message Viewer\nkey S\n" +
@@ -446,9 +503,15 @@ TEST_F(QwkLoad, MessagesWithoutAnAreaAreDroppedWithOnePrompt) {
   const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
   ASSERT_EQ(system.strings.size(), 10u);
   EXPECT_EQ(system.strings[0], "LONGIDEN");  // the first 8 characters without a comma
-  ASSERT_EQ(system.areas.size(), 1u);
-  EXPECT_EQ(system.areas[0].count, 1);
-  EXPECT_EQ(readAreaFile(work("3.DAT")).size(), 1u);
+  std::vector<std::tuple<int, std::string, int>> areas;
+  for (const auto& a : system.areas) areas.emplace_back(a.number, a.name, a.count);
+  // In name order, as every area of the packet.
+  EXPECT_EQ(areas, (std::vector<std::tuple<int, std::string, int>>{
+                       {2, "Conference 2", 1}, {7, "Conference 7", 2}, {3, "Three", 1}}));
+  const auto packet = readMessagesDat(messagesDat(messages), 3);
+  EXPECT_EQ(readAreaFile(work("3.DAT")), packet.at(3));
+  EXPECT_EQ(readAreaFile(work("7.DAT")), packet.at(7));
+  EXPECT_EQ(readAreaFile(work("2.DAT")), packet.at(2));
 }
 
 TEST_F(QwkLoad, EveryEntryCountsAndBulletinsComeInTheirNumbersOrder) {
@@ -519,4 +582,22 @@ TEST_F(QwkLoad, AReplyWhoseSubjectTheHeaderCutFollowsItsOriginalInTheMessageInde
   script += "key Down\nkey Enter\nexpect 50 28 Block1 Ben\nexpect 410 8 Block1 3/16/2024\nkey q\nkey n\n";
   const ReaderRun run = runReader(home, "", script);
   EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST_F(QwkLoad, ClosingTheWindowDuringAnUnpackEndsTheArchiver) {
+  // The first start links the stand-ins into C:\TOOLS\; the unpackers there
+  // become one that never ends on its own.
+  ASSERT_EQ(runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n").status, 0);
+  const fs::path pidFile = root / "unpacker.pid";
+  for (const char* name : {"PKUNZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
+    const fs::path tool = home / "TOOLS" / name;
+    fs::remove(tool);
+    hostWrite(tool, "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
+    fs::permissions(tool, fs::perms::owner_all);
+  }
+  const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "wait 500\nclose\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string pid = hostRead(pidFile);
+  ASSERT_FALSE(pid.empty());
+  EXPECT_NE(::kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "the unpacker was left running";
 }

@@ -205,13 +205,15 @@ TEST(QwkReplyBlocks, DamagedFilesKeepTheRepliesBeforeTheDamage) {
     std::string file;
     std::vector<std::string> texts;
   } cases[] = {
-      {"block count 0 is passed as one block", id + header("0") + good, {"good\r"}},
-      {"a negative block count", id + good + header("-5") + good, {"good\r", "good\r"}},
-      {"a block count that is no number", id + header("abc") + good, {"good\r"}},
-      {"a huge block count ends the file", id + good + header("999999") + pad("cut", 128), {"good\r", "cut"}},
-      {"a count past 64 bits", id + good + header("99999999999999999999") + pad("x", 128), {"good\r", "x"}},
-      {"a truncated last reply", id + good + good.substr(0, 200), {"good\r", "good\r"}},
-      {"a reply cut inside its text", id + good + good.substr(0, 140), {"good\r", "good\r\r___ Ke"}},
+      // A count no reply has, or one past the end, ends the reading: text
+      // blocks never pass for headers, nor headers for text.
+      {"block count 0", id + header("0") + good, {}},
+      {"a negative block count", id + good + header("-5") + good, {"good\r"}},
+      {"a block count that is no number", id + header("abc") + good, {}},
+      {"a huge block count", id + good + header("999999") + pad("cut", 128) + good, {"good\r"}},
+      {"a count past 64 bits", id + good + header("99999999999999999999") + pad("x", 128), {"good\r"}},
+      {"a truncated last reply", id + good + good.substr(0, 200), {"good\r"}},
+      {"a reply cut inside its text", id + good + good.substr(0, 140), {"good\r"}},
       {"a file of one block", id, {}},
       {"a file shorter than a block", "MYBBS", {}},
       {"a header in the last block has no text", id + good + header("2"), {"good\r"}},
@@ -750,4 +752,37 @@ TEST_F(QwkReplyRun, LoadingAReplyPacketBackNeverStoresAReplyTwice) {
                 .status,
             0);
   EXPECT_EQ(parseReplies(work("REPLY.DAT")).size(), 5u);
+}
+
+TEST_F(QwkReplyRun, AReplyPacketWithABlockCountPastTheEndOrOfZeroIsSaidAndReadOnlyToIt) {
+  QwkReply reply;
+  reply.to = "ALICE";
+  reply.from = "NEW READER";
+  reply.subject = "Kept";
+  reply.text = "kept\r";
+  const std::string kept = qwkReplyBlocks(reply, 0);
+  reply.subject = "After";
+  reply.text = "after\r";
+  const std::string after = qwkReplyBlocks(reply, 2);
+  struct Case {
+    const char* what;
+    std::string count;
+  } cases[] = {{"a block count past the end", "99    "}, {"a block count of 0", "0     "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    loadSample();
+    // Read through, the next reply packet would send header bytes as text.
+    std::string bad = qwkReplyBlocks(reply, 1);
+    bad.replace(116, 6, c.count);
+    writeRep("KSAMPLE.REP", "KSAMPLE.MSG", qwkReplyIdBlock("KSAMPLE") + kept + bad + after);
+    const ReaderRun r = run(loadScript("KSAMPLE.REP") +
+                            promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
+                            "key Enter\nexpect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<ParsedReply> back = parseReplies(work("REPLY.DAT"));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].text, "kept\r");
+  }
 }

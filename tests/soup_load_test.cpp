@@ -65,7 +65,8 @@ Files testPacket() {
       // An mbox "From " line where a message should start is passed over.
       {"0000001.MSG", rnews(kNews1) + "From someone Mon Jan  1 00:00:00 2024\n" + rnews(kNews2)},
       {"0000002.MSG", binary(kMail1) + binary(kMail2)},
-      // A length past the end of the file is cut to what is there.
+      // A length past the end of the file is cut to what is there, and the
+      // packet is said to be damaged.
       {"0000003.MSG", binary(kCut, 100000)},
       {"0000004.IDX",
        "1\tIndex subject\tFrank <f@x.org>\tTue, 10 Dec 2024 14:15:00\t4\t5\t6\t7\t<ref@x.org>\tmore\n"
@@ -128,6 +129,7 @@ std::string testPacketScript(const std::string& name) {
          "key Enter\n" +
          promptExpects({"These areas name files that cannot be read", "and were skipped:", "", "Hostile",
                         "No prefix"}) +
+         "key Enter\n" + promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
          "key Enter\nexpect-title Kestrune Reader - Message Viewer\n";
 }
 
@@ -190,6 +192,7 @@ TEST_F(SoupLoad, APlainDirectoryOfIndexOnlyAreasLoadsAndEarlierAreasAreRemembere
   EXPECT_EQ(readAreaFile(work("0.DAT")),
             (std::vector<Stored>{{4, packed(2024, 3, 2), 7 * 64, "", "Hal", "New one", "ref"}}));
   EXPECT_TRUE(fs::exists(dir / "AREAS"));  // the packet stays where it is
+  EXPECT_TRUE(kestrune::test::hostFileNames(home / "WORK" / "TEMP").empty());  // and its copies go once stored
 }
 
 TEST_F(SoupLoad, DamagedPacketsLoadWhatIsSound) {
@@ -197,22 +200,25 @@ TEST_F(SoupLoad, DamagedPacketsLoadWhatIsSound) {
     const char* what;
     Files files;
     std::vector<AreaRow> areas;
+    bool damaged;
   } cases[] = {
-      {"a length field cut short", {{"AREAS", "1\tmail\tbn\n"}, {"1.MSG", binary("From: a@b.c\n\nok\n") + "\x00\x01"}},
-       {{"mail", 2, 0, 1}}},
+      {"a length field cut short", {{"AREAS", "1\tmail\tbn\n"}, {"1.MSG", binary("From: a@b.c\n\nok\n") + std::string("\x00\x01", 2)}},
+       {{"mail", 2, 0, 1}}, true},
       {"a huge rnews count", {{"AREAS", "1\tnews\tun\n"}, {"1.MSG", "#! rnews 999999999999999999999\nFrom: a@b.c\n\nx\n"}},
-       {{"news", 0, 0, 1}}},
+       {{"news", 0, 0, 1}}, true},
+      {"a text cut inside", {{"AREAS", "1\tnews\tun\n"}, {"1.MSG", rnews("Subject: s\n\nt\n") + "#! rnews 50\nSubject: cut\n"}},
+       {{"news", 0, 0, 2}}, true},
       {"a missing message file", {{"AREAS", "1\tmail\tbn\n2\tnews\tun\n"}, {"2.MSG", rnews("Subject: s\n\nt\n")}},
-       {{"mail", 2, 0, 0}, {"news", 0, 1, 1}}},
-      {"binary garbage in AREAS", {{"AREAS", std::string("\x00\xff\t\x01\t\x02\x03\n\t\t\t", 12)}, {"1.MSG", "x"}}, {}},
-      {"an AREAS of one byte", {{"AREAS", "\t"}, {"1.MSG", "x"}}, {}},
+       {{"mail", 2, 0, 0}, {"news", 0, 1, 1}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home);
     fs::create_directories(home);
     zip(c.files, "BAD.ZIP");
-    const ReaderRun run = runReader(home, "", loadScript("BAD.ZIP"));
+    const std::string said =
+        c.damaged ? promptExpects({"This packet is damaged!", "Some messages were not processed."}) + "key Enter\n" : "";
+    const ReaderRun run = runReader(home, "", loadScript("BAD.ZIP") + said + "expect-title Kestrune Reader - Message Viewer\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readSystem(work("SYSTEM.DAT")).areas, c.areas);
   }
@@ -262,4 +268,23 @@ TEST_F(SoupLoad, APlainDirectoryWithoutAreasIsNoPacketWhateverTheLastOneLeft) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(work("SYSTEM.DAT"), system);
   EXPECT_EQ(work("0.DAT"), messages);
+}
+
+TEST_F(SoupLoad, AnAreasFileThatNamesNoAreaIsRefusedAndTheLoadedPacketStays) {
+  struct Case {
+    const char* what;
+    std::string areas;
+  } cases[] = {
+      {"an empty AREAS", ""},
+      {"binary garbage in AREAS", std::string("\x00\xff\t\x01\t\x02\x03\n\t\t\t", 12)},
+      {"an AREAS of one byte", "\t"},
+      {"names of blanks only", "1\t   \tbn\n2\t\xFF\xFF\tun\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    zip({{"AREAS", c.areas}, {"1.MSG", binary("From: a@b.c\n\nok\n")}}, "EMPTY.ZIP");
+    expectRefusedWhileLoadedStays("EMPTY.ZIP");
+  }
 }

@@ -191,7 +191,7 @@ TEST_F(Spawn, TheWaitGivesTheProgramsExitStatus) {
   }
 }
 
-TEST_F(Spawn, QuittingEndsTheWaitAndLeavesTheProgramRunning) {
+TEST_F(Spawn, QuittingEndsTheWaitAndTheProgram) {
   const fs::path go = box.root / "go";
   makeExecutable(box.c / "TOOLS" / "HOLD.EXE",
                  "#!/bin/sh\nwhile [ ! -e \"" + go.string() + "\" ]; do sleep 0.02; done\necho finished > \"$RECORD_TO\"\n");
@@ -206,10 +206,10 @@ TEST_F(Spawn, QuittingEndsTheWaitAndLeavesTheProgramRunning) {
   EXPECT_EQ(runAndWait("C:\\TOOLS\\HOLD.EXE"), platform::kStillRunning);
   EXPECT_EQ(polls, 50);  // the pass that saw the close was the last
   EXPECT_TRUE(input.quitRequested);
+  // A closing reader leaves no archiver behind: the program does not go on.
+  hostWrite(go, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(record));
-  hostWrite(go, "");  // the program was left running: it finishes now
-  for (int i = 0; i < 250 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(hostRead(record), "finished\n");
 }
 
 TEST_F(Spawn, ArchiverLinksAreMadeOnlyWhereMissing) {

@@ -97,6 +97,10 @@ void readInfHeader(const PacketFile& inf) {
   systemRecord.packetKind = format == 0 ? PacketBluewave : PacketBluewaveAlt;
 }
 
+bool firstAreaRecord(const ByteView& file, ByteView& record) {
+  return recordAt(file, lengths.header, lengths.area, kAreaRecordSize, record);
+}
+
 void readInfAreas(const PacketFile& inf) {
   const ByteView file = inf.view();
   ByteView record;
@@ -140,7 +144,7 @@ struct MessageImport {
   platform::FileChannel dat;
   std::int64_t datSize = 0;
   MemBlock text;
-  bool damaged = false;
+  ParseResult damage;
 };
 
 // The text of a message into the working header: the bytes after the
@@ -149,12 +153,12 @@ void readText(MessageImport& in, std::int64_t offset, std::int64_t length) {
   std::string& text = messageBase.header.text;
   text.clear();
   if (offset < 0 || length < 1 || offset > in.datSize - length || length > INT32_MAX) {
-    in.damaged = true;
+    noteDamage(in.damage, ParseStatus::Truncated, offset, "message text");
     return;
   }
   std::uint8_t first = 0;
   if (!in.dat.seek(offset) || in.dat.read(&first, 1) != 1) {
-    in.damaged = true;
+    noteDamage(in.damage, ParseStatus::Truncated, offset, "message text");
     return;
   }
   std::int32_t count = static_cast<std::int32_t>(length) - 1;
@@ -196,7 +200,7 @@ void importMixRecord(MessageImport& in, const ByteView& mix) {
   ByteView record;
   for (std::uint16_t left = wordField(mix, kMixMessageCount); left > 0; --left, at += lengths.fti) {
     if (!recordAt(fti, at, lengths.fti, kFtiRecordSize, record)) {
-      in.damaged = true;
+      noteDamage(in.damage, ParseStatus::Truncated, at, "FTI record");
       return;
     }
     storeFtiRecord(in, record, number);
@@ -222,6 +226,20 @@ void importBluewavePacket() {
   loadSystem(AreasWithMessages);
 }
 
+bool bluewavePacketDescribed() {
+  lengths = RecordLengths{};
+  PacketFile inf;
+  if (!readPacketFile("*.INF", inf)) return false;
+  const SystemRecord kept = systemRecord;
+  readInfHeader(inf);
+  const bool named = showsText(systemRecord.systemName);
+  systemRecord = kept;
+  ByteView record;
+  const bool described = named || firstAreaRecord(inf.view(), record);
+  freeBlock(inf.image);
+  return described;
+}
+
 void importBluewaveMessages() {
   importCounter = 0;
   MessageImport in;
@@ -236,9 +254,11 @@ void importBluewaveMessages() {
   for (std::int64_t at = 0; recordAt(mix, at, lengths.mix, kMixRecordSize, record); at += lengths.mix) {
     importMixRecord(in, record);
   }
-  if (static_cast<std::int64_t>(mix.size) % lengths.mix != 0) in.damaged = true;
+  if (static_cast<std::int64_t>(mix.size) % lengths.mix != 0) {
+    noteDamage(in.damage, ParseStatus::Truncated, static_cast<std::int64_t>(mix.size), "MIX record");
+  }
   freeBlock(in.text);
-  if (in.damaged) sayPacketDamaged();
+  sayPacketDamaged(in.damage);
 }
 
 }  // namespace kestrune

@@ -121,6 +121,9 @@ static_assert(kFtiFlags + 2 <= kFtiRecordSize);
 // The whole import, in the temporary directory, into an empty work
 // directory and a cleared system record.
 void importBluewavePacket();
+// Whether the unpacked packet's .INF describes a system: a name to show or
+// at least one area record.
+bool bluewavePacketDescribed();
 // The messages of the areas the import has made.
 void importBluewaveMessages();
 

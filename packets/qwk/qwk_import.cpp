@@ -153,7 +153,8 @@ struct MessageImport {
   QwkHeader header;  // kept, so that its strings are not made anew for each message
   int sincePoll = 0;
   std::uint32_t lastPoll = 0;
-  bool damaged = false;
+  bool areasAdded = false;
+  ParseResult damage;
 };
 
 void mapConferences(MessageImport& in) {
@@ -170,6 +171,26 @@ void mapConferences(MessageImport& in) {
   for (std::int32_t& position : in.areaOf) {
     if (position < 0) position = zero;
   }
+}
+
+// A conference CONTROL.DAT does not name, in a packet without conference 0
+// to take its messages: it gets an area of its own, at the end of the list
+// until the areas are sorted again. The packet was not whole all the same.
+// The area's list position, or -1 when none could be added.
+std::int32_t addConferenceArea(MessageImport& in, std::int32_t conference, std::int64_t headerAt) {
+  noteDamage(in.damage, ParseStatus::BadField, headerAt + kQwkConference, "conference number");
+  if (conference < 0 || conference >= kBulletinAreaNumber ||
+      !appendArea("Conference " + std::to_string(conference), "", conference, 0)) {
+    return -1;
+  }
+  buildAreaList(AllAreas);
+  const std::int32_t position = areaCount() - 1;
+  if (areaNumberAt(position) != conference) return -1;
+  in.numberAt.resize(static_cast<std::size_t>(areaCount()), -1);
+  in.numberAt[static_cast<std::size_t>(position)] = conference;
+  in.areaOf[static_cast<std::size_t>(conference)] = position;
+  in.areasAdded = true;
+  return position;
 }
 
 // The window is kept alive (input polled, the progress shown) every so many
@@ -201,30 +222,42 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool show
   storeMessage(areaNumber);
 }
 
-// Reads the message at the position and moves past it. False when the file
-// cannot be read there. A message that is lost counts as damage.
+// Reads the message at the position and moves past it. False when nothing
+// after it can be trusted: a header that cannot be read, a block count below
+// 1, or one that runs past the end of the file (read through, it would make
+// every later message text of this one). Every loss is noted as damage.
 bool importOneMessage(MessageImport& in, bool showProgress) {
   std::uint8_t block[kQwkBlockSize];
-  if (!in.file.seek(in.position) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
-  QwkHeader& header = in.header;
-  parseQwkHeader(ByteView(block, kQwkBlockSize), header);
-  in.position += kQwkBlockSize;
-  if (header.blockCount == 0) return true;  // a block that starts no message
-  if (header.blockCount < 0) {
-    in.damaged = true;
-    return true;
+  const std::int64_t headerAt = in.position;
+  if (!in.file.seek(headerAt) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) {
+    noteDamage(in.damage, ParseStatus::Truncated, headerAt, "header");
+    return false;
   }
-  const std::int64_t textLength = std::min((header.blockCount - 1) * kQwkBlockSize, in.size - in.position);
-  const auto length = static_cast<std::int32_t>(std::max<std::int64_t>(textLength, 0));
+  QwkHeader& header = in.header;
+  const ParseResult parsed = parseQwkHeader(ByteView(block, kQwkBlockSize), header);
+  if (!parsed.ok()) noteDamage(in.damage, parsed.status, headerAt + parsed.offset, parsed.field);
+  if (header.blockCount < 1) {
+    noteDamage(in.damage, ParseStatus::BadLength, headerAt + kQwkBlockCount, "block count");
+    return false;
+  }
+  in.position += kQwkBlockSize;
+  const std::int64_t length = (header.blockCount - 1) * kQwkBlockSize;
+  if (length > in.size - in.position || length > INT32_MAX) {
+    noteDamage(in.damage, ParseStatus::Truncated, headerAt + kQwkBlockCount, "block count");
+    return false;
+  }
   std::string& text = messageBase.header.text;
   text.resize(static_cast<std::size_t>(length));
-  if (length > 0 && in.file.read(text.data(), length) != length) return false;
-  in.position += length;
-  const std::int32_t area = in.areaOf[static_cast<std::size_t>(qwkConference(header, in.highestArea))];
-  if (area < 0) {
-    in.damaged = true;
-    return true;
+  const auto count = static_cast<std::int32_t>(length);
+  if (count > 0 && in.file.read(text.data(), count) != count) {
+    noteDamage(in.damage, ParseStatus::Truncated, in.position, "message text");
+    return false;
   }
+  in.position += length;
+  const std::int32_t conference = qwkConference(header, in.highestArea);
+  std::int32_t area = in.areaOf[static_cast<std::size_t>(conference)];
+  if (area < 0) area = addConferenceArea(in, conference, headerAt);
+  if (area < 0) return true;
   messageBase.currentArea = area;
   storeQwkMessage(header, in.numberAt[static_cast<std::size_t>(area)], showProgress);
   return true;
@@ -331,16 +364,37 @@ void importQwkMessages() {
   while (in.position <= in.size - 2 * kQwkBlockSize) {
     const bool poll = timeToPoll(in);
     if (poll) pollInputWhileWorking();
-    if (!importOneMessage(in, poll)) {
-      in.damaged = true;
-      break;
-    }
+    if (!importOneMessage(in, poll)) break;
   }
-  if (in.damaged) sayPacketDamaged();
+  // The conferences added for messages go to their places by name.
+  if (in.areasAdded) sortAreas();
+  sayPacketDamaged(in.damage);
 }
 
-void sayPacketDamaged() {
-  promptOk("This packet is damaged!|Some messages were not processed.");
+void sayPacketDamaged(const ParseResult& damage) {
+  if (!damage.ok()) promptOk("This packet is damaged!|Some messages were not processed.");
+}
+
+bool showsText(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > ' ' && byte != 127 && byte != 255;
+  });
+}
+
+bool qwkPacketDescribed() {
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + "CONTROL.DAT")) return false;
+  std::string line;
+  if (nextLine(file, line, true) && showsText(line)) return true;
+  // Lines 2 to 11; the last is the conference count.
+  for (int number = 2; number <= 11; ++number) {
+    if (!nextLine(file, line, false)) return false;
+  }
+  std::string conference;
+  if (fieldValue(line) < 0 || !nextLine(file, conference, false) || !nextLine(file, line, false)) return false;
+  const std::int64_t value = fieldValue(conference);
+  return value >= 0 && value <= kHighestConference;
 }
 
 void startBulletins() { import.bulletinCounter = 1; }

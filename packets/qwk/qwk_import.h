@@ -25,6 +25,7 @@
 #include <string>
 
 #include "reading/message_base.h"
+#include "screen/byteview.h"
 
 namespace kestrune {
 
@@ -38,8 +39,16 @@ void readDoorId();
 void readControlFile();
 void importQwkMessages();
 void importBulletins();
-// The damaged-packet message, for messages an import could not store.
-void sayPacketDamaged();
+// The damaged-packet message, when an import found damage: messages it
+// could not store, a text cut short, a count that cannot be right.
+void sayPacketDamaged(const ParseResult& damage);
+// Whether the unpacked packet describes a system: a name to show or at
+// least one conference. A packet that does not is refused before the
+// loaded one is emptied.
+bool qwkPacketDescribed();
+// True when text holds a byte that shows on the screen: not a blank, a
+// control character or 255 (which the PC character set draws blank).
+bool showsText(const std::string& text);
 // The next bulletin addBulletin stores is number 1.
 void startBulletins();
 // One text file of the temporary directory (a name or a pattern; the first

@@ -8,6 +8,7 @@
 #include "packets/archivers.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/messages_dat.h"
+#include "packets/qwk/qwk_import.h"
 #include "packets/reply_packets.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
@@ -234,16 +235,19 @@ ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<Q
   for (std::int64_t at = kQwkBlockSize; at < size - kQwkBlockSize;) {
     const ByteView block = file.part(at, kQwkBlockSize);
     const std::int64_t count = fieldValue(headerField(block, kQwkBlockCount, kQwkBlockCountSize));
+    // A count no reply has, or one past the end of the file: read through,
+    // text blocks would pass for headers or later replies for text.
     if (count < 1) {
-      // Not a count any reply has: the block is passed as one.
       noteDamage(result, ParseStatus::BadLength, at + kQwkBlockCount, "block count");
-      at += kQwkBlockSize;
-      continue;
+      break;
     }
     const std::int64_t left = size - at - kQwkBlockSize;
     const std::int64_t wanted = (count - 1) * kQwkBlockSize;
-    if (wanted > left) noteDamage(result, ParseStatus::Truncated, at + kQwkBlockSize, "reply text");
-    const std::int64_t length = std::min({wanted, left, static_cast<std::int64_t>(textLimit)});
+    if (wanted > left) {
+      noteDamage(result, ParseStatus::Truncated, at + kQwkBlockCount, "block count");
+      break;
+    }
+    const std::int64_t length = std::min(wanted, static_cast<std::int64_t>(textLimit));
     replies.push_back(replyOf(block, file.part(at + kQwkBlockSize, std::max<std::int64_t>(length, 0))));
     at += count * kQwkBlockSize;
   }
@@ -314,7 +318,7 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
     return;
   }
   std::vector<QwkReply> replies;
-  parseQwkReplies(ByteView(image), kReplyTextSize, replies);
+  const ParseResult parsed = parseQwkReplies(ByteView(image), kReplyTextSize, replies);
   repliesRead = {};
   if (replies.empty()) {
     // Nothing to take: the loaded packet stays as it is.
@@ -324,6 +328,8 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
   } else if (!switchToSystem(id, image)) {
     return;
   }
+  // An empty reply file is no damage: it holds no replies, and is said so.
+  if (!image.empty()) sayPacketDamaged(parsed);
   sayRepliesRead(fileName);
   loadReplyStore();
   if (replyStore.count > 0) next = MenuReply;

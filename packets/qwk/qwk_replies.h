@@ -71,10 +71,9 @@ std::string qwkReplyIdBlock(const std::string& packetId);
 // The header and text blocks of the reply at a 0-based position.
 std::string qwkReplyBlocks(const QwkReply& reply, int position);
 
-// Every reply of a reply file image, up to the first damage, in file order.
-// A block count that is not a number above 0 skips one block; a text cut
-// short by the end of the file is kept as far as it goes. Texts are held to
-// textLimit bytes.
+// Every reply of a reply file image, up to the first damage, in file order:
+// a block count that is not a number above 0, or one that runs past the end
+// of the file, ends the reading there. Texts are held to textLimit bytes.
 ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<QwkReply>& replies);
 
 // Builds ID.MSG of the loaded QWK system's replies in the temporary

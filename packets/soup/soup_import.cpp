@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/directories.h"
+#include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
@@ -348,13 +349,26 @@ bool soupPrefixUsable(const std::string& prefix) {
          platform::dosnames::validDosName(prefix, false);
 }
 
+bool soupPacketDescribed() {
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + "AREAS")) return false;
+  std::string line;
+  SoupArea area;
+  while (readSoupLine(file, line)) {
+    if (parseAreasLine(line, area) && showsText(area.name)) return true;
+  }
+  return false;
+}
+
 void importSoupPacket() {
   systemRecord.packetKind = PacketSoup;
   systemRecord.packetId = kSoupPacketId;
   systemRecord.systemName = kSoupSystemName;
   writeSystemHeader();
   importCounter = 0;
+  soupReader.damage = {};
   importAreasFile();
+  sayPacketDamaged(soupReader.damage);
   writeImportedSystem();
   buildAreaList(AllAreas);
   rememberEarlierAreas();
@@ -397,16 +411,24 @@ void readSoupMessage(const std::string& fileName, char encoding) {
     r.position = r.size;
     return;
   }
+  const std::int64_t lengthAt = file.position();
   const std::int64_t wanted = messageLength(file, encoding, r.size);
+  // The file ends inside the length field or the text: what is there is
+  // kept, and the packet is said to be damaged.
+  if (wanted < 0 || wanted > r.size - file.position()) {
+    noteDamage(r.damage, ParseStatus::Truncated, lengthAt, wanted < 0 ? "message length" : "message text");
+  }
   const std::int64_t length = std::min(wanted, r.size - file.position());
   if (length < 0) {
     r.position = r.size;
     return;
   }
   r.position = file.position() + length;
+  if (length > kMaxSoupMessage) noteDamage(r.damage, ParseStatus::BadLength, lengthAt, "message length");
   if (length == 0 || length > kMaxSoupMessage) return;
   std::string bytes(static_cast<std::size_t>(length), '\0');
   if (file.read(bytes.data(), static_cast<std::int32_t>(length)) != length) {
+    noteDamage(r.damage, ParseStatus::Truncated, lengthAt, "message text");
     r.position = r.size;
     return;
   }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "packets/textutil.h"
+#include "screen/byteview.h"
 
 namespace kestrune::platform { struct FileChannel; }
 
@@ -70,6 +71,9 @@ struct SoupReader {
   std::int64_t size = 0;      // of the file
   std::string text;           // the current message, each line ending in one CR
   std::vector<SoupLine> lines;  // MessageLineIndex: the complete lines of text
+  // The first message that ran past the end of its file, or whose length
+  // could not be right, since this was last reset.
+  ParseResult damage;
 };
 extern SoupReader soupReader;
 
@@ -81,6 +85,9 @@ bool readSoupLine(platform::FileChannel& file, std::string& line);
 // The whole import, in the temporary directory, into an empty work
 // directory and a cleared system record.
 void importSoupPacket();
+// Whether the unpacked packet's AREAS names at least one area. SOUP systems
+// share one name, so an AREAS without areas describes nothing.
+bool soupPacketDescribed();
 // Stores every message of one message file in the area numbered areaNumber
 // (whose list position is currentArea); the number stored.
 std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::int32_t areaNumber);

@@ -2,6 +2,7 @@
 
 #include "platform/archivers/entry_list.h"
 #include "platform/archivers/names.h"
+#include "platform/archivers/scratch_names.h"
 #include "platform/archivers/tool_runner.h"
 
 #include <algorithm>
@@ -81,7 +82,9 @@ class ScratchDir {
     std::error_code ec;
     const fs::path base = fs::absolute(parent, ec);
     if (ec) return false;
-    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    // The owner in the name: the reader removes only those of stand-ins that
+    // are gone.
+    std::string pattern = (base / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     path_ = pattern;
     return true;
@@ -226,7 +229,7 @@ int extractArchive(const ExtractJob& job, std::string_view program) {
   if (const int refused = checkArchive(job, program, listing); refused != 0) return refused;
 
   ScratchDir scratch;
-  if (!scratch.create(dest, ".kestrune-unpack-"))
+  if (!scratch.create(dest, kUnpackScratchPrefix))
     return fail(program, "cannot make a work directory in " + job.destination + ": " + lastError());
   // The tool sees only names made here, so nothing in the packet's own name
   // can read as an option, a wildcard or a name to add a suffix to.
@@ -347,7 +350,7 @@ int packArchive(const PackJob& job, std::string_view program) {
     return fail(program, "cannot find lhasa on PATH (needed to check the new archive)");
 
   ScratchDir scratch;
-  if (!scratch.create(archiveDir, ".kestrune-pack-"))
+  if (!scratch.create(archiveDir, kPackScratchPrefix))
     return fail(program, "cannot make a work directory beside " + job.archive + ": " + lastError());
   const fs::path built = scratch.path() / (job.format == Format::Zip ? "reply.zip" : "reply.lzh");
 

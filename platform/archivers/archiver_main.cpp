@@ -3,6 +3,7 @@
 // reader's fixed command lines and has the host's real archivers do the work.
 #include "platform/archivers/archive_jobs.h"
 #include "platform/archivers/names.h"
+#include "platform/archivers/tool_runner.h"
 
 #include <array>
 #include <csignal>
@@ -81,6 +82,7 @@ const Form* matchForm(Persona persona, const std::vector<std::string_view>& args
 int main(int argc, char** argv) {
   // An ignored SIGCHLD would be inherited and make waiting for tools fail.
   std::signal(SIGCHLD, SIG_DFL);
+  kestrune::archivers::passEndingSignalsToTools();
   const std::string_view argv0 = argc > 0 ? argv[0] : "kestrune-archiver";
   const size_t slash = argv0.rfind('/');
   const std::string_view program = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 namespace kestrune::archivers {
 
 namespace {
+
+// The tool running now, for the ending signal to reach it.
+volatile sig_atomic_t runningTool = 0;
 
 class FileDescriptor {
  public:
@@ -102,6 +106,24 @@ std::optional<fs::path> findTool(std::string_view name) {
   return std::nullopt;
 }
 
+void endOnSignal(int signal) {
+  const pid_t tool = runningTool;
+  if (tool > 0) {
+    // The tool has a session of its own and would go on without this.
+    ::kill(tool, signal);
+    return;
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void passEndingSignalsToTools() {
+  struct sigaction action {};
+  action.sa_handler = endOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 ToolResult runTool(const fs::path& tool, const std::vector<std::string>& arguments,
                    const ToolRun& how) {
   ToolResult result;
@@ -146,11 +168,13 @@ ToolResult runTool(const fs::path& tool, const std::vector<std::string>& argumen
     ::_exit(127);
   }
 
+  runningTool = pid;
   int status = 0;
   pid_t waited;
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
+  runningTool = 0;
   if (waited < 0) {
     result.problem = std::string("lost track of ") + program + ": " + std::strerror(errno);
     return result;

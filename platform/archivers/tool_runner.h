@@ -29,6 +29,11 @@ struct ToolResult {
   std::string problem;  // why it could not be started, when !started
 };
 
+// A signal that ends the stand-in while a tool runs ends the tool instead:
+// the job then fails as for any failed tool and its scratch directory goes.
+// At any other moment the signal ends the stand-in as it would without this.
+void passEndingSignalsToTools();
+
 ToolResult runTool(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                    const ToolRun& how);
 
