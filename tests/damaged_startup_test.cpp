@@ -131,11 +131,12 @@ TEST(DamagedStartUp, AnImportKilledMidwayIsSaidAtTheNextStartAndALoadEndsIt) {
                             "' >/dev/null 2>&1 & echo $! > '" + pidFile.string() + "'";
   ASSERT_EQ(std::system(start.c_str()), 0);
   const pid_t reader = static_cast<pid_t>(std::stol(readHostFile(pidFile)));
-  // Killed as soon as the import has begun: a crash or a power cut.
+  // Killed while the import stores messages: a crash or a power cut. By
+  // then the system header names the packet, so the next load asks about it.
   const fs::path marker = home / "WORK" / "LOADING.FLG";
   bool importing = false;
   for (int i = 0; i < 60000 && !importing; ++i) {
-    importing = fs::exists(marker);
+    importing = fs::exists(marker) && fs::exists(home / "WORK" / "0.DAT");
     if (!importing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ::kill(reader, SIGKILL);
