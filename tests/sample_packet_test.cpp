@@ -73,7 +73,7 @@ TEST_F(SamplePacket, TheWelcomeIsWhatALoadOpensOnAndItFitsTheScreen) {
   const std::string welcome = sampleFile("HELLO");
   const std::vector<std::string> lines = textLines(welcome);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(welcome.find("F1"), std::string::npos) << "F1 opens no help yet";
+  EXPECT_NE(welcome.find("F1 opens the help"), std::string::npos) << "the welcome points to the help";
 
   const fs::path dump = dir_ / "first.txt";
   const ReaderRun r = load("text " + dump.string() + "\n");
