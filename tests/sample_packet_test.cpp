@@ -31,16 +31,6 @@ std::map<std::pair<int, int>, std::string> runsOf(const std::string& dump) {
   return runs;
 }
 
-std::vector<std::string> textLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string sampleFile(const std::string& name) {
   for (const auto& [file, contents] : kestrune::samplePacketFiles())
     if (file == name) return contents;
