@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/dosfs.h"
 #include "platform/homelock.h"
+#include "platform/program.h"
 #include "platform/spawn.h"
 #include "platform/window.h"
 #include "packets/packet_loading.h"
@@ -26,6 +27,7 @@
 #include "screen/identity.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 #include "taglines/tagline_manager.h"
 
@@ -196,6 +198,8 @@ int runApplication() {
   if (workDirectoryCreated) placeSamplePacket();
   // The archiver stand-ins, where the first packet load's search of C:\ finds them.
   platform::installArchiverLinks();
+  // The help text, where the help viewer looks for it.
+  platform::linkShippedFile(kHelpFileName, programDirectory + upperText(kHelpFileName));
   // The options may move the work directory and recolour.
   loadOptions();
   // What saves killed part-way in an earlier run left where the program

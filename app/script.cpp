@@ -211,7 +211,7 @@ std::string takeWord(std::string& rest) {
 
 // What the commands of fixed arguments take.
 const std::unordered_map<std::string, std::string> kUsage = {
-    {"key", "key NAME"},       {"interrupt", "interrupt NAME"}, {"click", "click X Y"}, {"rclick", "rclick X Y"}, {"press", "press X Y [right]"},
+    {"key", "key NAME"},       {"interrupt", "interrupt NAME"}, {"click", "click X Y [Ctrl]"}, {"rclick", "rclick X Y [Ctrl]"}, {"press", "press X Y [right]"},
     {"move", "move X Y"},      {"release", "release"}, {"hold", "hold NAME MS"}, {"wait", "wait MS"},
     {"close", "close"},
 };
@@ -254,6 +254,10 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
   } else if (verb == "click" || verb == "rclick") {
     c.op = verb == "click" ? Op::Click : Op::RClick;
     if (!needInts({&c.x, &c.y})) return error = "expected X Y", false;
+    // A click with Ctrl held, as the help viewer's marking takes it.
+    const std::string before = rest;
+    c.ctrl = takeWord(rest) == "Ctrl";
+    if (!c.ctrl) rest = before;
     if (!nothingMore()) return false;
   } else if (verb == "press") {
     c.op = Op::Press;
@@ -537,9 +541,11 @@ void feed() {
       case Op::Click:
       case Op::RClick: {
         const int button = c.op == Op::Click ? 1 : 2;
+        if (c.ctrl) platform::pushEvent(keyEvent(EventType::KeyDown, platform::vk::Control));
         platform::pushEvent(mouseEvent(EventType::MouseMove, c.x, c.y, 0));
         platform::pushEvent(mouseEvent(EventType::MouseDown, c.x, c.y, button));
         platform::pushEvent(mouseEvent(EventType::MouseUp, c.x, c.y, button));
+        if (c.ctrl) platform::pushEvent(keyEvent(EventType::KeyUp, platform::vk::Control));
         return;
       }
       case Op::Press: {

@@ -1,8 +1,11 @@
 #include "platform/program.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+
+#include "platform/dosfs.h"
 
 namespace kestrune::platform {
 
@@ -15,6 +18,21 @@ std::string installDirectory() {
   std::string path(buffer, static_cast<std::size_t>(n));
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void linkShippedFile(const std::string& name, const std::string& dosPath) {
+  const std::string directory = installDirectory();
+  if (directory.empty()) return;
+  const std::string shipped = directory + name;
+  struct stat st;
+  if (::stat(shipped.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const std::string host = hostPathOf(dosPath);
+  if (host.empty()) return;
+  if (::lstat(host.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return;
+    ::unlink(host.c_str());
+  }
+  ::symlink(shipped.c_str(), host.c_str());
 }
 
 }  // namespace kestrune::platform

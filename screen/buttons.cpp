@@ -108,7 +108,10 @@ bool buttonActivated(const Rect& area, const std::string& caption, ButtonFlags f
 }
 
 void showStatus(int width, const std::string& title, const std::string& message) {
-  copyRect(1, 2, kShownArea);
+  // Over the help page the box shows on the help and drawing goes on there:
+  // page 1 holds the screen the help will give back.
+  const int base = screen.drawPage == 3 ? 3 : 1;
+  copyRect(base, 2, kShownArea);
   setDrawPage(2);
   const int left = 310 - 4 * width;
   const int right = 330 + 4 * width;
@@ -118,7 +121,7 @@ void showStatus(int width, const std::string& title, const std::string& message)
     drawButton({left, 200, right, 250}, title, ButtonCaptionAtTop);
     drawText(320 - 4 * static_cast<int>(message.size()), 225, Shadow2, 0, message);
   }
-  setDrawPage(1);
+  setDrawPage(base);
   copyRect(2, 0, kShownArea);
 }
 

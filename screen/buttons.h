@@ -56,7 +56,8 @@ bool buttonActivated(const Rect& area, const std::string& caption, ButtonFlags f
 // A mouse button (left or right) is down inside the rectangle.
 bool mouseIn(const Rect& area);
 // Shows a box over the current screen on page 2 without waiting; width is in
-// characters.
+// characters. Drawing goes on on page 1, or on page 3 when the box was shown
+// over the help.
 void showStatus(int width, const std::string& title, const std::string& message);
 
 void drawMenuBar();

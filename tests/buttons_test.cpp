@@ -269,6 +269,19 @@ TEST_F(ButtonsTest, StatusBoxWithAMessage) {
   EXPECT_EQ(windowComponent(320 + 3, 225 + 2), 43);
 }
 
+TEST_F(ButtonsTest, AStatusBoxOverTheHelpShowsTheHelpAndLeavesTheCallingScreenAlone) {
+  fillRect(0, 0, 639, 479, paletteIndexOf(5));
+  setDrawPage(3);
+  fillRect(0, 0, 639, 479, paletteIndexOf(7));
+  showStatus(44, "A", "");
+  EXPECT_EQ(screen.drawPage, 3);
+  EXPECT_EQ(windowComponent(133, 220), 7);
+  EXPECT_EQ(windowComponent(134, 220), kBlack);
+  EXPECT_EQ(pageComponent(1, 133, 220), 5);
+  EXPECT_EQ(pageComponent(1, 300, 220), 5);
+  setDrawPage(1);
+}
+
 TEST_F(ButtonsTest, MenuBarLayout) {
   drawMenuBar();
   for (int i = 0; i < 7; ++i) {

@@ -234,7 +234,7 @@ TEST_F(SelectorRunTest, ALongNameTypedAsItStandsFindsItsFileAndANameThatFindsNon
 TEST_F(SelectorRunTest, TheReadersLockFileIsNotListedWhereverTheHomeIsReached) {
   std::ofstream(drive_ / "KREADER.LCK") << "not the reader's";
   const std::string home = rowExpect(0, folder("TOOLS")) + rowExpect(1, folder("WORK")) +
-                           rowExpect(2, file("SAMPLE.QWK")) + rowExpect(3, "");
+                           rowExpect(2, file("K_READER.TXT")) + rowExpect(3, file("SAMPLE.QWK")) + rowExpect(4, "");
   const ReaderRun r = run("key O\nexpect-title Kestrune Reader - Options Menu\nclick 300 178\n" + pathExpect("C:\\*.*") +
                               home + click(driveX(6), driveY(6)) + pathExpect("G:\\*.*") + home +
                               click(driveX(5), driveY(5)) + pathExpect("F:\\*.*") + rowExpect(2, file("A.TXT")) +

@@ -64,6 +64,17 @@ inline std::string readHostFile(const fs::path& path) {
   return s.str();
 }
 
+// The lines of a text, each without its LF or CR LF.
+inline std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // Runs a shell command line: its exit status and what it wrote, both streams.
 inline ReaderRun runCommand(const std::string& command) {
   ReaderRun run;

@@ -31,16 +31,6 @@ std::map<std::pair<int, int>, std::string> runsOf(const std::string& dump) {
   return runs;
 }
 
-std::vector<std::string> textLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string sampleFile(const std::string& name) {
   for (const auto& [file, contents] : kestrune::samplePacketFiles())
     if (file == name) return contents;
@@ -73,7 +63,7 @@ TEST_F(SamplePacket, TheWelcomeIsWhatALoadOpensOnAndItFitsTheScreen) {
   const std::string welcome = sampleFile("HELLO");
   const std::vector<std::string> lines = textLines(welcome);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(welcome.find("F1"), std::string::npos) << "F1 opens no help yet";
+  EXPECT_NE(welcome.find("F1 opens the help"), std::string::npos) << "the welcome points to the help";
 
   const fs::path dump = dir_ / "first.txt";
   const ReaderRun r = load("text " + dump.string() + "\n");

@@ -99,7 +99,7 @@ TEST_F(ScriptModeTest, ShotWritesThePresentedWindowAsPng) {
 }
 
 TEST_F(ScriptModeTest, MoreWordsThanACommandTakesAreAnError) {
-  const char* const bad[] = {"key a b\n",       "click 1 2 3\n", "rclick 1 2 right\n", "press 1 2 right 3\n",
+  const char* const bad[] = {"key a b\n",       "click 1 2 3\n", "click 1 2 Ctrl 3\n", "rclick 1 2 right\n", "press 1 2 right 3\n",
                              "move 1 2 3\n",    "release now\n", "hold Down 100 200\n", "wait 100 # settle\n",
                              "close please\n"};
   for (const char* script : bad) {

@@ -85,8 +85,6 @@ std::vector<QwkMessageFields> sampleMessages() {
 // The board's welcome screen is the reader's welcome: the importer files it
 // as the first bulletin, and the bulletins are the area a load opens on.
 std::string welcomeScreen() {
-  // The help viewer is not in the program yet, so F1 does nothing: once it
-  // is, the paragraph about the menu bar can say that F1 opens the help.
   return lines({"Welcome to Kestrune Reader, and to the Kestrune Sample BBS!", "",
                 "This is a sample packet, made by the reader itself, so that you can",
                 "try it before your own board sends one. What you read now is the",
@@ -99,8 +97,8 @@ std::string welcomeScreen() {
                 "into a reply packet for you to upload on your next call.", "",
                 "Right and Left go from message to message; Ctrl+Down lists the",
                 "conferences, Ctrl+Up the messages of this one. The menu bar at the",
-                "bottom of every screen leads to the others, each with the first",
-                "letter of its name.", "",
+                "bottom leads to the other screens (press a name's first letter),",
+                "and F1 opens the help on the screen you are on.", "",
                 "Look around: the other conferences hold a thread, some colour and",
                 "a private message for you. Enjoy!"},
                "\r\n");
