@@ -30,6 +30,13 @@ constexpr int kStillRunning = -2;  // the wait was given up
 // false, exitStatus (when given) holds how it ended, or kNotStarted for a
 // handle that was never a running program.
 bool programRunning(int handle, int* exitStatus = nullptr);
+// Runs a host program found on PATH with these arguments as its argument
+// vector (no shell, no DOS paths), standard input and error on /dev/null,
+// standard output collected into output when given (at most 64 KiB), else on
+// /dev/null. Waits up to timeoutMs, then ends the program. The exit status as
+// programRunning gives it; kNotStarted when it could not be started (none of
+// that name on PATH), kStillRunning when it had to be ended.
+int runHostProgram(const std::vector<std::string>& arguments, int timeoutMs, std::string* output = nullptr);
 // True for an existing regular file that this user may run.
 bool isExecutableFile(const std::string& dosPath);
 

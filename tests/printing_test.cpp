@@ -1,0 +1,284 @@
+// Printing through the real program: the print dialog, the pages of a
+// message and of a reply read back from the PDF with poppler's tools, the
+// PDF saved in the export directory when there is no printer, lp given the
+// copies when there is one, and every failure said. Tests never print: the
+// reader's PATH holds only the test's own lp and lpstat, or none.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/printer.h"
+#include "reading/printing.h"
+#include "tests/message_base_fixture.h"
+#include "tests/reader_run.h"
+#include "tests/reading_home.h"
+
+using namespace kestrune::test;
+
+namespace {
+
+bool havePoppler() { return runCommand("command -v pdfinfo pdftotext >/dev/null 2>&1").status == 0; }
+
+#define SKIP_WITHOUT_POPPLER() \
+  if (!havePoppler()) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed"
+
+int pdfPages(const fs::path& pdf) {
+  const std::string info = runCommand("pdfinfo '" + pdf.string() + "' 2>&1").output;
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+std::string pdfText(const fs::path& pdf) { return runCommand("pdftotext -layout '" + pdf.string() + "' - 2>&1").output; }
+
+// 250 decoded lines: a box drawn with code page 437's line characters, then
+// numbered lines.
+std::string longMessageText() {
+  std::string text = "\xDA\xC4\xC4\xC4\xC4\xBF\r\xB3 ok \xB3\r\xC0\xC4\xC4\xC4\xC4\xD9\r";
+  for (int n = 4; n <= 250; ++n) text += "Line " + std::to_string(n) + "\r";
+  return text;
+}
+
+const std::string kLongSubject = "Zed: a subject far longer than a printed line: " + std::string(60, 'x') + "END";
+
+std::vector<FixtureArea> printPacket() {
+  return {{"General Chat", 1, 0,
+           {messageImage("ALL", "Jane Roe", "Printing test", longMessageText()),
+            messageImage("ALL", "Jane Roe", kLongSubject, "Short one\r")}}};
+}
+
+// The dialog's two lines, its box without a copies field or with one.
+std::string dialogExpects(const std::string& document, const std::string& destination, bool copies) {
+  const int top = copies ? 170 : 180;
+  const std::string lines[2] = {"Print " + document, destination};
+  std::string script;
+  for (int i = 0; i < 2; ++i)
+    script += "expect " + std::to_string(320 - 4 * static_cast<int>(lines[i].size())) + " " +
+              std::to_string(top + 18 * i) + " Shadow1 " + cells(lines[i], lines[i].size()) + "\n";
+  return script;
+}
+
+const std::string kMessageDocument = "Kestrune Reader - Message";
+const std::string kToPdf = "To: a PDF file in C:\\";
+
+// The status box naming where the pages went, and the wait until it has
+// gone (keys pressed while it shows are not taken).
+std::string savedStatus(const std::string& path) {
+  return "expect " + std::to_string(320 - 4 * static_cast<int>(path.size())) + " 225 Shadow2 " +
+         cells(path, path.size()) + "\nwait 2000\n";
+}
+
+std::string said(const std::vector<std::string>& lines) { return promptExpects(lines) + "key Enter\n"; }
+
+class PrintRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = homeWith(printPacket(), 0, 0);
+    stubs_ = home_.parent_path() / "bin";
+    fs::create_directories(stubs_);
+  }
+  // A program of the test's on the reader's PATH.
+  void stub(const std::string& name, const std::string& body) {
+    std::ofstream(stubs_ / name) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body;
+    fs::permissions(stubs_ / name, fs::perms::owner_all);
+  }
+  // A default printer named Laser whose lp records its arguments and the file.
+  void stubPrinter() {
+    stub("lpstat", "echo 'system default destination: Laser'\n");
+    stub("lp", "printf '%s\\n' \"$@\" > '" + (home_.parent_path() / "lp-args").string() +
+                   "'\nfor last; do :; done\ncp \"$last\" '" + (home_.parent_path() / "lp.pdf").string() + "'\n");
+  }
+  ReaderRun run(const std::string& script, const std::string& paper = "letter", const std::string& drives = "") {
+    return runReader(home_, drives, script, "PATH='" + stubs_.string() + "' PAPERSIZE=" + paper);
+  }
+  std::vector<std::string> printFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home_))
+      if (entry.path().extension() == ".PDF") names.push_back(entry.path().filename().string());
+    return names;
+  }
+  fs::path home_, stubs_;
+};
+
+}  // namespace
+
+TEST(PrintGeometry, ThreeHundredDotsAnInchMakeSixtyTwoLinesOnLetter) {
+  using namespace kestrune;
+  measurePrinter(300, platform::paperNamed("letter").heightDots);
+  EXPECT_EQ(printJob.lineHeight, 50);
+  EXPECT_EQ(printJob.charWidth, 27);
+  EXPECT_EQ(printJob.leftMargin, 150);
+  EXPECT_EQ(printJob.pageHeight, 3300);
+  // No document is open: the lines only move printY.
+  printJob.active = true;
+  for (int n = 0; n < 62; ++n) printLine(n % 2 ? "text" : "");
+  EXPECT_EQ(printJob.printY, 3100);
+  printLine("the 63rd line");
+  EXPECT_EQ(printJob.printY, 50);  // on a new page
+  measurePrinter(300, platform::paperNamed("a4").heightDots);
+  for (int n = 0; n < 67; ++n) printLine("");
+  EXPECT_EQ(printJob.printY, 3350);
+  printLine("");
+  EXPECT_EQ(printJob.printY, 50);
+  printJob.active = false;
+}
+
+TEST(PrintGeometry, PaperComesByItsNameAndLetterWhenThereIsNone) {
+  using kestrune::platform::paperNamed;
+  struct Case {
+    const char* name;
+    int width, height;
+    bool known;
+  } cases[] = {{"letter", 2550, 3300, true}, {"A4", 2480, 3508, true}, {" legal\n", 2550, 4200, true},
+               {"a5", 1748, 2480, true},     {"folio?", 2550, 3300, false}, {"", 2550, 3300, false}};
+  for (const Case& c : cases) {
+    bool known = !c.known;
+    const kestrune::platform::Paper paper = paperNamed(c.name, &known);
+    EXPECT_EQ(paper.widthDots, c.width) << c.name;
+    EXPECT_EQ(paper.heightDots, c.height) << c.name;
+    EXPECT_EQ(known, c.known) << c.name;
+  }
+  EXPECT_EQ(kestrune::platform::paperNameInFile("# the paper\n\n  a4  \nletter\n"), "a4");
+  EXPECT_EQ(kestrune::platform::paperNameInFile("# only a comment\n"), "");
+}
+
+TEST_F(PrintRun, AMessageWithoutAPrinterBecomesAPdfInTheExportDirectory) {
+  SKIP_WITHOUT_POPPLER();
+  struct Case {
+    const char* paper;
+    int pages;  // 255 lines: 62 a page on Letter, 67 on A4
+  } cases[] = {{"letter", 5}, {"a4", 4}};
+  for (const Case& c : cases) {
+    for (const std::string& name : printFiles()) fs::remove(home_ / name);
+    const ReaderRun result = run("key m\nkey p\n" + dialogExpects(kMessageDocument, kToPdf, false) + "key Enter\n" +
+                                     savedStatus("C:\\PRINT001.PDF") + "expect-title Kestrune Reader - Message Viewer\n"
+                                     "key q\n",
+                                 c.paper);
+    ASSERT_EQ(result.status, 0) << result.output;
+    ASSERT_TRUE(fs::exists(home_ / "PRINT001.PDF")) << c.paper;
+    EXPECT_EQ(pdfPages(home_ / "PRINT001.PDF"), c.pages) << c.paper;
+    const std::string text = pdfText(home_ / "PRINT001.PDF");
+    for (const char* line : {"Area: General Chat", "From: Jane Roe", "To: ALL", "Subject: Printing test",
+                             "┌────┐", "│ ok │", "└────┘", "Line 4", "Line 62", "Line 250"})
+      EXPECT_NE(text.find(line), std::string::npos) << c.paper << ": " << line << "\n" << text.substr(0, 400);
+  }
+  const std::string info = runCommand("pdfinfo '" + (home_ / "PRINT001.PDF").string() + "'").output;
+  EXPECT_NE(info.find("Kestrune Reader - Message\n"), std::string::npos) << info;  // its title
+  EXPECT_NE(info.find("595.2"), std::string::npos) << info;  // A4, the last one printed
+}
+
+TEST_F(PrintRun, ASecondPrintoutTakesTheNextFreeNameAndOverwritesNothing) {
+  std::ofstream(home_ / "PRINT001.PDF") << "the user's own";
+  const ReaderRun result = run("key m\nkey p\nkey Enter\n" + savedStatus("C:\\PRINT002.PDF") +
+                               "expect-title Kestrune Reader - Message Viewer\nkey p\nkey Enter\n" +
+                               savedStatus("C:\\PRINT003.PDF") + "key q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "PRINT001.PDF"), "the user's own");
+  EXPECT_EQ(readHostFile(home_ / "PRINT002.PDF").substr(0, 5), "%PDF-");
+  EXPECT_EQ(readHostFile(home_ / "PRINT003.PDF").substr(0, 5), "%PDF-");
+}
+
+TEST_F(PrintRun, AHeaderLineLongerThanThePageIsCutNotWrapped) {
+  SKIP_WITHOUT_POPPLER();
+  const ReaderRun result = run("key m\nkey Right\nkey p\nkey Enter\n" + savedStatus("C:\\PRINT001.PDF") + "key q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string text = runCommand("pdftotext '" + (home_ / "PRINT001.PDF").string() + "' -").output;
+  // (2550 - 150) / 27: 88 cells fit across Letter.
+  const std::string shown = ("Subject: " + kLongSubject).substr(0, 88);
+  EXPECT_NE(text.find(shown + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("END"), std::string::npos) << text;
+  EXPECT_NE(text.find("Short one"), std::string::npos) << text;
+}
+
+TEST_F(PrintRun, AReplyPrintsItsTextWithoutHeaderOrCarriageReturns) {
+  SKIP_WITHOUT_POPPLER();
+  const ReaderRun result = run(
+      "key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\n"
+      "type first paragraph\nkey Enter\ntype second\nkey Enter\nkey Enter\ntype \\xB3 last\n"
+      "click 600 45\n" +
+      dialogExpects("Kestrune Reader - Reply Text", kToPdf, false) + "key Enter\n" + savedStatus("C:\\PRINT001.PDF") +
+      "expect-title Kestrune Reader - Reply Editor\nclick 600 75\nkey y\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  ASSERT_TRUE(fs::exists(home_ / "PRINT001.PDF"));
+  EXPECT_EQ(pdfPages(home_ / "PRINT001.PDF"), 1);
+  const std::string text = pdfText(home_ / "PRINT001.PDF");
+  EXPECT_EQ(text.substr(0, text.find('\f')), "first paragraph\nsecond\n\n│ last\n") << text;
+  EXPECT_EQ(text.find("\xE2\x99\xAA"), std::string::npos) << text;  // the CR's picture, a note
+}
+
+TEST_F(PrintRun, LpGetsTheCopiesWhenLpstatNamesADefaultPrinter) {
+  stubPrinter();
+  const ReaderRun result = run("key m\nkey p\n" + dialogExpects(kMessageDocument, "To: the printer Laser", true) +
+                               "expect 342 220 Block1 1\nkey Backspace\ntype 3\nkey Enter\n" +
+                               savedStatus("Laser") + "expect-title Kestrune Reader - Message Viewer\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string args = readHostFile(home_.parent_path() / "lp-args");
+  EXPECT_EQ(args.substr(0, args.find("--\n") + 3), "-n\n3\n-t\nKestrune Reader - Message\n--\n") << args;
+  EXPECT_EQ(readHostFile(home_.parent_path() / "lp.pdf").substr(0, 5), "%PDF-");
+  if (havePoppler()) {
+    EXPECT_EQ(pdfPages(home_.parent_path() / "lp.pdf"), 5);
+  }
+  EXPECT_TRUE(printFiles().empty());                              // nothing saved in its place
+  EXPECT_FALSE(fs::exists(home_ / "WORK" / "TEMP" / "PRINT.PDF"));  // the copy lp read is gone
+}
+
+TEST_F(PrintRun, CancelPrintsNothingWhateverWasTyped) {
+  stubPrinter();
+  // Escape, Cancel clicked over copies that are no number, Cancel after a
+  // refused count, and the window closed at the dialog.
+  const std::string cancels[] = {
+      "key p\nkey Escape\n",
+      "key p\ntype x\nclick 370 270\n",
+      "key p\nkey Backspace\ntype 0\nkey Enter\n" + said({"The number of copies is 1 to 99."}) +
+          "expect 342 220 Block1 0\nclick 370 270\n",
+  };
+  for (const std::string& cancel : cancels) {
+    const ReaderRun result = run("key m\n" + cancel + "expect-title Kestrune Reader - Message Viewer\nkey q\n");
+    ASSERT_EQ(result.status, 0) << cancel << result.output;
+  }
+  ReaderRun result = run("key m\nkey p\n" + dialogExpects(kMessageDocument, "To: the printer Laser", true) + "close\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_FALSE(fs::exists(home_.parent_path() / "lp-args"));
+  // Without a printer: Escape, the Cancel button and its key.
+  fs::remove(stubs_ / "lpstat");
+  for (const char* cancel : {"key Escape\n", "click 370 260\n", "key c\n"}) {
+    result = run("key m\nkey p\n" + dialogExpects(kMessageDocument, kToPdf, false) + cancel +
+                 "expect-title Kestrune Reader - Message Viewer\nkey q\n");
+    ASSERT_EQ(result.status, 0) << cancel << result.output;
+  }
+  EXPECT_TRUE(printFiles().empty());
+  EXPECT_FALSE(fs::exists(home_.parent_path() / "lp-args"));
+}
+
+TEST_F(PrintRun, EveryFailureIsSaidAndNothingIsReportedAsPrinted) {
+  struct Case {
+    const char* what;
+    std::string lpstat, lp;  // stub bodies; empty: none
+    std::string exportDirectory;
+    std::vector<std::string> saidLines;
+  } cases[] = {
+      {"no lp", "echo 'system default destination: Laser'\n", "", "",
+       {"Nothing was printed on Laser:", "The program lp was not found."}},
+      {"lp refuses", "echo 'system default destination: Laser'\n", "exit 2\n", "",
+       {"Nothing was printed on Laser:", "lp refused the printout (exit status 2)."}},
+      {"no default printer", "echo 'no system default destination'\nexit 1\n", "exit 3\n", "F:\\",
+       {"Nothing was printed: the printout could not be saved as", "F:\\PRINT001.PDF"}},
+      {"unwritable export directory", "", "", "F:\\",
+       {"Nothing was printed: the printout could not be saved as", "F:\\PRINT001.PDF"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(stubs_ / "lpstat");
+    fs::remove(stubs_ / "lp");
+    if (!c.lpstat.empty()) stub("lpstat", c.lpstat);
+    if (!c.lp.empty()) stub("lp", c.lp);
+    if (!c.exportDirectory.empty()) setOptionField(home_, 8, c.exportDirectory);
+    // F: is a directory nobody can write in, root included.
+    const ReaderRun result = run("key m\nkey p\nkey Enter\n" + said(c.saidLines) +
+                                     "expect-title Kestrune Reader - Message Viewer\nkey q\n",
+                                 "letter", "F=/proc");
+    ASSERT_EQ(result.status, 0) << c.what << "\n" << result.output;
+    EXPECT_TRUE(printFiles().empty()) << c.what;
+    EXPECT_FALSE(fs::exists(home_ / "WORK" / "TEMP" / "PRINT.PDF")) << c.what;
+  }
+}
