@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/printer.h"
 #include "reading/printing.h"
+#include "screen/font_data.h"
 #include "tests/message_base_fixture.h"
 #include "tests/reader_run.h"
 #include "tests/reading_home.h"
@@ -31,6 +33,29 @@ int pdfPages(const fs::path& pdf) {
 }
 
 std::string pdfText(const fs::path& pdf) { return runCommand("pdftotext -layout '" + pdf.string() + "' - 2>&1").output; }
+
+// The gray levels of a rectangle of page 1 in dots (pdftoppm at 300 dots an
+// inch), row by row; empty when it could not be rendered.
+std::vector<unsigned char> pagePixels(const fs::path& pdf, int x, int y, int width, int height) {
+  const fs::path out = pdf.parent_path() / "crop";
+  runCommand("pdftoppm -gray -r 300 -f 1 -l 1 -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " +
+             std::to_string(width) + " -H " + std::to_string(height) + " -singlefile '" + pdf.string() + "' '" +
+             out.string() + "'");
+  const std::string image = readHostFile(out.string() + ".pgm");
+  std::istringstream header(image);
+  std::string magic;
+  int w = 0, h = 0, maxValue = 0;
+  header >> magic >> w >> h >> maxValue;
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  if (magic != "P5" || w != width || h != height || image.size() < start + static_cast<std::size_t>(w * h)) return {};
+  return std::vector<unsigned char>(image.begin() + static_cast<std::ptrdiff_t>(start), image.end());
+}
+
+int inkIn(const std::vector<unsigned char>& pixels) {
+  int dark = 0;
+  for (unsigned char p : pixels) dark += p < 128;
+  return dark;
+}
 
 // 250 decoded lines: a box drawn with code page 437's line characters, then
 // numbered lines.
@@ -70,6 +95,11 @@ std::string savedStatus(const std::string& path) {
 }
 
 std::string said(const std::vector<std::string>& lines) { return promptExpects(lines) + "key Enter\n"; }
+
+// The dialog is gone: the viewer's keys work again.
+const std::string kViewerTakesKeys =
+    "key Ctrl+Down\nexpect-title Kestrune Reader - Area Index\nkey Escape\n"
+    "expect-title Kestrune Reader - Message Viewer\nkey q\n";
 
 class PrintRun : public ::testing::Test {
  protected:
@@ -204,7 +234,44 @@ TEST_F(PrintRun, AReplyPrintsItsTextWithoutHeaderOrCarriageReturns) {
   EXPECT_EQ(pdfPages(home_ / "PRINT001.PDF"), 1);
   const std::string text = pdfText(home_ / "PRINT001.PDF");
   EXPECT_EQ(text.substr(0, text.find('\f')), "first paragraph\nsecond\n\n│ last\n") << text;
-  EXPECT_EQ(text.find("\xE2\x99\xAA"), std::string::npos) << text;  // the CR's picture, a note
+  // The cell after "first paragraph" stays white: the CR is not printed as
+  // the note code page 437 shows for it.
+  const std::vector<unsigned char> afterFirst = pagePixels(home_ / "PRINT001.PDF", 150 + 15 * 27, 0, 27, 50);
+  ASSERT_FALSE(afterFirst.empty());
+  EXPECT_EQ(inkIn(afterFirst), 0);
+  EXPECT_GT(inkIn(pagePixels(home_ / "PRINT001.PDF", 150 + 14 * 27, 0, 27, 50)), 0);  // the "h"
+}
+
+TEST_F(PrintRun, WithoutTheFontsCharactersThePagesShowTheBuiltInFont) {
+  SKIP_WITHOUT_POPPLER();
+  // A fontconfig that knows no fonts: every character comes from the
+  // built-in 8 x 16 font, each pixel 27 / 8 x 50 / 16 dots.
+  const fs::path config = home_.parent_path() / "fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n";
+  const ReaderRun result = runReader(home_, "", "key m\nkey p\nkey Enter\n" + savedStatus("C:\\PRINT001.PDF") + "key q\n",
+                                     "PATH='" + stubs_.string() + "' PAPERSIZE=letter FONTCONFIG_FILE='" +
+                                         config.string() + "'");
+  ASSERT_EQ(result.status, 0) << result.output;
+  // Line 6 of the page: the box's top left corner and its line, then "A" of "Area" on line 1.
+  struct Cell {
+    unsigned char code;
+    int x, y;
+  } cells[] = {{0xDA, 150, 250}, {0xC4, 177, 250}, {'A', 150, 0}, {0xB3, 150, 300}};
+  for (const Cell& c : cells) {
+    const std::vector<unsigned char> pixels = pagePixels(home_ / "PRINT001.PDF", c.x, c.y, 27, 50);
+    ASSERT_EQ(pixels.size(), 27u * 50u) << int(c.code);
+    const unsigned char* glyph = nullptr;
+    for (int i = 0; i < 256; ++i)
+      if (kestrune::kFontList[i * 17] == c.code) glyph = &kestrune::kFontList[i * 17 + 1];
+    ASSERT_NE(glyph, nullptr);
+    for (int row = 0; row < 16; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        const int px = static_cast<int>((column + 0.5) * 27 / 8), py = static_cast<int>((row + 0.5) * 50 / 16);
+        const bool ink = pixels[static_cast<std::size_t>(py * 27 + px)] < 128;
+        EXPECT_EQ(ink, (glyph[row] & (0x80 >> column)) != 0) << int(c.code) << " row " << row << " column " << column;
+      }
+    }
+  }
 }
 
 TEST_F(PrintRun, LpGetsTheCopiesWhenLpstatNamesADefaultPrinter) {
@@ -234,7 +301,7 @@ TEST_F(PrintRun, CancelPrintsNothingWhateverWasTyped) {
           "expect 342 220 Block1 0\nclick 370 270\n",
   };
   for (const std::string& cancel : cancels) {
-    const ReaderRun result = run("key m\n" + cancel + "expect-title Kestrune Reader - Message Viewer\nkey q\n");
+    const ReaderRun result = run("key m\n" + cancel + kViewerTakesKeys);
     ASSERT_EQ(result.status, 0) << cancel << result.output;
   }
   ReaderRun result = run("key m\nkey p\n" + dialogExpects(kMessageDocument, "To: the printer Laser", true) + "close\n");
@@ -244,7 +311,7 @@ TEST_F(PrintRun, CancelPrintsNothingWhateverWasTyped) {
   fs::remove(stubs_ / "lpstat");
   for (const char* cancel : {"key Escape\n", "click 370 260\n", "key c\n"}) {
     result = run("key m\nkey p\n" + dialogExpects(kMessageDocument, kToPdf, false) + cancel +
-                 "expect-title Kestrune Reader - Message Viewer\nkey q\n");
+                 kViewerTakesKeys);
     ASSERT_EQ(result.status, 0) << cancel << result.output;
   }
   EXPECT_TRUE(printFiles().empty());
