@@ -52,7 +52,7 @@ std::int32_t dotsPer(std::int32_t dotsPerInch, double count) {
 
 std::string exportDirectoryPath() {
   std::string directory = options.exportDirectory.empty() ? programDirectory : options.exportDirectory;
-  if (directory.back() != '\\') directory += '\\';
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
   return directory;
 }
 
@@ -122,22 +122,6 @@ void showWhere(const std::string& title, const std::string& where) {
   delay(kShownDelaySteps);
 }
 
-void sendPdf(const std::string& pdf) {
-  const std::string path = temporaryDirectory + "PRINT.PDF";
-  if (!writePdf(path, pdf)) {
-    promptOk("Nothing was printed: the printout could not be written to|" + path);
-    return;
-  }
-  std::string problem;
-  const bool sent = platform::sendToPrinter(path, destination.documentName, destination.copies, problem);
-  platform::removeFile(path);
-  if (!sent) {
-    promptOk("Nothing was printed on " + destination.printer + ":|" + problem);
-    return;
-  }
-  showWhere("Printed on", destination.printer);
-}
-
 // The first PRINTnnn.PDF of the directory that names nothing yet; empty when
 // every one is taken.
 std::string freePrintFile(const std::string& directory) {
@@ -150,11 +134,28 @@ std::string freePrintFile(const std::string& directory) {
   return {};
 }
 
+void sendPdf(const std::string& pdf) {
+  // A name of its own in the scratch directory, for lp to read.
+  const std::string path = freePrintFile(temporaryDirectory);
+  if (path.empty() || !writePdf(path, pdf)) {
+    promptOk("Nothing was printed: the printout could not be written to|" + (path.empty() ? temporaryDirectory : path));
+    return;
+  }
+  std::string problem;
+  const bool sent = platform::sendToPrinter(path, destination.documentName, destination.copies, problem);
+  platform::removeFile(path);
+  if (!sent) {
+    promptOk("Nothing was printed on " + destination.printer + ":|" + problem);
+    return;
+  }
+  showWhere("Printed on", destination.printer);
+}
+
 void savePdf(const std::string& pdf) {
   const std::string directory = exportDirectoryPath();
   const std::string path = freePrintFile(directory);
   if (path.empty()) {
-    promptOk("Nothing was saved: PRINT001.PDF to PRINT999.PDF|are all taken in " + directory);
+    promptOk("Nothing was printed: PRINT001.PDF to PRINT999.PDF|are all taken in " + directory);
   } else if (!writePdf(path, pdf)) {
     promptOk("Nothing was printed: the printout could not be saved as|" + path);
   } else {

@@ -5,6 +5,7 @@
 // reader's PATH holds only the test's own lp and lpstat, or none.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -209,6 +210,20 @@ TEST_F(PrintRun, ASecondPrintoutTakesTheNextFreeNameAndOverwritesNothing) {
   EXPECT_EQ(readHostFile(home_ / "PRINT003.PDF").substr(0, 5), "%PDF-");
 }
 
+TEST_F(PrintRun, WhenEveryNameIsTakenNothingIsOverwritten) {
+  for (int n = 1; n <= 999; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PRINT%03d.PDF", n);
+    std::ofstream(home_ / name) << n;
+  }
+  const ReaderRun result =
+      run("key m\nkey p\nkey Enter\n" +
+          said({"Nothing was printed: PRINT001.PDF to PRINT999.PDF", "are all taken in C:\\"}) + kViewerTakesKeys);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(readHostFile(home_ / "PRINT999.PDF"), "999");
+  EXPECT_EQ(printFiles().size(), 999u);
+}
+
 TEST_F(PrintRun, AHeaderLineLongerThanThePageIsCutNotWrapped) {
   SKIP_WITHOUT_POPPLER();
   const ReaderRun result = run("key m\nkey Right\nkey p\nkey Enter\n" + savedStatus("C:\\PRINT001.PDF") + "key q\n");
@@ -287,7 +302,7 @@ TEST_F(PrintRun, LpGetsTheCopiesWhenLpstatNamesADefaultPrinter) {
     EXPECT_EQ(pdfPages(home_.parent_path() / "lp.pdf"), 5);
   }
   EXPECT_TRUE(printFiles().empty());                              // nothing saved in its place
-  EXPECT_FALSE(fs::exists(home_ / "WORK" / "TEMP" / "PRINT.PDF"));  // the copy lp read is gone
+  EXPECT_TRUE(fs::is_empty(home_ / "WORK" / "TEMP"));  // the copy lp read is gone
 }
 
 TEST_F(PrintRun, CancelPrintsNothingWhateverWasTyped) {
@@ -346,6 +361,6 @@ TEST_F(PrintRun, EveryFailureIsSaidAndNothingIsReportedAsPrinted) {
                                  "letter", "F=/proc");
     ASSERT_EQ(result.status, 0) << c.what << "\n" << result.output;
     EXPECT_TRUE(printFiles().empty()) << c.what;
-    EXPECT_FALSE(fs::exists(home_ / "WORK" / "TEMP" / "PRINT.PDF")) << c.what;
+    EXPECT_TRUE(fs::is_empty(home_ / "WORK" / "TEMP")) << c.what;
   }
 }
