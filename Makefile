@@ -5,15 +5,18 @@ BUILD ?= build
 # The second build, with AddressSanitizer and UndefinedBehaviorSanitizer (gcc).
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-# Building and running: compiler, SDL window, zlib for screenshots, and the
-# real archivers that the DOS archiver stand-ins hand their work to.
-RUN_PACKAGES = cmake make g++ pkg-config libsdl2-dev zlib1g-dev unzip zip lhasa jlha-utils
+# Building and running: compiler, SDL window, zlib for screenshots, the
+# real archivers that the DOS archiver stand-ins hand their work to, and for
+# printing cairo (PDF pages), fontconfig and a Courier-like monospaced font.
+RUN_PACKAGES = cmake make g++ pkg-config libsdl2-dev zlib1g-dev unzip zip lhasa jlha-utils \
+               libcairo2-dev libfontconfig-dev fonts-liberation
 # The tests: GoogleTest, an X server with its client library and the test
 # extension for the real-window tests, keyboard layouts, and the default
 # clang with its own runtime (sanitizers, libFuzzer) for the fuzz targets,
-# whichever version the release makes the default.
+# whichever version the release makes the default, and poppler's tools that
+# read printed pages back.
 TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev xvfb libx11-dev libxtst6 x11-xkb-utils \
-                clang libclang-rt-dev
+                clang libclang-rt-dev poppler-utils
 
 .PHONY: deps test-deps build build-tests run test test-sanitize ci clean
 

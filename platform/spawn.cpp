@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,8 @@ struct SpawnSetup {
   posix_spawnattr_t attributes;
   bool ready = false;
 
-  SpawnSetup() {
+  // outputFd: the child's standard output, or -1 for /dev/null.
+  explicit SpawnSetup(int outputFd = -1) {
     if (posix_spawn_file_actions_init(&actions) != 0) return;
     if (posix_spawnattr_init(&attributes) != 0) {
       posix_spawn_file_actions_destroy(&actions);
@@ -43,8 +46,13 @@ struct SpawnSetup {
     }
     ready = true;
     bool ok = true;
-    for (int fd = 0; fd <= 2; ++fd)
-      ok = ok && posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (fd == 1 && outputFd >= 0) {
+        ok = ok && posix_spawn_file_actions_adddup2(&actions, outputFd, 1) == 0;
+      } else {
+        ok = ok && posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
+      }
+    }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Descriptors opened by libraries without close-on-exec stay ours.
     ok = ok && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
@@ -66,6 +74,28 @@ struct SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
+
+std::int64_t monotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads what the child writes until it closes its end or the time is up.
+void collectOutput(int fd, std::int64_t deadline, std::string& output) {
+  constexpr std::size_t kMaxOutput = 65536;
+  char buffer[4096];
+  while (monotonicMs() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 50);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    if (output.size() < kMaxOutput) output.append(buffer, static_cast<std::size_t>(n));
+  }
+}
 
 const char* const kArchiverNames[] = {"PKUNZIP.EXE", "PKZIP.EXE", "WINZIP.EXE", "LHA.EXE"};
 
@@ -175,6 +205,37 @@ void removeStaleArchiverScratch(const std::string& dosDirectory) {
     // Only a real directory: a link of that name is removed, never followed.
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove_all(path, ec);
   }
+}
+
+int runHostProgram(const std::vector<std::string>& arguments, int timeoutMs, std::string* output) {
+  if (arguments.empty() || arguments[0].empty()) return kNotStarted;
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv;
+  for (std::string& a : words) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0) return kNotStarted;
+  pid_t child = 0;
+  int started = -1;
+  {
+    SpawnSetup setup(pipeFds[1]);
+    if (setup.ready) started = posix_spawnp(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+  }
+  if (pipeFds[1] >= 0) ::close(pipeFds[1]);
+  const std::int64_t deadline = monotonicMs() + timeoutMs;
+  if (started == 0 && output) collectOutput(pipeFds[0], deadline, *output);
+  if (pipeFds[0] >= 0) ::close(pipeFds[0]);
+  if (started != 0 || child <= 0) return kNotStarted;
+  int status = kNotStarted;
+  while (programRunning(static_cast<int>(child), &status)) {
+    if (monotonicMs() < deadline) continue;
+    // Ours, started above: stopped and reaped so that nothing is left behind.
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return kStillRunning;
+  }
+  return status;
 }
 
 bool isExecutableFile(const std::string& dosPath) {

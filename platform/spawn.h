@@ -36,6 +36,13 @@ void endProgram(int handle);
 // Removes the scratch directories that archiver stand-ins no longer
 // running left in the directory (one killed part-way, or with the reader).
 void removeStaleArchiverScratch(const std::string& dosDirectory);
+// Runs a host program found on PATH with these arguments as its argument
+// vector (no shell, no DOS paths), standard input and error on /dev/null,
+// standard output collected into output when given (at most 64 KiB), else on
+// /dev/null. Waits up to timeoutMs, then ends the program. The exit status as
+// programRunning gives it; kNotStarted when it could not be started (none of
+// that name on PATH), kStillRunning when it had to be ended.
+int runHostProgram(const std::vector<std::string>& arguments, int timeoutMs, std::string* output = nullptr);
 // True for an existing regular file that this user may run.
 bool isExecutableFile(const std::string& dosPath);
 

@@ -14,6 +14,7 @@
 #include "reading/message_export.h"
 #include "reading/message_index.h"
 #include "reading/message_text.h"
+#include "reading/printing.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
@@ -320,7 +321,7 @@ void print() {
     promptOk("No Message to Print?");
     return;
   }
-  sayComesLater("Printing");
+  printMessage();
   drawViewerScreen();
 }
 

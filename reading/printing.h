@@ -20,6 +20,9 @@ struct PrintJob {
 
 extern PrintJob printJob;
 
+// The job's measures for a printer of dotsPerInch across and down whose
+// printable height is pageHeight dots; printY at the top.
+void measurePrinter(std::int32_t dotsPerInch, std::int32_t pageHeight);
 // Asks for the destination and copies; ok is false when the user cancelled
 // or the job could not start (said to the user).
 void beginPrint(const std::string& documentName, bool& ok);

@@ -4,6 +4,7 @@
 
 #include "config/help_viewer.h"
 #include "reading/message_base.h"
+#include "reading/printing.h"
 #include "replies/editor_blocks.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_store.h"
@@ -404,7 +405,11 @@ bool editorButton(int& result) {
       exportTextFile();
     }
   } else if (buttonActivated(kPrint.area, kPrint.caption)) {
-    promptOk(currentReply.textLength == 0 ? "No Text to Print?" : "Printing is not available yet.");
+    if (currentReply.textLength == 0) {
+      promptOk("No Text to Print?");
+    } else {
+      printLines(currentReply.lastLine + 1, replyLine);
+    }
   } else if (buttonActivated(kAbort.area, kAbort.caption)) {
     abortReply(result);
     if (result != EditorClosed) return true;

@@ -163,15 +163,17 @@ bool clickField(const PromptLayout& l, int& current, int& cursor) {
 
 // The 1-based number of the button the input chose, or 0. Without fields,
 // Enter (and Escape where the prompt lets it) chooses button enterResult and
-// shows its press.
+// shows its press; Escape chooses the last one where the prompt says so.
 int chosenButton(const PromptLayout& l, const std::string& buttons, int enterResult, PromptFlags promptFlags) {
   const ButtonFlags flags = buttonFlagsOf(l);
+  const bool escapeKey = input.keyChar == kCharEscape;
+  const bool escapeToLast = escapeKey && (promptFlags & PromptEscapeChoosesLast) != 0;
   const bool enterKey =
-      input.keyChar == kCharEnter || ((promptFlags & PromptEscapeAsEnter) != 0 && input.keyChar == kCharEscape);
+      !escapeToLast && (input.keyChar == kCharEnter || ((promptFlags & PromptEscapeAsEnter) != 0 && escapeKey));
   for (int i = 0; i < l.count; ++i) {
     const std::string caption = segmentAt(buttons, i);
     const Rect button = buttonRect(l, i);
-    if (flags && enterResult == i + 1 && enterKey) {
+    if ((flags && enterResult == i + 1 && enterKey) || (escapeToLast && i == l.count - 1)) {
       drawButton(button, caption, flags | ButtonPressed);
       copyRect(2, 0, kShownArea);
       pause(kKeyPressShownMs);
@@ -214,7 +216,8 @@ void promptBox(const std::string& text, const std::string& fieldLabels, int ente
   while (!done && !input.quitRequested) {
     pollInput(false);
     bool fieldsChanged = clickField(l, current, cursor);
-    if (l.fields > 0 && (input.keyChar != 0 || input.keyCode != 0)) {
+    const bool escapeToLast = (flags & PromptEscapeChoosesLast) != 0 && input.keyChar == kCharEscape;
+    if (l.fields > 0 && !escapeToLast && (input.keyChar != 0 || input.keyCode != 0)) {
       // Enter in the last field ends the box with enterResult, even 0.
       done = editField(l, current, cursor);
       if (done) chosen = enterResult;

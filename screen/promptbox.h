@@ -19,6 +19,9 @@ enum PromptFlags : unsigned {
   // Without fields, Escape chooses the button Enter chooses: for questions
   // whose Enter answer is the refusal.
   PromptEscapeAsEnter = 1u << 1,
+  // Escape chooses the last button, with fields too (where it would empty
+  // the field): for dialogs whose last button is Cancel.
+  PromptEscapeChoosesLast = 1u << 2,
 };
 
 // Segments of a "|"-separated string: none for "", else one more than "|"s.

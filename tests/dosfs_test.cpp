@@ -1098,10 +1098,12 @@ TEST_F(DosBlockTransfer, FileIntoBlockAndBack) {
 }
 
 // Only the platform layer may reach the host's files: the program's own
-// code speaks DOS paths.
+// code speaks DOS paths. Nor does it start host programs, read the
+// environment or draw printed pages itself.
 TEST(DosLayering, OnlyThePlatformLayerUsesHostFileCalls) {
-  const char* forbidden[] = {"<sys/stat.h>", "<dirent.h>", "<fcntl.h>", "<unistd.h>", "<filesystem>",
-                             "std::filesystem", "fopen", "fstream", "opendir", "::open("};
+  const char* forbidden[] = {"<sys/stat.h>", "<dirent.h>", "<fcntl.h>",   "<unistd.h>",     "<filesystem>",
+                             "std::filesystem", "fopen",   "fstream",     "opendir",        "::open(",
+                             "getenv",          "posix_spawn", "<cairo",  "<fontconfig/",   "/etc/"};
   int scanned = 0;
   for (const char* dir : {"app", "screen", "config", "packets", "reading", "replies", "taglines"}) {
     const fs::path base = fs::path(KESTRUNE_SOURCE_DIR) / dir;

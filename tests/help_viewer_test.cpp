@@ -239,9 +239,9 @@ TEST_F(HelpRun, CtrlClicksMarkABlockThatStaysInsideTheText) {
                           rowExpect(7, "Block2Inverse", line(7)) + rowExpect(2, "Block2Inverse", line(2)) +
                           "key End\nclick 100 459 Ctrl\n" + rowExpect(22, "Block2Inverse", line(last)) +
                           rowExpect(21, "Block1", line(last - 1)) +
-                          // Marked: Print asks which; Enter takes the block.
-                          "key P\nexpect 252 180 Shadow1 Print entire text\nkey Enter\n"
-                          "expect 200 190 Shadow1 Printing is not available yet.\nkey Enter\n" +
+                          // Marked: Print asks which; Enter takes the block, and Escape
+                          // leaves the print dialog (the pages: the printing tests).
+                          "key P\nexpect 252 180 Shadow1 Print entire text\nkey Enter\nkey Escape\n" +
                           rowExpect(22, "Block2Inverse", line(last)) + "key E\n");
   EXPECT_EQ(r.status, 0) << r.output;
 }

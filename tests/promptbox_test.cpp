@@ -127,6 +127,9 @@ TEST_F(PromptBoxTest, ButtonChoiceWithoutFields) {
       {"Yes|No", 2, {key(vk::Escape, 27)}, 2, PromptEscapeAsEnter},
       {"Yes|No", 0, {key(vk::Escape, 27), key('Y', 'y')}, 1, PromptEscapeAsEnter},
       {"Yes|No", 2, {}, 77, PromptEscapeAsEnter},
+      // or chooses the last button
+      {"Print|Cancel", 1, {key(vk::Escape, 27)}, 2, PromptEscapeChoosesLast},
+      {"Print|Cancel", 1, {key(vk::Enter, 13)}, 1, PromptEscapeChoosesLast},
   };
   for (Case& c : cases) {
     EXPECT_EQ(run("Question", "", c.enterResult, c.buttons, 0, std::move(c.steps), c.flags), c.result)
@@ -191,6 +194,18 @@ TEST_F(PromptBoxTest, FieldEditing) {
     EXPECT_EQ(run("Edit", "", 1, "OK|Cancel", c.width, std::move(c.steps), PromptKeepValues), 1) << c.initial;
     EXPECT_EQ(slot(0), c.value) << "from \"" << c.initial << "\"";
   }
+}
+
+TEST_F(PromptBoxTest, EscapeInAFieldCancelsWhereThePromptSaysSo) {
+  setSlot(0, "12");
+  EXPECT_EQ(run("Copies", "", 1, "Print|Cancel", 2, {key(vk::Escape, 27)},
+                static_cast<PromptFlags>(PromptKeepValues | PromptEscapeChoosesLast)),
+            2);
+  EXPECT_EQ(slot(0), "12");  // the field as it was
+  EXPECT_EQ(run("Copies", "", 1, "Print|Cancel", 2, {key(vk::Escape, 27), typed("7"), key(vk::Enter, 13)},
+                PromptKeepValues),
+            1);
+  EXPECT_EQ(slot(0), "7");  // without the flag Escape empties the field
 }
 
 TEST_F(PromptBoxTest, CursorIsABlockCellThatNeverPassesTheLastColumn) {

@@ -102,12 +102,14 @@ inline int unpackLha(const fs::path& archive, const fs::path& out) {
   return runCommand("cd '" + out.string() + "' && jlha xq '" + archive.string() + "'").status;
 }
 
-// drives is the KESTRUNE_DRIVES value ("" for none).
-inline ReaderRun runReader(const fs::path& home, const std::string& drives, const std::string& script) {
+// drives is the KESTRUNE_DRIVES value ("" for none); environment, more
+// NAME='value' words for the reader alone (a PATH of its own).
+inline ReaderRun runReader(const fs::path& home, const std::string& drives, const std::string& script,
+                           const std::string& environment = "") {
   const fs::path file = home.parent_path() / "run.krs";
   std::ofstream(file, std::ios::binary) << script;
-  return runCommand("env -u DISPLAY KESTRUNE_HOME='" + home.string() + "' KESTRUNE_DRIVES='" + drives + "' '" +
-                    KESTRUNE_READER_EXE + "' --headless --script '" + file.string() + "' 2>&1");
+  return runCommand("env -u DISPLAY " + environment + " KESTRUNE_HOME='" + home.string() + "' KESTRUNE_DRIVES='" +
+                    drives + "' '" + KESTRUNE_READER_EXE + "' --headless --script '" + file.string() + "' 2>&1");
 }
 
 // The fields of an OPTIONS.DAT image: length byte and bytes each, as many as

@@ -248,14 +248,17 @@ TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
     return "expect " + std::to_string(320 - 4 * static_cast<int>(text.size())) + " 190 Shadow1 " + text +
            "\nkey Enter\n";
   };
-  const ReaderRun result =
-      run("key r\nkey a\n" + said("The address book is not available yet.") +
+  // Print with text opens the print dialog, here without a printer to offer.
+  const ReaderRun result = runReader(
+      home_, "",
+      "key r\nkey a\n" + said("The address book is not available yet.") +
           "key n\nexpect-title Kestrune Reader - Reply Editor\n"
           "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
           "key Ctrl+V\n" + said("No text on the clipboard!") + "key Ctrl+C\n" + said("No text selected") +
           "click 600 15\n" + said("Quoting is not available yet.") + "type x\nclick 600 45\n" +
-          said("Printing is not available yet.") + "click 600 75\n" + kAbandonQuestion +
-          "key y\nexpect-title Kestrune Reader - Reply Menu\nkey q\n");
+          promptExpects({"Print Kestrune Reader - Reply Text", "To: a PDF file in C:\\"}) + "key Escape\n" +
+          "click 600 75\n" + kAbandonQuestion + "key y\nexpect-title Kestrune Reader - Reply Menu\nkey q\n",
+      "PATH=/nonexistent");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));  // Abort stores nothing
 }

@@ -254,3 +254,19 @@ TEST(ArchiverLinksAtStartUp, TheRealProgramLinksTheStandInsIntoTools) {
   }
   fs::remove_all(dir);
 }
+
+// Host programs by name on PATH: their output collected, their status given,
+// one that is not there or runs too long said as such.
+TEST(HostPrograms, AreFoundOnPathAndEndedWhenTheyRunTooLong) {
+  std::string output;
+  EXPECT_EQ(platform::runHostProgram({"sh", "-c", "echo one; echo two >&2; exit 4"}, 5000, &output), 4);
+  EXPECT_EQ(output, "one\n");  // standard error is not collected
+  EXPECT_EQ(platform::runHostProgram({"no-such-program-of-the-reader"}, 5000), platform::kNotStarted);
+  EXPECT_EQ(platform::runHostProgram({}, 5000), platform::kNotStarted);
+  const auto start = std::chrono::steady_clock::now();
+  output.clear();
+  EXPECT_EQ(platform::runHostProgram({"sh", "-c", "echo started; exec sleep 30"}, 300, &output),
+            platform::kStillRunning);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(output, "started\n");
+}
