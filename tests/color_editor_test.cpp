@@ -25,7 +25,8 @@ using RGB = std::array<int, 3>;
 const RGB kAnsi[16] = {
 {0, 0, 0}, {127, 0, 0}, {0, 127, 0}, {127, 127, 0}, {0, 0, 127}, {127, 0, 127}, {0, 127, 127}, {150, 150, 150}, {100, 100, 100}, {240, 0, 0}, {0, 240, 0}, {240, 240, 0}, {0, 0, 240}, {240, 0, 240}, {0, 240, 240}, {240, 240, 240}};
 
-// Components 16-46 by set 1-8, as the colour editor's help lists them.
+// Components 16-46 by set 1-8, written out again here so that the program's
+// own table is checked against values it did not give.
 const RGB kSets[31][8] = {
     {{0, 240, 0}, {0, 0, 0}, {100, 100, 100}, {220, 0, 0}, {200, 0, 200}, {110, 80, 80}, {255, 255, 0}, {0, 0, 0}},  // 16
     {{0, 0, 0}, {180, 180, 180}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}},  // 17
