@@ -1,6 +1,7 @@
 #include "config/options_menu.h"
 
 #include "app/directories.h"
+#include "config/color_editor.h"
 #include "config/help_viewer.h"
 #include "config/options.h"
 #include "screen/buttons.h"
@@ -71,7 +72,7 @@ void cycleTaglineSelection() {
   }
 }
 
-// Runs the action of the row or button the input chose; false when none.
+// Runs the action of the row the input chose; false when none.
 bool runOptionAction() {
   for (int i = 0; i < 7; ++i) {
     const OptionRow& row = kRows[i];
@@ -92,9 +93,7 @@ bool runOptionAction() {
     }
     return true;
   }
-  // The colour editor is not part of the program yet: the button only shows
-  // its press.
-  return buttonActivated(kAdjustColorsButton, kAdjustColors, ButtonHotkey);
+  return false;
 }
 
 }  // namespace
@@ -106,6 +105,10 @@ void optionsScreen(int& menuId) {
     helpHook("- Options Menu");
     if (runOptionAction()) {
       saveOptions();
+      drawOptionsScreen();
+    } else if (buttonActivated(kAdjustColorsButton, kAdjustColors, ButtonHotkey)) {
+      // The editor saves what it keeps itself.
+      colorEditor();
       drawOptionsScreen();
     }
   } while (!leavesScreen(menuId, MenuOption));
