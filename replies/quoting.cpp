@@ -347,11 +347,11 @@ void quoteMenu() {
       promptOk("No Block Selected");
     } else if (buttonActivated(kAll.area, kAll.caption, ButtonHotkey)) {
       // Every line up to the last that holds text: the cleaned text ends on
-      // its last line, so none is left out.
-      std::int32_t last = std::max(v.lineCount - 1, 0);
+      // its last line, so none is left out. No lines, no block.
+      std::int32_t last = v.lineCount - 1;
       while (last > 0 && messageLine(last).empty()) --last;
-      v.blockStart = 0;
-      v.blockEnd = kLineWidth * (last + 1) - 1;
+      v.blockStart = last >= 0 ? 0 : -1;
+      v.blockEnd = last >= 0 ? kLineWidth * (last + 1) - 1 : -1;
       drawQuoteView();
     } else if (buttonActivated(kCancel.area, kCancel.caption, ButtonHotkey)) {
       return;

@@ -4,6 +4,8 @@
 // of quoted text and the initials of names as a table of cases.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,31 @@ TEST_F(QuoteMenuRun, TheViewScrollsAndTabSwitchesCleaning) {
   fs::remove_all(dumps);
 }
 
+TEST_F(QuoteMenuRun, AQuoteStopsAtTheReplysLastLine) {
+  std::string base;
+  for (int i = 0; i < 495; ++i) base += "a\r";
+  std::string message, quote;
+  for (int i = 0; i < 12; ++i) {
+    message += "line " + std::to_string(i) + "\r";
+    quote += "JD> line " + std::to_string(i) + "\r";
+  }
+  home_ = homeWith({{"General", 0, 0, {messageImage("Joe User", "John Doe", "Topic", message)}}});
+  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary) << replyImage("John Doe", "Joe User", "Re", base);
+  const ReaderRun result = runReader(home_, "",
+                                     "key r\nkey Enter\nexpect-title Kestrune Reader - Reply Editor\nkey Ctrl+End\n"
+                                     "click 600 15\nexpect-title Kestrune Reader - Quote Menu\nkey a\nkey s\n" +
+                                         kSend);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<ParsedReply> stored = parseReplies(readHostFile(home_ / "WORK" / "REPLY.DAT"));
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string full = base + "\r" + quote + "\r";
+  const std::string& text = stored[0].text;
+  // Lines 0 to 500: the 495 lines, the empty one and what fits of the quote.
+  EXPECT_EQ(text, full.substr(0, text.size()));
+  EXPECT_GE(text.size(), base.size() + 1 + 4 * 10);
+  EXPECT_LT(text.size(), full.size());
+}
+
 // ---- Reformat and initials, unit by unit -----------------------------------
 
 TEST(QuoteInitials, EveryNameGivesAPrefixFromItsOwnCharacters) {
@@ -216,12 +243,43 @@ TEST(ReformatQuote, LinesAreReflowedByQuoterWithoutLosingAWord) {
       joined += (joined.empty() ? "" : " ") + line.substr(4);
     }
     EXPECT_EQ(joined, all) << out;
-    if (quoterChanges) EXPECT_TRUE(out.ends_with("\r\rMK> last\r")) << out;
+    if (quoterChanges) {
+      EXPECT_TRUE(out.ends_with("\r\rMK> last\r")) << out;
+    }
   }
   EXPECT_EQ(reformatQuoteText({"three four", "seven", "nine ten"}, 6, 3, "JD"), "JD> four seven nine\r")
       << "the marked columns of the first and the last line";
   EXPECT_EQ(reformatQuoteText({"JD> one", "MK> two"}, 0, 2, "X"), "JD> one\r")
       << "a block ending in the marker takes nothing of that line";
+}
+
+// Lines of markers, grins, colons, dashes and words in any order: no hang,
+// no line without text, none longer than 70 characters behind its prefix.
+TEST(ReformatQuote, AnyLinesComeOutInShortLinesWithText) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {">", ">>", "<", "<g>", ":", "-", " ", "  ", "JD", "word", std::string(75, 'w'), "a"};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> lines(random() % 6 + 1);
+    for (std::string& line : lines) {
+      for (int n = static_cast<int>(random() % 12); n > 0 && line.size() < 80; --n) {
+        line += pieces[random() % std::size(pieces)];
+      }
+      line.resize(std::min<std::size_t>(line.size(), 80));
+    }
+    const std::string out = reformatQuoteText(lines, static_cast<std::int32_t>(random() % 80),
+                                              static_cast<std::int32_t>(random() % 80), "JD");
+    std::size_t at = 0;
+    for (std::size_t end; (end = out.find('\r', at)) != std::string::npos; at = end + 1) {
+      const std::string line = out.substr(at, end - at);
+      if (line.empty()) continue;
+      const std::size_t marker = line.find("> ");
+      ASSERT_NE(marker, std::string::npos) << line;
+      EXPECT_LE(marker, 2u) << line;
+      EXPECT_GT(line.size(), marker + 2) << "an empty quoted line";
+      EXPECT_LE(line.size() - marker - 2, 70u) << line;
+    }
+    EXPECT_EQ(at, out.size());
+  }
 }
 
 TEST(SimpleQuote, LinesAreCutTo78) {
