@@ -316,6 +316,10 @@ void insertQuote(bool reformat) {
                                         v.blockEnd - kLineWidth * lastLine, initials)
                     : simpleQuoteText(lines, initials);
   quote += "\r";
+  // Bytes the editor never types: a board reads Escape as the start of a
+  // colour sequence and 0x1A as the end of the message, and a NUL ends the
+  // text for many readers.
+  std::erase_if(quote, [](char b) { return b == '\0' || b == '\x1A' || b == '\x1B'; });
   // What would pass the generated text's limit or the last line is dropped.
   quote.resize(static_cast<std::size_t>(
       std::clamp(kMaxGeneratedText - currentReply.textLength, 0, static_cast<std::int32_t>(quote.size()))));

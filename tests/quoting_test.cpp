@@ -100,6 +100,11 @@ TEST_F(QuoteMenuRun, ADragMarksFromItsStartAndReformatTakesOnlyTheMarkedColumns)
             "JD> three four five six\rJD> seven eight\rJD> nine ten eleven\r\r");
 }
 
+TEST_F(QuoteMenuRun, BytesABoardWouldMisreadAreLeftOutOfTheQuote) {
+  EXPECT_EQ(quoted("John Doe", std::string("Hel\x1Alo\x1B th\0ere\r", 15), kOpenQuote + "key a\nkey s\n" + kSend),
+            "JD> Hello there\r\r");
+}
+
 TEST_F(QuoteMenuRun, WithoutABlockNothingIsQuotedAndCancelLeavesTheReplyAsItWas) {
   EXPECT_EQ(quoted("John Doe", "Hello\r",
                    kOpenQuote + "key s\n" + promptExpects({"No Block Selected"}) + "key Enter\n" +
