@@ -137,14 +137,19 @@ void editorMouse() {
   editor.cursor = cursorAt(pointerRow());
   locateCursor();
   showEditorText();
+  followDrag(t0, dragStep);
+}
+
+bool followDrag(std::uint32_t t0, void (*step)()) {
   while (input.mouseButtons && platform::ticks() - t0 <= kClickMs && !input.quitRequested) pollInput(false);
-  if (!input.mouseButtons) return;
+  if (!input.mouseButtons) return false;
   platform::captureMouse(true);
   while (input.mouseButtons && !input.quitRequested) {
-    dragStep();
+    step();
     pollInput(false);
   }
   platform::captureMouse(false);
+  return true;
 }
 
 void editOperations() {

@@ -23,6 +23,10 @@ void pasteClipboard();
 // The left mouse button in the text area: a click places the cursor, a drag
 // marks a block and scrolls at the edges.
 void editorMouse();
+// After a press at t0: false when the button is let go within a click's
+// time; otherwise step runs at every poll until it is let go, the mouse
+// captured meanwhile.
+bool followDrag(std::uint32_t t0, void (*step)());
 // The right mouse button's menu.
 void editOperations();
 // "Merge" and "Export".

@@ -6,6 +6,7 @@
 #include "reading/message_base.h"
 #include "reading/printing.h"
 #include "replies/editor_blocks.h"
+#include "replies/quoting.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_store.h"
 #include "screen/buttons.h"
@@ -394,7 +395,7 @@ bool editorButton(int& result) {
     if (messageBase.messageList.empty()) {
       promptOk("No Messages to Quote From?");
     } else {
-      notAvailableYet("Quoting");
+      quoteMenu();
     }
   } else if (buttonActivated(kMerge.area, kMerge.caption)) {
     mergeTextFile();
@@ -523,6 +524,7 @@ void replyEditor(int& result, EditorOpening opening) {
   editor.blockStart = editor.blockEnd = -1;
   editor.topLine = 0;
   editor.cursor = 0;
+  resetQuoteView();
   wrapReplyText();
   locateCursor();
   drawEditorScreen();

@@ -124,6 +124,7 @@ TEST_F(HelpRun, FOneOnEachScreenShowsItsTopicAndExitRestoresTheScreenPixelForPix
       {"Area Index", kLoadSample + "key Ctrl+Down\n", "- Area Index"},
       {"Message Index", kLoadSample + "key Ctrl+Up\n", "- Message Index"},
       {"Reply Editor", kLoadSample + "key R\nkey N\n", "- Reply Editor"},
+      {"Quote Menu", kLoadSample + "key R\nkey N\nclick 600 15\n", "- Quote Menu"},
   };
   const std::vector<std::string> lines = shippedLines();
   for (const Case& c : cases) {

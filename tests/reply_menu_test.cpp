@@ -255,7 +255,8 @@ TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
           "key n\nexpect-title Kestrune Reader - Reply Editor\n"
           "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
           "key Ctrl+V\n" + said("No text on the clipboard!") + "key Ctrl+C\n" + said("No text selected") +
-          "click 600 15\n" + said("Quoting is not available yet.") + "type x\nclick 600 45\n" +
+          "click 600 15\nexpect-title Kestrune Reader - Quote Menu\nkey c\n"
+          "expect-title Kestrune Reader - Reply Editor\ntype x\nclick 600 45\n" +
           promptExpects({"Print Kestrune Reader - Reply Text", "To: a PDF file in C:\\"}) + "key Escape\n" +
           "click 600 75\n" + kAbandonQuestion + "key y\nexpect-title Kestrune Reader - Reply Menu\nkey q\n",
       "PATH=/nonexistent");
