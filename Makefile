@@ -13,12 +13,23 @@ RUN_PACKAGES = cmake make g++ pkg-config libsdl2-dev zlib1g-dev unzip zip lhasa 
 # The tests: GoogleTest, an X server with its client library and the test
 # extension for the real-window tests, keyboard layouts, and the default
 # clang with its own runtime (sanitizers, libFuzzer) for the fuzz targets,
-# whichever version the release makes the default, and poppler's tools that
-# read printed pages back.
+# whichever version the release makes the default, poppler's tools that
+# read printed pages back, and the desktop entry's validator and man (with
+# col) for what an install ships.
 TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev xvfb libx11-dev libxtst6 x11-xkb-utils \
-                clang libclang-rt-dev poppler-utils
+                clang libclang-rt-dev poppler-utils desktop-file-utils man-db bsdextrautils
 
-.PHONY: deps test-deps build build-tests run test test-sanitize ci clean
+# Where `make install` puts the program; DESTDIR stages it for a package.
+PREFIX ?= /usr/local
+DESTDIR ?=
+# Everything `make install` puts under PREFIX, for `make uninstall`.
+INSTALLED_FILES = bin/kestrune-reader lib/kestrune-reader/kestrune-archiver share/kestrune-reader/k_reader.txt \
+                  share/applications/kestrune-reader.desktop share/man/man1/kestrune-reader.1 \
+                  share/icons/hicolor/48x48/apps/kestrune-reader.png \
+                  share/icons/hicolor/256x256/apps/kestrune-reader.png
+INSTALLED_DIRS = lib/kestrune-reader share/kestrune-reader
+
+.PHONY: deps test-deps build build-tests run test test-sanitize ci clean install uninstall
 
 # $(call install,PACKAGES): installs those that are missing.
 define install
@@ -49,6 +60,15 @@ run: build
 
 test: build-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The reader finds its own files from where it is installed, so the staged
+# tree runs wherever it is moved.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)/,$(addsuffix ",$(INSTALLED_FILES)))
+	for d in $(INSTALLED_DIRS); do if [ -d "$(DESTDIR)$(PREFIX)/$$d" ]; then rmdir "$(DESTDIR)$(PREFIX)/$$d"; fi; done
 
 # Every test again, fuzz corpora included, in a build that stops at the first
 # bad memory access, leak or undefined behaviour.

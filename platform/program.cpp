@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "platform/dosfs.h"
 
@@ -20,12 +21,21 @@ std::string installDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void linkShippedFile(const std::string& name, const std::string& dosPath) {
+std::string shippedFilePath(const std::string& name) {
   const std::string directory = installDirectory();
-  if (directory.empty()) return;
-  const std::string shipped = directory + name;
+  if (directory.empty()) return {};
+  for (const char* under : {"", "../lib/kestrune-reader/", "../share/kestrune-reader/"}) {
+    const std::string path = directory + under + name;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::filesystem::path(path).lexically_normal();
+  }
+  return {};
+}
+
+void linkShippedFile(const std::string& name, const std::string& dosPath) {
+  const std::string shipped = shippedFilePath(name);
+  if (shipped.empty()) return;
   struct stat st;
-  if (::stat(shipped.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const std::string host = hostPathOf(dosPath);
   if (host.empty()) return;
   if (::lstat(host.c_str(), &st) == 0) {

@@ -8,13 +8,18 @@ namespace kestrune::platform {
 // The executable's full DOS path: the program directory is the reader's home,
 // drive C:'s root.
 std::string programPath();
-// Host path of the directory holding the installed executable (for the
-// files that ship beside it, such as the archiver stand-ins).
+// Host path of the directory holding the running executable.
 std::string installDirectory();
-// Links dosPath to the file of this name that ships beside the executable,
-// so the program finds its own copy wherever it was built or installed. An
-// earlier link is pointed anew; a file of the user's by that name is kept,
-// and nothing is done when no such file ships.
+// Host path of a file that ships with the program (the help text, the
+// archiver stand-in), found from where the executable is: beside it in the
+// build tree, else in ../lib/kestrune-reader/ or ../share/kestrune-reader/
+// of an installed tree, wherever that tree was moved. Empty when none is
+// there.
+std::string shippedFilePath(const std::string& name);
+// Links dosPath to the shipped file of this name, so the program finds its
+// own copy wherever it was built or installed. An earlier link is pointed
+// anew; a file of the user's by that name is kept, and nothing is done when
+// no such file ships.
 void linkShippedFile(const std::string& name, const std::string& dosPath);
 
 }  // namespace kestrune::platform

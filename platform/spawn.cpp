@@ -245,8 +245,7 @@ bool isExecutableFile(const std::string& dosPath) {
 }
 
 void installArchiverLinks() {
-  const std::string directory = installDirectory();
-  if (!directory.empty()) installArchiverLinks(directory + "kestrune-archiver");
+  installArchiverLinks(shippedFilePath("kestrune-archiver"));
 }
 
 void installArchiverLinks(const std::string& standInHostPath) {

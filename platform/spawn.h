@@ -47,7 +47,7 @@ int runHostProgram(const std::vector<std::string>& arguments, int timeoutMs, std
 bool isExecutableFile(const std::string& dosPath);
 
 // Makes C:\TOOLS\ and links PKUNZIP.EXE, PKZIP.EXE, WINZIP.EXE and LHA.EXE
-// in it to the stand-in beside the installed executable, each only when it
+// in it to the stand-in that ships with the program, each only when it
 // is missing (a link whose target is gone counts as missing; a file of the
 // user's is never replaced).
 void installArchiverLinks();

@@ -10,7 +10,8 @@ add_executable(kestrune-archiver ${CMAKE_CURRENT_LIST_DIR}/archiver_main.cpp)
 target_link_libraries(kestrune-archiver PRIVATE kestrune-archiver-core)
 set_target_properties(kestrune-archiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(kestrune-reader kestrune-archiver)
-install(TARGETS kestrune-archiver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Not a command of its own: installed where the reader looks for it.
+install(TARGETS kestrune-archiver RUNTIME DESTINATION ${KESTRUNE_INSTALL_LIBDIR})
 # It starts once for every packet unpacked or packed: without the C++
 # runtime to load and bind, it starts in about half the time. Sanitized
 # builds keep the shared runtime their checks expect.
