@@ -195,3 +195,23 @@ TEST_F(SummaryRun, ASummaryAnEarlierPacketLeftIsNotShownAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SummaryRun, TheLoadedPacketStaysAsItWas) {
+  ASSERT_EQ(run(loadScript("SAMPLE.QWK") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  const fs::path workDir = home / "WORK";
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const std::string& file : kestrune::test::hostFileNames(workDir)) before.emplace_back(file, work(file));
+  const ReaderRun r = run("key S\n" + loadScript("SUM.ZIP") + kSummaryTitle + "key Space\nkey O\n" + kWritten +
+                          kBackOnSystem + "key M\nexpect-title Kestrune Reader - Message Viewer\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const std::string& file : kestrune::test::hostFileNames(workDir)) {
+    if (file != "SUMMARY") after.emplace_back(file, work(file));
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::exists(home / "SAMPLE.QWK"));
+}
+
+}  // namespace
