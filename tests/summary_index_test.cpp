@@ -215,3 +215,31 @@ TEST_F(SummaryRun, TheLoadedPacketStaysAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SummaryRun, AnLhaSummaryIsAnsweredByAnLhaArchiveNamedSummaryZip) {
+  packAs({{"SUMMARY", summaryText()}}, "jlha", "SUM.LZH");
+  const ReaderRun r = run(loadScript("SUM.LZH") + kSummaryTitle + "key Down\nkey Space\nkey O\n" + kWritten + kBackOnSystem);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const fs::path out = root / "unpacked";
+  ASSERT_EQ(kestrune::test::unpackLha(home / "SUMMARY.ZIP", out), 0);
+  EXPECT_EQ(hostRead(out / "SUMMARY"), "\n*** News\n15:Second one\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The summary is part of loading a packet: F1 opens the System screen's help.
+TEST_F(SummaryRun, FOneOpensTheSystemScreensHelpAndExitComesBack) {
+  const fs::path dump = root / "help.txt";
+  const ReaderRun r = run(loadScript("SUM.ZIP") + kSummaryTitle + "key Space\nkey F1\n" +
+                          "expect-title Kestrune Reader - Help Menu\ntext " + dump.string() + "\nkey E\n" +
+                          kSummaryTitle + row(0, true, kMark + "First one") + "key O\n" + kWritten + kBackOnSystem);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(request(), "\n*** News\n12:First one\n");
+  EXPECT_NE(hostRead(dump).find("\n0, 91, - System Menu\n"), std::string::npos) << hostRead(dump);
+}
+
+}  // namespace
