@@ -187,7 +187,10 @@ bool unpackPacket(const std::string& directory, const std::string& fileName, int
 }
 
 bool packReplies(std::string& archivePath) {
-  const int compression = systemRecord.compression;
+  return packReplies(archivePath, systemRecord.compression, "Compressing Replies...");
+}
+
+bool packReplies(std::string& archivePath, int compression, const std::string& statusTitle) {
   if (compression == CompressionNone) return true;
   if (compression != CompressionZip && compression != CompressionLha) return false;
   const bool zip = compression == CompressionZip;
@@ -200,7 +203,7 @@ bool packReplies(std::string& archivePath) {
     locateTool(kToolSearchStart, zip ? kZipPackers : kLhaTools, setting);
   }
   if (!fileExists(setting)) return false;
-  showStatus(30, "Compressing Replies...", "");
+  showStatus(30, statusTitle, "");
   if (runAndWait(packCommandLine(setting, archivePath, compression)) == 0) return true;
   // A part-made archive must not be renamed into a reply packet; the replies
   // stay in the reply store for the next try.
@@ -225,6 +228,10 @@ bool emptiedByLoads(const std::string& directory) {
 }  // namespace
 
 bool packReplyPacket(const std::string& packetPath) {
+  return packReplyPacket(packetPath, systemRecord.compression, "Compressing Replies...");
+}
+
+bool packReplyPacket(const std::string& packetPath, int compression, const std::string& statusTitle) {
   const std::string directory = packetPath.substr(0, packetPath.rfind('\\') + 1);
   if (emptiedByLoads(directory)) {
     promptOk("Reply packets cannot be kept in|" + directory + "|Loading a packet empties that directory.|"
@@ -232,7 +239,7 @@ bool packReplyPacket(const std::string& packetPath) {
     return false;
   }
   std::string archivePath;
-  const bool packed = packReplies(archivePath) && !archivePath.empty() && fileExists(archivePath) &&
+  const bool packed = packReplies(archivePath, compression, statusTitle) && !archivePath.empty() && fileExists(archivePath) &&
                       placeReplyArchive(archivePath, packetPath);
   pollInput(false);
   saveOptions();

@@ -32,10 +32,15 @@ bool unpackPacket(const std::string& directory, const std::string& fileName, int
 // when it failed: then no archive is left and "Compression was
 // unsuccessful!" has been shown.
 bool packReplies(std::string& archivePath);
+// The same for another compression, with its own status title.
+bool packReplies(std::string& archivePath, int compression, const std::string& statusTitle);
 // packReplies, then the archive becomes packetPath (an older file of that
 // name replaced only by a whole new one) and the options are saved. True
 // when the reply packet was made; false leaves the older one as it was.
 bool packReplyPacket(const std::string& packetPath);
+// The same for another compression (a summary request is packed as its
+// summary came), with its own status title.
+bool packReplyPacket(const std::string& packetPath, int compression, const std::string& statusTitle);
 // The first of the "|"-separated fileNames found on the tree below
 // startDirectory, depth first; when none is, the user may choose one. Leaves
 // the path, or "", in toolPath. Only executable files count, and the work

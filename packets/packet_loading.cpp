@@ -10,13 +10,13 @@
 #include "packets/qwk/qwk_replies.h"
 #include "packets/soup/soup_import.h"
 #include "packets/soup/soup_replies.h"
+#include "packets/summary_request.h"
 #include "packets/system_menu.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
 #include "reading/message_base.h"
 #include "screen/buttons.h"
-#include "screen/identity.h"
 #include "screen/text.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
@@ -45,17 +45,11 @@ constexpr KindTest kKindTests[] = {
 using PacketHandler = void (*)(const std::string& directory, const std::string& fileName, int compression,
                                int& next);
 
-// Files of the kinds this version cannot load yet say so and leave the
-// loaded packet alone.
-void notLoadedYet(const std::string& what, const std::string& fileName) {
-  int answer = 1;
-  promptBox(what + " cannot be loaded yet.|" + fileName + "||This version of " + kProductName +
-                "|loads QWK, SOUP and Bluewave packets|and their reply packets.",
-            "", 1, "OK", 0, answer);
-}
-
-void loadSummaryFile(const std::string&, const std::string& fileName, int, int&) {
-  notLoadedYet("SOUP summary files", fileName);
+// A summary stands beside the loaded packet: nothing of that is left or
+// changed. Only a SUMMARY this unpack brought is read.
+void loadSummaryFile(const std::string& directory, const std::string& fileName, int compression, int&) {
+  if (unpackPacket(directory, fileName, compression)) readSummary(compression);
+  deleteAllFiles(temporaryDirectory);
 }
 void loadQwkPacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
   loadMessagePacket(directory, fileName, compression, kQwkFormat, next);

@@ -107,6 +107,10 @@ void sayReplyPacketWritten(const std::string& path, const std::string& packetId)
              "the packet is named like the system's copy.");
     return;
   }
+  sayFileWritten(title, path);
+}
+
+void sayFileWritten(const std::string& title, const std::string& path) {
   const std::string shown = path.size() <= kStatusTextWidth ? path : path.substr(path.size() - kStatusTextWidth);
   showStatus(static_cast<int>(std::max(title.size(), shown.size()) + 4), title, shown);
   delay(kReadingDelaySteps);

@@ -45,6 +45,8 @@ void sayRepliesRead(const std::string& fileName);
 // (packetId given and no DOS name) the user is told why it is named as it
 // is, and answers OK.
 void sayReplyPacketWritten(const std::string& path, const std::string& packetId);
+// The box under the title, naming the path (its end, when too long).
+void sayFileWritten(const std::string& title, const std::string& path);
 
 // The current reply as the user is told of it: "to (subject)".
 std::string leftOutLabel();

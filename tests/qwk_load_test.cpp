@@ -247,22 +247,20 @@ TEST_F(QwkLoad, AFileOfNoKnownKindIsRefusedWithTheList) {
   EXPECT_TRUE(fs::exists(home / "NOTES.TXT"));
 }
 
-TEST_F(QwkLoad, PacketsOfLaterKindsSaySoAndLeaveEverythingAsItWas) {
+TEST_F(QwkLoad, SummaryFilesGoToTheSummaryIndexAndLeaveNothingUnpacked) {
   struct Case {
     Files files;
-    const char* what;
+    std::string answer;  // what the load shows and the keys that end it
   } cases[] = {
-      {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "SOUP summary files"},
-      {{{"SUMMARY.TXT", "s"}}, "SOUP summary files"},  // nothing else it could be
+      // The summary test comes first.
+      {{{"SUMMARY", "s"}, {"AREAS", "a"}}, "expect-title Kestrune Reader - Summary Index\nkey O\n"},
+      // Nothing else it could be, but no SUMMARY to read.
+      {{{"SUMMARY.TXT", "s"}}, promptExpects({"This packet holds no SUMMARY file."}) + "key Enter\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.files[0].first);
     pack(c.files, zipCommand(c.files), "LATER.ZIP");
-    const std::string script = loadScript("LATER.ZIP") +
-                               promptExpects({std::string(c.what) + " cannot be loaded yet.", "LATER.ZIP", "",
-                                              "This version of Kestrune Reader",
-                                              "loads QWK, SOUP and Bluewave packets", "and their reply packets."}) +
-                               "key Enter\nexpect-title Kestrune Reader - Systems Menu\n";
+    const std::string script = loadScript("LATER.ZIP") + c.answer + "expect-title Kestrune Reader - Systems Menu\n";
     const ReaderRun run = runReader(home, "", script);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::exists(home / "LATER.ZIP"));
