@@ -312,6 +312,10 @@ void addressBook(std::string& name, std::string& address) {
   name.clear();
   address.clear();
   if (!addresses.readable) sayUnreadable();
+  if (!addresses.damage.ok()) {
+    promptOk("The address book is damaged!|Only the entries before byte " + std::to_string(addresses.damage.offset) +
+             " could be read.");
+  }
   waitForRelease();
   while (!input.quitRequested) {
     pollInput(false);

@@ -234,27 +234,44 @@ TEST_F(AddressBookRun, LongNamesOpenCutToTheirFields) {
 
 TEST_F(AddressBookRun, ADamagedFileShowsTheEntriesBeforeTheDamageAndAnAddKeepsThem) {
   const fs::path fixtures = fs::path(KESTRUNE_SOURCE_DIR) / "tests" / "fixtures" / "address";
-  // Each fixture holds Alice and Carol whole, then damage.
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"ZEROLEN.DAT", "a record of length 0"},
-      {"SHORTLEN.DAT", "a length below the fixed fields"},
-      {"PASTEND.DAT", "a length past the end of the file"},
-      {"NAMEPAST.DAT", "a name that runs past its record"},
-      {"ADDRPAST.DAT", "an address that runs past its record"},
-      {"HALFLEN.DAT", "one byte of a length"},
+  // Each fixture holds Alice and Carol whole, then damage where the next
+  // record starts, or in it.
+  struct Case {
+    const char* file;
+    const char* what;
+    int damageAt;
   };
-  for (const auto& [file, what] : cases) {
+  const std::vector<Case> cases = {
+      {"ZEROLEN.DAT", "a record of length 0", 44},
+      {"SHORTLEN.DAT", "a length below the fixed fields", 44},
+      {"PASTEND.DAT", "a length past the end of the file", 44},
+      {"NAMEPAST.DAT", "a name that runs past its record", 48},
+      {"ADDRPAST.DAT", "an address that runs past its record", 53},
+      {"HALFLEN.DAT", "one byte of a length", 44},
+  };
+  for (const auto& [file, what, damageAt] : cases) {
     SCOPED_TRACE(what);
     const std::string damaged = readHostFile(fixtures / file);
     ASSERT_EQ(damaged.substr(0, image(kAliceAndCarol).size()), image(kAliceAndCarol));
     ASSERT_GT(damaged.size(), image(kAliceAndCarol).size());
     store(damaged);
-    // Read at the first store, before the book was ever opened.
-    const ReaderRun result = run("key m\nclick 100 30\nkey Enter\nkey Enter\nkey r\nclick 480 375\n" +
-                                 expectRows({"Alice", "Bob Smith", "Carol", ""}, 0) + kLeaveBook);
+    // Read at the first store, before the book was ever opened; the book
+    // rewritten holds what was read.
+    const ReaderRun result =
+        run("key m\nclick 100 30\nkey Enter\nkey Enter\n" + kOpenBook + expectRows({"Alice", "Bob Smith", "Carol", ""}, 0) +
+            kLeaveBook);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(stored(),
               image({kAliceAndCarol[0], {"Bob Smith", "Bob Smith <bob@smith.org>"}, kAliceAndCarol[1]}));
+    // Opened as it is, the book says where the damage starts.
+    store(damaged);
+    const ReaderRun opened = run(kOpenBook +
+                                 promptExpects({"The address book is damaged!",
+                                                "Only the entries before byte " + std::to_string(damageAt) +
+                                                    " could be read."}) +
+                                 "key Enter\n" + expectRows({"Alice", "Carol", ""}, 0) + kLeaveBook);
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    EXPECT_EQ(stored(), damaged);
   }
 }
 
