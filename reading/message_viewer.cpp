@@ -15,6 +15,7 @@
 #include "reading/message_index.h"
 #include "reading/message_text.h"
 #include "reading/printing.h"
+#include "replies/address_book.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
@@ -312,10 +313,6 @@ void drawInformation() {
 
 // ---- The screen's loop ---------------------------------------------------------------------
 
-void sayComesLater(const std::string& what) {
-  promptOk(what + " will come in a later version.");
-}
-
 void print() {
   if (messageCount() == 0) {
     promptOk("No Message to Print?");
@@ -327,7 +324,7 @@ void print() {
 
 void addAddress(const std::string& name) {
   if (name.empty()) return;
-  sayComesLater("Adding to the address book");
+  addNewAddress(name);
   drawViewerScreen();
 }
 

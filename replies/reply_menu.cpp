@@ -7,6 +7,7 @@
 #include "packets/systems.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
+#include "replies/address_book.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_editor.h"
 #include "replies/reply_store.h"
@@ -204,6 +205,19 @@ void startNewReply() {
   newReply(saved);
 }
 
+// To the address of an entry chosen in the address book, from the packet's
+// user. An entry without a name is still an addressee.
+void startAddressedReply() {
+  std::string name, address;
+  addressBook(name, address);
+  if (address.empty() || input.quitRequested) return;
+  currentReply.from = systemRecord.userName;
+  currentReply.to = address;
+  currentReply.subject = "Miscellaneous";
+  int saved = 0;
+  newReply(saved);
+}
+
 // Handles the first of the screen's keys and clicks that applies.
 void replyMenuInput(int& menuId) {
   const bool any = replyStore.count > 0;
@@ -214,7 +228,7 @@ void replyMenuInput(int& menuId) {
     drawReplyMenu();
   } else if (listClick()) {
   } else if (buttonActivated(kAddressBookButton, kAddressBook, ButtonHotkey)) {
-    notAvailableYet("The address book");
+    startAddressedReply();
     drawReplyMenu();
   } else if (buttonActivated(kNewReplyButton, kNewReply, ButtonHotkey)) {
     startNewReply();

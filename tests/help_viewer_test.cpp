@@ -119,6 +119,7 @@ TEST_F(HelpRun, FOneOnEachScreenShowsItsTopicAndExitRestoresTheScreenPixelForPix
       {"Options Menu", "key O\n", "- Options Menu"},
       {"Find Menu", "key F\n", "- Find Menu"},
       {"Reply Menu", "key R\n", "- Reply Menu"},
+      {"Address Book", "key R\nclick 480 375\n", "- Address Book"},
       {"Tagline Manager", "key T\n", "- Tagline Menu"},
       {"Message Viewer", kLoadSample, "- Message Viewer"},
       {"Area Index", kLoadSample + "key Ctrl+Down\n", "- Area Index"},

@@ -251,8 +251,7 @@ TEST_F(ReplyMenuRun, WhatIsNotThereYetOrHasNothingToWorkOnSaysSo) {
   // Print with text opens the print dialog, here without a printer to offer.
   const ReaderRun result = runReader(
       home_, "",
-      "key r\nkey a\n" + said("The address book is not available yet.") +
-          "key n\nexpect-title Kestrune Reader - Reply Editor\n"
+      "key r\nkey n\nexpect-title Kestrune Reader - Reply Editor\n"
           "click 520 45\n" + said("No Text to Save?") + "click 600 45\n" + said("No Text to Print?") +
           "key Ctrl+V\n" + said("No text on the clipboard!") + "key Ctrl+C\n" + said("No text selected") +
           "click 600 15\nexpect-title Kestrune Reader - Quote Menu\nkey c\n"
