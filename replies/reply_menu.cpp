@@ -14,6 +14,7 @@
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
+#include "taglines/tagline_manager.h"
 
 namespace kestrune {
 
@@ -86,7 +87,8 @@ namespace {
 
 // The tagline the option asks for; empty when none.
 std::string chosenTagline() {
-  if (options.taglineSelection == "Manual" || options.taglineSelection == "Random") notAvailableYet("Taglines");
+  if (options.taglineSelection == "Random") return randomTagline();
+  if (options.taglineSelection == "Manual") return chooseTagline();
   return {};
 }
 
