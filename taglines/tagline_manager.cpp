@@ -214,11 +214,11 @@ void toggle(std::vector<Candidate>& candidates, ScrollList& list) {
 }
 
 // The marked ones added to TAGLINE.DAT, in list order, as far as the list
-// holds them; one rewrite.
-void keepMarked(const std::vector<Candidate>& candidates) {
+// holds them; one rewrite. False when none was added.
+bool keepMarked(const std::vector<Candidate>& candidates) {
   if (taglineList.unreadable) {
     sayUnreadable();
-    return;
+    return false;
   }
   bool added = false;
   for (const Candidate& c : candidates) {
@@ -227,17 +227,20 @@ void keepMarked(const std::vector<Candidate>& candidates) {
     taglineList.current = taglineCount() - 1;
     added = true;
   }
-  if (added) afterChange(saveTaglines());
+  if (!added) return false;
+  const bool saved = saveTaglines();
+  afterChange(saved);
+  return saved;
 }
 
 }  // namespace
 
-void selectTaglines() {
+bool selectTaglines() {
   const std::string path = tempTagFilePath();
   if (platform::fileLength(path) < 0) {
     int answer = 1;
     promptBox(kNoneFound, "", 1, "OK", 0, answer);
-    return;
+    return false;
   }
   MemBlock image;
   std::int32_t size = 0;
@@ -254,13 +257,14 @@ void selectTaglines() {
     return ListRow{std::string(1, c.keep ? kGlyphCheckMark : ' ') + " " + c.text, Block1};
   };
   drawSelection(list);
+  bool added = false;
   for (;;) {
     pollInput(false);
     if (input.quitRequested) break;
     helpHook("- Tagline Menu");
     if (buttonActivated(kSelectCancelButton, "Cancel", ButtonHotkey) || input.keyChar == kCharEscape) break;
     if (buttonActivated(kSaveButton, "Save", ButtonHotkey)) {
-      keepMarked(candidates);
+      added = keepMarked(candidates);
       break;
     }
     if (buttonActivated(kAllButton, "All", ButtonHotkey)) {
@@ -288,6 +292,7 @@ void selectTaglines() {
     if (applyListInput(list) == ListResult::Chosen) toggle(candidates, list);
   }
   removeTempTags();
+  return added;
 }
 
 // ---- Stealing --------------------------------------------------------------------
@@ -315,7 +320,7 @@ bool stealFromArea(std::vector<std::string>& found) {
 
 }  // namespace
 
-void stealTaglines() {
+bool stealTaglines() {
   removeTempTags();
   const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
   std::vector<std::string> found;
@@ -331,13 +336,13 @@ void stealTaglines() {
   loadArea();
   const auto count = static_cast<std::int32_t>(messageBase.messageList.size());
   messageBase.currentMessage = count == 0 || (message >= 0 && message < count) ? message : 0;
-  if (input.quitRequested) return;
+  if (input.quitRequested) return false;
   if (static_cast<std::int32_t>(found.size()) >= kMaxTaglines) {
     promptOk("More taglines were found than the list holds!|The first " + std::to_string(kMaxTaglines) +
              " are offered.");
   }
-  if (!found.empty() && !writeTempTags(found)) return;
-  selectTaglines();
+  if (!found.empty() && !writeTempTags(found)) return false;
+  return selectTaglines();
 }
 
 // ---- The manager's screen ------------------------------------------------------
@@ -468,8 +473,7 @@ void editCurrent() {
 }
 
 void stealAndSort() {
-  stealTaglines();
-  if (!input.quitRequested && !taglineList.unreadable) afterChange(sortTaglines());
+  if (stealTaglines() && !input.quitRequested) afterChange(sortTaglines());
 }
 
 void add(const Manager& m) {
@@ -560,9 +564,7 @@ void importTaglines() {
       importedLines(std::string_view(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::size_t>(size)));
   freeBlock(image);
   if (!lines.empty() && !writeTempTags(lines)) return;
-  selectTaglines();
-  if (input.quitRequested) return;
-  if (!taglineList.unreadable) afterChange(sortTaglines());
+  if (selectTaglines() && !input.quitRequested) afterChange(sortTaglines());
   taglineList.current = 0;
   taglineList.top = 0;
 }

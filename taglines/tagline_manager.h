@@ -48,10 +48,11 @@ std::string chooseTagline();
 std::string randomTagline();
 
 // The taglines of the loaded packet's messages into TEMPTAG.DAT, then the
-// selection list over them.
-void stealTaglines();
+// selection list over them. True when taglines were added.
+bool stealTaglines();
 // The selection list over TEMPTAG.DAT: the marked ones are added to the
-// list and TAGLINE.DAT; TEMPTAG.DAT is gone at the end.
-void selectTaglines();
+// list and TAGLINE.DAT; TEMPTAG.DAT is gone at the end. True when taglines
+// were added.
+bool selectTaglines();
 
 }  // namespace kestrune
