@@ -336,6 +336,8 @@ bool stealTaglines() {
   loadArea();
   const auto count = static_cast<std::int32_t>(messageBase.messageList.size());
   messageBase.currentMessage = count == 0 || (message >= 0 && message < count) ? message : 0;
+  // What the viewer and quoting take as the message read is that one again.
+  decodeMessage();
   if (input.quitRequested) return false;
   if (static_cast<std::int32_t>(found.size()) >= kMaxTaglines) {
     promptOk("More taglines were found than the list holds!|The first " + std::to_string(kMaxTaglines) +
