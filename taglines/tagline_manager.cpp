@@ -88,9 +88,13 @@ bool saveTaglines() {
 
 bool addTagline(const std::string& text) {
   if (taglineList.unreadable || taglineCount() >= kMaxTaglines) return false;
+  const std::int32_t current = taglineList.current;
   taglineList.texts.push_back(text.substr(0, kMaxTaglineText));
   taglineList.current = taglineCount() - 1;
-  return saveTaglines();
+  if (saveTaglines()) return true;
+  taglineList.texts.pop_back();
+  taglineList.current = current;
+  return false;
 }
 
 bool sortTaglines() {

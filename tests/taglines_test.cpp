@@ -7,8 +7,11 @@
 
 #include <cmath>
 
+#include "platform/hostcalls.h"
 #include "platform/random.h"
+#include "taglines/tagline_manager.h"
 #include "taglines/tagline_file.h"
+#include "tests/reader_home.h"
 #include "tests/reading_home.h"
 #include "tests/reply_file.h"
 
@@ -134,7 +137,11 @@ TEST(TaglineFiles, MessageLinesAndImportedLines) {
 }
 
 TEST_F(TaglineRun, AddingHelloToAMissingFileGivesTenBytes) {
-  const ReaderRun result = run(std::string(kOpen) + expectCount(0) + "key a\ntype \\x20Hello\\x20\nkey Enter\n" +
+  // No packet is loaded: the prompt offers no Steal.
+  const ReaderRun result = run(std::string(kOpen) + expectCount(0) +
+                               "key a\nexpect 252 180 Shadow1 Enter\\x20New\\x20Tagline\n"
+                               "expect 261 251 UpButtonText OK\nexpect 345 251 UpButtonText Cancel\n"
+                               "type \\x20Hello\\x20\nkey Enter\n" +
                                expectRow(0, "Hello", true) + expectCount(1) + "key q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(taglines(), std::string("\x0A\0\0\0\x05Hello", 10));
@@ -435,4 +442,47 @@ TEST_F(TaglineReply, WithoutTaglinesNoneIsAddedAndChoosingFindsNothingToChoose) 
                           "click 100 56\nkey Escape\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(replyText(), "Some text");
+}
+
+namespace {
+
+class TaglineSaves : public ReaderHomeTest {
+ protected:
+  TaglineSaves() : ReaderHomeTest("kr-tagsave") {}
+  void SetUp() override {
+    ReaderHomeTest::SetUp();
+    resetDirectories();
+  }
+  void TearDown() override {
+    platform::hostCalls() = platform::realHostCalls();
+    taglineList = TaglineList{};
+    ReaderHomeTest::TearDown();
+  }
+  fs::path file() const { return home_ / "WORK" / "SYSTEMS" / "TAGLINE.DAT"; }
+};
+
+}  // namespace
+
+TEST_F(TaglineSaves, AWriteThatFailsLeavesTheFileWholeAndIsReported) {
+  std::ofstream(file(), std::ios::binary) << taglineFile({"beta", "alpha"});
+  const std::string before = readHostFile(file());
+  ASSERT_TRUE(loadTaglines());
+  platform::hostCalls().pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  EXPECT_FALSE(addTagline("gamma"));
+  EXPECT_FALSE(sortTaglines());
+  EXPECT_FALSE(saveTaglines());
+  platform::hostCalls() = platform::realHostCalls();
+  EXPECT_EQ(readHostFile(file()), before);
+  // Once the disk takes it, the whole list is written.
+  ASSERT_TRUE(loadTaglines());
+  EXPECT_EQ(taglineList.texts, (std::vector<std::string>{"beta", "alpha"}));
+  EXPECT_TRUE(addTagline("gamma"));
+  EXPECT_TRUE(sortTaglines());
+  EXPECT_EQ(readHostFile(file()), taglineFile({"alpha", "beta", "gamma"}));
+  EXPECT_EQ(taglineText(taglineList.current), "gamma");
+  EXPECT_EQ(taglineText(-1), "");
+  EXPECT_EQ(taglineText(3), "");
 }
