@@ -461,6 +461,9 @@ void editCurrent() {
   const std::int32_t i = taglineList.current;
   if (i < 0 || i >= taglineCount()) return;
   prefill(taglineText(i), kTaglineFieldWidth);
+  // A tagline longer than the field shows its start; left as it was, the
+  // field keeps the whole tagline.
+  const std::string shown = field();
   int answer = 3;
   promptBox("Edit Tagline", "", 2, "Delete|OK|Cancel", kTaglineFieldWidth, answer, PromptKeepValues);
   if (input.quitRequested) return;
@@ -468,7 +471,7 @@ void editCurrent() {
     removeCurrent();
   } else if (answer == 2) {
     const std::string text = trimBlanks(field());
-    if (text.empty() || text == taglineText(i)) return;
+    if (text.empty() || field() == shown) return;
     if (taglineList.unreadable) {
       sayUnreadable();
       return;

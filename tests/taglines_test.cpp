@@ -175,6 +175,19 @@ TEST_F(TaglineRun, ClosingTheWindowAtTheDeleteQuestionChangesNothing) {
   EXPECT_EQ(taglines(), before);
 }
 
+TEST_F(TaglineRun, ALongTaglineShowsItsStartInTheEditFieldAndStaysWholeUnlessChanged) {
+  const std::string longTagline = std::string(100, 'a') + std::string(100, 'b');
+  writeTaglines({longTagline});
+  ReaderRun result = run(std::string(kOpen) + expectRow(0, longTagline.substr(0, 72), true) +
+                         "key Enter\nexpect 22 210 Block1 " + cells(longTagline.substr(0, 74), 74) +
+                         "\nkey Enter\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(taglines(), taglineFile({longTagline}));
+  result = run(std::string(kOpen) + "key Enter\nkey Backspace\nkey Enter\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(taglines(), taglineFile({std::string(74, 'a')}));
+}
+
 TEST_F(TaglineRun, AnAddSortsAndDropsDuplicatesThatDifferOnlyInCase) {
   writeTaglines({"beta", "Alpha", "ALPHA", "alpha2", "Beta"});
   const ReaderRun result =
