@@ -6,13 +6,14 @@
 
 namespace kestrune {
 
-ParseResult parseTaglineFile(ByteView image, std::vector<std::string>& taglines) {
+ParseResult parseTaglineFile(ByteView image, std::vector<std::string>& taglines, TaglineCount* count) {
   taglines.clear();
   ParseResult result;
+  if (count != nullptr) *count = TaglineCount::Whole;
   std::int64_t offset = 0;
   while (offset < static_cast<std::int64_t>(image.size)) {
     if (static_cast<std::int32_t>(taglines.size()) >= kMaxTaglines) {
-      noteDamage(result, ParseStatus::BadLength, offset, "recordLength");
+      if (count != nullptr) *count = TaglineCount::TooMany;
       break;
     }
     std::int32_t length = 0;
@@ -62,7 +63,7 @@ ParseResult parseTempTagFile(ByteView image, std::vector<std::string>& taglines)
   const std::int64_t count = static_cast<std::int64_t>(image.size / kTempTagRecordSize);
   for (std::int64_t i = 0; i < count; ++i) {
     const std::int64_t offset = i * kTempTagRecordSize;
-    if (static_cast<std::int32_t>(taglines.size()) >= kMaxTaglines) {
+    if (static_cast<std::int32_t>(taglines.size()) >= kMaxFoundTaglines) {
       noteDamage(result, ParseStatus::BadLength, offset, "textLength");
       return result;
     }
@@ -98,7 +99,7 @@ std::string tempTagRecord(std::string_view text) {
 std::vector<std::string> importedLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
-  while (at < text.size() && static_cast<std::int32_t>(lines.size()) < kMaxTaglines) {
+  while (at < text.size() && static_cast<std::int32_t>(lines.size()) < kMaxFoundTaglines) {
     const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
     lines.emplace_back(text.substr(at, std::min<std::size_t>(end - at, kMaxTempTagText)));
     at = end;

@@ -55,15 +55,20 @@ static_assert(kTempTagKeepOffset + 1 == kTempTagRecordSize);
 
 // What the screens let a tagline be: the prompts take 75 characters.
 constexpr int kTaglineFieldWidth = 75;
-// The most taglines a list holds, and the most a steal or an import finds.
-constexpr std::int32_t kMaxTaglines = 20000;
+// The most taglines the list holds, and the most a steal or an import
+// offers.
+constexpr std::int32_t kMaxTaglines = 100000;
+constexpr std::int32_t kMaxFoundTaglines = 20000;
 
-// The taglines of a TAGLINE.DAT image, in file order, at most kMaxTaglines.
-ParseResult parseTaglineFile(ByteView image, std::vector<std::string>& taglines);
+// The taglines of a TAGLINE.DAT image, in file order. A file of more than
+// kMaxTaglines gives the first ones and the status TooMany.
+enum class TaglineCount { Whole, TooMany };
+ParseResult parseTaglineFile(ByteView image, std::vector<std::string>& taglines,
+                             TaglineCount* count = nullptr);
 // The image of TAGLINE.DAT for these taglines (each cut to 255).
 std::string taglineFileImage(const std::vector<std::string>& taglines);
 
-// The taglines of a TEMPTAG.DAT image, at most kMaxTaglines.
+// The taglines of a TEMPTAG.DAT image, at most kMaxFoundTaglines.
 ParseResult parseTempTagFile(ByteView image, std::vector<std::string>& taglines);
 // One TEMPTAG.DAT record: the text without the double quotes around it,
 // cut to 80.
@@ -71,7 +76,7 @@ std::string tempTagRecord(std::string_view text);
 
 // The lines of an imported text file: CR LF, LF and CR end a line, a line
 // longer than 80 keeps its first 80 characters, an empty one is kept as
-// such (the selection list drops it). At most kMaxTaglines lines.
+// such (the selection list drops it). At most kMaxFoundTaglines lines.
 std::vector<std::string> importedLines(std::string_view text);
 
 // The tagline a decoded message line holds, trimmed, cut to 80; empty when

@@ -76,9 +76,13 @@ bool loadTaglines() {
     list.unreadable = true;
     return false;
   }
-  parseTaglineFile(ByteView(image, size), list.texts);
+  // More taglines than the list holds: a save would lose the rest.
+  TaglineCount count = TaglineCount::Whole;
+  parseTaglineFile(ByteView(image, size), list.texts, &count);
   freeBlock(image);
-  return true;
+  if (count == TaglineCount::Whole) return true;
+  list.unreadable = true;
+  return false;
 }
 
 bool saveTaglines() {
@@ -313,7 +317,7 @@ bool stealFromArea(std::vector<std::string>& found) {
     for (std::int32_t n = 0; n < decodedText.lineCount; ++n) {
       std::string tagline = taglineOfLine(messageLine(n));
       if (tagline.empty()) continue;
-      if (static_cast<std::int32_t>(found.size()) >= kMaxTaglines) return false;
+      if (static_cast<std::int32_t>(found.size()) >= kMaxFoundTaglines) return false;
       found.push_back(std::move(tagline));
     }
     pollInputWhileWorking();
@@ -343,8 +347,8 @@ bool stealTaglines() {
   // What the viewer and quoting take as the message read is that one again.
   decodeMessage();
   if (input.quitRequested) return false;
-  if (static_cast<std::int32_t>(found.size()) >= kMaxTaglines) {
-    promptOk("More taglines were found than the list holds!|The first " + std::to_string(kMaxTaglines) +
+  if (static_cast<std::int32_t>(found.size()) >= kMaxFoundTaglines) {
+    promptOk("More taglines were found than the list holds!|The first " + std::to_string(kMaxFoundTaglines) +
              " are offered.");
   }
   if (!found.empty() && !writeTempTags(found)) return false;

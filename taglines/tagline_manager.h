@@ -14,7 +14,7 @@ struct TaglineList {
   std::int32_t current = 0;        // the selected tagline; the search starts after it
   std::int32_t top = 0;            // the first row shown
   std::string searchText;          // Locate's; lasts while the manager is open
-  // TAGLINE.DAT is there but could not be read: nothing may replace it.
+  // TAGLINE.DAT is there but could not be read whole: nothing may replace it.
   bool unreadable = false;
 };
 
@@ -25,7 +25,7 @@ std::string tempTagFilePath();
 
 // TAGLINE.DAT into the list: missing is empty; a damaged file keeps the
 // records before the damage. False when the file is there but cannot be
-// read.
+// read, or holds more taglines than the list: it is never rewritten then.
 bool loadTaglines();
 // TAGLINE.DAT rewritten whole from the list; false (the old file kept)
 // when it could not be, or when the file could not be read at the load.

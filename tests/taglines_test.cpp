@@ -282,6 +282,19 @@ TEST_F(TaglineRun, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_EQ(start, record("kept"));
 }
 
+TEST_F(TaglineRun, AFileOfMoreTaglinesThanTheListHoldsIsShownButNeverReplaced) {
+  std::string image;
+  for (std::int32_t i = 0; i <= kMaxTaglines; ++i) image += record("t" + std::to_string(i));
+  std::ofstream(taglinePath(), std::ios::binary) << image;
+  const std::string unreadable =
+      promptExpects({"The taglines could not be read!", "C:\\WORK\\SYSTEMS\\TAGLINE.DAT", "It is left as it is."});
+  const ReaderRun result = run(std::string("key t\n") + unreadable + "key Enter\n" + expectCount(kMaxTaglines) +
+                               expectRow(0, "t0", true) + "key Delete\n" + kDeleteQuestion + "key Enter\n" +
+                               unreadable + "key Enter\nkey q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(taglines(), image);
+}
+
 TEST(TaglineFixtures, EachDamagedFileKeepsTheRecordsBeforeTheDamage) {
   const fs::path fixtures = fs::path(KESTRUNE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_taglines";
   struct Case {
@@ -372,7 +385,7 @@ TEST(TaglineSteal, APacketWithoutTaglinesSaysSoAndAHugeOneEndsWithWhatFits) {
   const fs::path huge = homeWith({{"General", 0, 0, messages}});
   result = runReader(huge, "", std::string(kOpen) + "key a\nclick 220 269\n" +
                                    promptExpects({"More taglines were found than the list holds!",
-                                                  "The first " + std::to_string(kMaxTaglines) + " are offered."}) +
+                                                  "The first " + std::to_string(kMaxFoundTaglines) + " are offered."}) +
                                    "key Enter\nkey End\nkey Space\nkey s\n" + expectCount(1) + "key q\n");
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(readHostFile(huge / "WORK" / "SYSTEMS" / "TAGLINE.DAT"), taglineFile({"Saying 9999"}));
