@@ -229,12 +229,18 @@ bool keepMarked(const std::vector<Candidate>& candidates) {
     return false;
   }
   bool added = false;
+  std::int32_t left = 0;
   for (const Candidate& c : candidates) {
-    if (!c.keep || taglineCount() >= kMaxTaglines) continue;
+    if (!c.keep) continue;
+    if (taglineCount() >= kMaxTaglines) {
+      ++left;
+      continue;
+    }
     taglineList.texts.push_back(c.text);
     taglineList.current = taglineCount() - 1;
     added = true;
   }
+  if (left > 0) promptOk("The tagline list is full!|" + std::to_string(left) + " marked taglines were not added.");
   if (!added) return false;
   const bool saved = saveTaglines();
   afterChange(saved);

@@ -295,6 +295,19 @@ TEST_F(TaglineRun, AFileOfMoreTaglinesThanTheListHoldsIsShownButNeverReplaced) {
   EXPECT_EQ(taglines(), image);
 }
 
+TEST_F(TaglineRun, MarkedTaglinesThatAFullListCannotTakeAreSaid) {
+  std::string image;
+  for (std::int32_t i = 0; i < kMaxTaglines; ++i) image += record("t" + std::to_string(i));
+  std::ofstream(taglinePath(), std::ios::binary) << image;
+  std::ofstream(home_ / "TAGS.TXT", std::ios::binary) << "new one\nnew two\n";
+  const ReaderRun result = run(std::string(kOpen) + expectCount(kMaxTaglines) +
+                               "key i\ntype TAGS.TXT\nkey Enter\nkey a\nkey s\n" +
+                               promptExpects({"The tagline list is full!", "2 marked taglines were not added."}) +
+                               "key Enter\n" + expectCount(kMaxTaglines) + "key q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(taglines(), image);
+}
+
 TEST(TaglineFixtures, EachDamagedFileKeepsTheRecordsBeforeTheDamage) {
   const fs::path fixtures = fs::path(KESTRUNE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_taglines";
   struct Case {
