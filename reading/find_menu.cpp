@@ -153,13 +153,6 @@ void drawFindScreen(ScrollList& list) {
   findState.top = list.top;
 }
 
-void drawSearchingPanel(const std::string& areaName) {
-  const std::string name = shownAreaName(areaName).substr(0, kMostShownAreaName);
-  drawButton(kSearchingPanel, "Searching", ButtonCaptionAtTop);
-  drawText(kSearchingCentreX - 4 * static_cast<int>(name.size()), kSearchingNameY, Shadow2, 0, name);
-  copyRect(1, 0, kShownArea);
-}
-
 // ---- The search ------------------------------------------------------------
 
 // What one message's record is: its offset in the area image and the view
@@ -252,6 +245,13 @@ void applyFindInput(ScrollList& list, int& next) {
 }
 
 }  // namespace
+
+void drawSearchingPanel(const std::string& areaName) {
+  const std::string name = shownAreaName(areaName).substr(0, kMostShownAreaName);
+  drawButton(kSearchingPanel, "Searching", ButtonCaptionAtTop);
+  drawText(kSearchingCentreX - 4 * static_cast<int>(name.size()), kSearchingNameY, Shadow2, 0, name);
+  copyRect(1, 0, kShownArea);
+}
 
 bool messageMatches(ByteView record, const std::string& wanted) {
   std::uint16_t status = 0;

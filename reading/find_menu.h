@@ -36,5 +36,8 @@ void runSearch();
 // in its subject, author or addressee, or, when its text is in the packet, in
 // a line of the text as the viewer would show it.
 bool messageMatches(ByteView record, const std::string& wanted);
+// The "Searching" panel of a search over every area, naming the area, on the
+// draw page and in the window.
+void drawSearchingPanel(const std::string& areaName);
 
 }  // namespace kestrune

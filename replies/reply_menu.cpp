@@ -15,6 +15,7 @@
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
+#include "taglines/tagline_manager.h"
 
 namespace kestrune {
 
@@ -87,7 +88,8 @@ namespace {
 
 // The tagline the option asks for; empty when none.
 std::string chosenTagline() {
-  if (options.taglineSelection == "Manual" || options.taglineSelection == "Random") notAvailableYet("Taglines");
+  if (options.taglineSelection == "Random") return randomTagline();
+  if (options.taglineSelection == "Manual") return chooseTagline();
   return {};
 }
 

@@ -134,8 +134,10 @@ TEST_F(ApplicationTest, EachMainScreenKeepsItselfAndLeavesForAnother) {
             // Above the bar the page was cleared: the viewer's text window
             // to its own background ("Default ANSI Background").
             const int cleared = c.own == MenuMessage ? 17 : 18;
+            // Left of the reply menu's panel; the tagline manager's begins at x 20.
+            const int clearedX = c.own == MenuTagline ? 10 : 20;
             barSeen = windowComponent(0, 413) == -2 && windowComponent(636, 458) == -2 &&
-                      windowComponent(20, 390) == cleared;  // left of the reply menu's panel
+                      windowComponent(clearedX, 390) == cleared;
           },
           key(c.ownKey, c.ownKey + 32), key(c.ownKey, c.ownKey),  // its own entry, in both cases
           [] { pushClick(91 * 0 + 45, 436); }, [] { pushClick(91 * 6 + 90, 459); },  // System; off the bar
