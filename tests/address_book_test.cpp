@@ -9,7 +9,6 @@
 #include "platform/hostcalls.h"
 #include "replies/address_book.h"
 #include "tests/reader_home.h"
-#include "tests/reading_home.h"
 #include "tests/reply_file.h"
 
 using namespace kestrune::test;

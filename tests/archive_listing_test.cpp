@@ -12,7 +12,7 @@
 
 #include "packets/packet_loading.h"
 #include "packets/systems.h"
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 
 namespace fs = std::filesystem;

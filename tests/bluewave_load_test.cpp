@@ -12,10 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 #include "tests/work_files.h"
-#include "tests/packet_load_fixture.h"
 #include "tests/bluewave_packet.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 
 #include "packets/bluewave/bluewave_replies.h"
 #include "tests/bluewave_packet.h"
-#include "tests/packet_load_fixture.h"
+#include "tests/reader_home.h"
 #include "tests/reply_file.h"
 #include "tests/work_files.h"
 
@@ -472,18 +472,7 @@ TEST_F(BluewaveReplyRun, ANewPacketOfAnUnknownSystemIsRefusedAndChangesNothing) 
   for (const std::string name : {"OTHER.NEW", "KSAMPLE.NEW"}) {
     SCOPED_TRACE(name);
     fs::copy_file(home / "MYBBS.NEW", home / name, fs::copy_options::overwrite_existing);
-    const std::string system = work("SYSTEM.DAT"), replies = work("REPLY.DAT");
-    const ReaderRun r = run(loadScript(name) +
-                            promptExpects({"The replies in " + name, "belong to an unknown system.", "",
-                                           "Bluewave reply packets do not contain the system information",
-                                           "that is needed to add or modify replies. To obtain this",
-                                           "information, you must first load a message packet from",
-                                           "the desired system."}) +
-                            "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(work("SYSTEM.DAT"), system);
-    EXPECT_EQ(work("REPLY.DAT"), replies);
-    fs::remove(home / name);
+    ASSERT_NO_FATAL_FAILURE(expectUnknownSystemRefused(home, name, "Bluewave"));
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "platform/dosfs.h"
 #include "platform/hostcalls.h"
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 
 using namespace kestrune;
 

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "packets/qwk/sample_packet.h"
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
-#include "tests/reading_home.h"
 
 using namespace kestrune::test;
 

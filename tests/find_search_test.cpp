@@ -10,7 +10,7 @@
 #include "platform/window.h"
 #include "reading/find_menu.h"
 #include "reading/message_text.h"
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

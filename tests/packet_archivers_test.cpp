@@ -15,7 +15,7 @@
 
 #include "app/directories.h"
 #include "config/options.h"
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "packets/qwk/sample_packet.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"

@@ -15,9 +15,8 @@
 #include "platform/printer.h"
 #include "reading/printing.h"
 #include "screen/font_data.h"
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
-#include "tests/reading_home.h"
 
 using namespace kestrune::test;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "replies/quoting.h"
-#include "tests/reading_home.h"
+#include "tests/reader_home.h"
 #include "tests/reply_file.h"
 
 using namespace kestrune;

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "packets/qwk/sample_packet.h"
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 #include "tests/work_files.h"
-#include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
 using kestrune::test::garbageBytes;

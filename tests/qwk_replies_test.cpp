@@ -15,9 +15,7 @@
 #include "packets/qwk/qwk_replies.h"
 #include "packets/qwk/sample_packet.h"
 #include "replies/reply_store.h"
-#include "tests/message_base_fixture.h"
-#include "tests/packet_load_fixture.h"
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reply_file.h"
 #include "tests/work_files.h"
 
@@ -403,18 +401,7 @@ TEST_F(QwkReplyRun, AReplyPacketOfAnUnknownSystemIsRefusedAndChangesNothing) {
     SCOPED_TRACE(id);
     writeRep("OTHER.REP", "OTHER.MSG",
              pad(id, 128) + layoutBlocks(' ', 0, "01-01-24", "12:00", "A", "B", "C", "x\r\r" + kTear, 0));
-    const std::string system = work("SYSTEM.DAT"), replies = work("REPLY.DAT");
-    const ReaderRun r = run(loadScript("OTHER.REP") +
-                            promptExpects({"The replies in OTHER.REP", "belong to an unknown system.", "",
-                                           "QWK reply packets do not contain the system information",
-                                           "that is needed to add or modify replies. To obtain this",
-                                           "information, you must first load a message packet from",
-                                           "the desired system."}) +
-                            "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(work("SYSTEM.DAT"), system);
-    EXPECT_EQ(work("REPLY.DAT"), replies);
-    fs::remove(home_ / "OTHER.REP");
+    ASSERT_NO_FATAL_FAILURE(expectUnknownSystemRefused(home_, "OTHER.REP", "QWK"));
   }
 }
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
-#include "tests/reading_home.h"
 
 using namespace kestrune::test;
 

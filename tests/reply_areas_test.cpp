@@ -5,7 +5,7 @@
 #include "replies/reply_editor.h"
 #include "replies/reply_menu.h"
 #include "replies/reply_store.h"
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

@@ -4,7 +4,7 @@
 // leaves in REPLY.DAT, byte for byte.
 #include <gtest/gtest.h>
 
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 #include "tests/reply_file.h"
 
 using namespace kestrune::test;

@@ -9,12 +9,11 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 #include "tests/reply_file.h"
 #include "tests/soup_files.h"
 #include "tests/work_files.h"
-#include "tests/packet_load_fixture.h"
 
 namespace fs = std::filesystem;
 using kestrune::test::binary;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 #include "packets/archivers.h"
 #include "platform/dosfs.h"

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "reading/summary_index.h"
-#include "tests/packet_load_fixture.h"
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "tests/reader_run.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "packets/systems.h"
 #include "reading/message_base.h"
 #include "screen/text.h"
-#include "tests/message_base_fixture.h"
+#include "tests/reader_home.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

@@ -12,7 +12,6 @@
 #include "taglines/tagline_manager.h"
 #include "taglines/tagline_file.h"
 #include "tests/reader_home.h"
-#include "tests/reading_home.h"
 #include "tests/reply_file.h"
 
 using namespace kestrune;

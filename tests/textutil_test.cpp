@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/packet_sandbox.h"
+#include "tests/reader_home.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
