@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "app/directories.h"
 #include "fuzz/fuzz_home.h"
@@ -35,6 +36,21 @@ const char* linesBroken() {
   return nullptr;
 }
 
+// Reply i read apart from the editor is the one just loaded into it.
+const char* storedDiffers(std::int32_t i) {
+  ReplyRecord stored;
+  if (!storedReply(i, stored)) return "a listed reply that cannot be read";
+  const CurrentReply& r = currentReply;
+  std::vector<std::string> lines;
+  for (std::int32_t n = 0; n <= r.lastLine; ++n) lines.push_back(replyLine(n));
+  if (stored.lines != lines || stored.text != replyTextBytes(0, r.textLength)) return "stored lines differ";
+  if (stored.flags != r.flags || stored.areaNumber != r.areaNumber || stored.date != r.date || stored.time != r.time ||
+      stored.to != r.to || stored.from != r.from || stored.subject != r.subject) {
+    return "stored fields differ";
+  }
+  return nullptr;
+}
+
 const char* loadReplies(const std::uint8_t* data, std::size_t size) {
   if (!writeWholeFile(replyFilePath(), std::string_view(reinterpret_cast<const char*>(data), size))) {
     return "REPLY.DAT not written";
@@ -44,6 +60,7 @@ const char* loadReplies(const std::uint8_t* data, std::size_t size) {
   for (std::int32_t i = 0; i < replyStore.count; ++i) {
     if (!loadReply(i)) return "a listed reply that does not load";
     if (const char* broken = linesBroken()) return broken;
+    if (const char* broken = storedDiffers(i)) return broken;
   }
   const std::int32_t before = replyStore.count;
   replyStore.currentIndex = before > 0 ? static_cast<std::int32_t>(size % static_cast<std::size_t>(before)) : 0;

@@ -22,25 +22,12 @@ namespace {
 constexpr int kReadingDelaySteps = 10;
 constexpr std::size_t kStatusTextWidth = 72;
 
-void setCurrentReply(const ReadReplyHeader& header, const std::string& text) {
-  currentReply.to = header.to;
-  currentReply.from = header.from;
-  currentReply.subject = header.subject;
-  currentReply.flags = header.isPrivate ? kReplyPrivate : 0;
-  currentReply.areaNumber = header.areaNumber;
-  setReplyText(text);
-  wrapReplyText();
-}
-
-// The current reply's text as every packet writer gives it: its display
-// lines, each ended by a CR. A packet read back brings soft wraps as line
-// ends, so texts are the same when these are.
-std::string currentLines() {
+// A text's display lines as every packet writer gives them, each ended by a
+// CR. A packet read back brings soft wraps as line ends, so texts are the
+// same when these are.
+std::string linesText(const std::vector<std::string>& lines) {
   std::string text;
-  for (std::int32_t k = 0; k <= currentReply.lastLine; ++k) {
-    const std::string line = replyLine(k);
-    text += line.empty() || line.back() != '\r' ? line + '\r' : line;
-  }
+  for (const std::string& line : lines) text += line.empty() || line.back() != '\r' ? line + '\r' : line;
   return text;
 }
 
@@ -52,41 +39,55 @@ ReadReplyHeader comparedForm(const ReadReplyHeader& header, PacketFieldsForm for
   return form(cut);
 }
 
-// A stored reply equal to the one read: the same area, recipient and
-// subject in the packet's form, and the same lines. Only records whose
-// header fields agree are loaded to compare their texts.
-bool alreadyStored(const ReadReplyHeader& header, const std::string& lines, PacketFieldsForm form) {
+// A recipient and subject that, in the packet's form, are those read.
+bool sameFields(const ReadReplyHeader& read, const std::string& to, const std::string& subject, PacketFieldsForm form) {
+  const ReadReplyHeader stored = comparedForm({to, "", subject, false, read.areaNumber}, form);
+  return stored.to == read.to && stored.subject == read.subject;
+}
+
+// A reply equal to the one read, stored or read before it: the same area,
+// recipient and subject in the packet's form, and the same lines. Only
+// stored replies whose header fields agree are read to compare their texts.
+bool alreadyStored(const ReadReplyHeader& header, const std::string& lines, PacketFieldsForm form,
+                   const std::vector<ReplyRecord>& read) {
   const std::int32_t area = header.areaNumber & 0xFFFF;
-  const ReadReplyHeader read = comparedForm(header, form);
+  const ReadReplyHeader wanted = comparedForm(header, form);
   for (std::int32_t i = 0; i < replyStore.count; ++i) {
     const std::int32_t at = replyStore.offsets[static_cast<std::size_t>(i)];
     if (readWord(replyStore.data, at + kReplyAreaOffset) != area) continue;
-    const ReadReplyHeader stored = comparedForm({replyTo(i), "", replySubject(i), false, area}, form);
-    if (stored.to != read.to || stored.subject != read.subject) continue;
-    if (loadReply(i) && currentLines() == lines) return true;
+    if (!sameFields(wanted, replyTo(i), replySubject(i), form)) continue;
+    ReplyRecord stored;
+    if (storedReply(i, stored) && linesText(stored.lines) == lines) return true;
   }
-  return false;
+  return std::any_of(read.begin(), read.end(), [&](const ReplyRecord& r) {
+    return (r.areaNumber & 0xFFFF) == area && sameFields(wanted, r.to, r.subject, form) && linesText(r.lines) == lines;
+  });
 }
 
 }  // namespace
 
 RepliesRead repliesRead;
 
-StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& text, PacketFieldsForm form) {
-  setCurrentReply(header, text);
-  if (alreadyStored(header, currentLines(), form)) {
+StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& text, PacketFieldsForm form,
+                           std::vector<ReplyRecord>& read) {
+  ReplyRecord reply{header.isPrivate ? kReplyPrivate : 0, header.areaNumber, 0, 0, header.to, header.from,
+                    header.subject, text.substr(0, static_cast<std::size_t>(kReplyTextSize)), {}};
+  reply.lines = replyLines(reply.text);
+  if (alreadyStored(header, linesText(reply.lines), form, read)) {
     ++repliesRead.alreadyStored;
     return StoredReply::AlreadyStored;
   }
-  // The comparison loaded stored replies into the current one.
-  setCurrentReply(header, text);
-  if (saveReplyStore(ReplyAdd)) {
-    ++repliesRead.added;
-    return StoredReply::Added;
-  }
+  read.push_back(std::move(reply));
+  ++repliesRead.added;
+  return StoredReply::Added;
+}
+
+bool storeRepliesRead(const std::vector<ReplyRecord>& read) {
+  if (read.empty() || addReplies(read)) return true;
+  repliesRead.added -= static_cast<std::int32_t>(read.size());
   repliesRead.failed = true;
   promptOk("The replies could not be stored:|" + replyFilePath());
-  return StoredReply::NotStored;
+  return false;
 }
 
 void sayRepliesRead(const std::string& fileName) {
@@ -116,7 +117,7 @@ void sayFileWritten(const std::string& title, const std::string& path) {
   delay(kReadingDelaySteps);
 }
 
-std::string leftOutLabel() { return currentReply.to + " (" + currentReply.subject + ")"; }
+std::string leftOutLabel(const ReplyRecord& reply) { return reply.to + " (" + reply.subject + ")"; }
 
 std::int32_t repliesLeftOut = 0;
 

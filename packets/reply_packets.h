@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "replies/reply_store.h"
+
 namespace kestrune {
 
 // What a reply packet says of a reply besides its text.
@@ -20,13 +22,18 @@ struct ReadReplyHeader {
 // gives itself again.
 using PacketFieldsForm = ReadReplyHeader (*)(const ReadReplyHeader& stored);
 
-enum class StoredReply { Added, AlreadyStored, NotStored };
-// Adds a reply read from a reply packet to the reply store (saving stamps
-// it with the current date and time), unless the store holds it already:
+enum class StoredReply { Added, AlreadyStored };
+// Adds a reply read from a reply packet to the replies read, to be stored
+// by storeRepliesRead, unless the store or the replies read hold it already:
 // a reply of the same area whose recipient and subject, in the packet's
-// form, and whose text, line by line, are the same. NotStored when the
-// store could not be written (said). Counts the reply in repliesRead.
-StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& text, PacketFieldsForm form);
+// form, and whose text, line by line, are the same. Counts the reply in
+// repliesRead.
+StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& text, PacketFieldsForm form,
+                           std::vector<ReplyRecord>& read);
+// Stores the replies read in one save (which stamps them with the current
+// date and time); none read writes nothing. False when the store could not
+// be written (said): none of them was added.
+bool storeRepliesRead(const std::vector<ReplyRecord>& read);
 
 // The replies the reply packet loaded last brought: added, and already in
 // the store; a loader starts it at zero.
@@ -48,8 +55,8 @@ void sayReplyPacketWritten(const std::string& path, const std::string& packetId)
 // The box under the title, naming the path (its end, when too long).
 void sayFileWritten(const std::string& title, const std::string& path);
 
-// The current reply as the user is told of it: "to (subject)".
-std::string leftOutLabel();
+// A stored reply as the user is told of it: "to (subject)".
+std::string leftOutLabel(const ReplyRecord& reply);
 // One message for the replies whose area the packet does not have: they
 // are not in the reply packet, never sent to another area. Counts them in
 // repliesLeftOut.

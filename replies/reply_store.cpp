@@ -57,24 +57,6 @@ void appendWord(std::string& out, std::int32_t value) {
   out += static_cast<char>((value >> 8) & 0xFF);
 }
 
-// The current reply as a record, stamped with the clock.
-std::string currentRecord() {
-  CurrentReply& r = currentReply;
-  stampNow(r.date, r.time);
-  std::string record(4, '\0');
-  appendWord(record, r.flags);
-  appendWord(record, r.areaNumber);
-  appendWord(record, r.date);
-  appendWord(record, r.time);
-  appendString(record, r.to);
-  appendString(record, r.from);
-  appendString(record, r.subject);
-  record += replyTextBytes(0, r.textLength);
-  const auto length = static_cast<std::uint32_t>(record.size());
-  for (int b = 0; b < 4; ++b) record[static_cast<std::size_t>(b)] = static_cast<char>((length >> (8 * b)) & 0xFF);
-  return record;
-}
-
 std::string storedRecord(std::int32_t i) {
   const std::int32_t at = replyStore.offsets[static_cast<std::size_t>(i)];
   const std::int32_t length = readLong(replyStore.data, at);
@@ -88,18 +70,72 @@ void cutStrings() {
   }
 }
 
-// Where a line of the wrap ends: k bytes from p.
-std::int32_t lineTake(std::int32_t p) {
-  const std::int32_t n = std::min(currentReply.textLength - p, kReplyLineWidth);
+// Where a line of the wrap ends: k bytes from p of a text of length bytes,
+// byteAt(i) its byte i.
+template <typename ByteAt>
+std::int32_t lineTake(ByteAt byteAt, std::int32_t length, std::int32_t p) {
+  const std::int32_t n = std::min(length - p, kReplyLineWidth);
   std::int32_t lastSpace = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint8_t c = text().get(p + i);
+    const std::uint8_t c = byteAt(p + i);
     if (c == '\r') return i + 1;
     if (c == ' ' && i < kReplyLineWidth - 1) lastSpace = i + 1;
   }
   // The end of the text taken whole when it fits, so "Hi Bob" stays one line.
-  if (p + n == currentReply.textLength && n < kReplyLineWidth) return n;
+  if (p + n == length && n < kReplyLineWidth) return n;
   return lastSpace > 0 ? lastSpace : kReplyLineWidth - 1;
+}
+
+std::int32_t lineTake(std::int32_t p) {
+  return lineTake([](std::int32_t i) { return text().get(i); }, currentReply.textLength, p);
+}
+
+// The record of a reply: its fields, strings cut to their counts, and text.
+std::string recordOf(const ReplyRecord& r) {
+  std::string record(4, '\0');
+  appendWord(record, r.flags);
+  appendWord(record, r.areaNumber);
+  appendWord(record, r.date);
+  appendWord(record, r.time);
+  appendString(record, r.to.substr(0, kMaxReplyString));
+  appendString(record, r.from.substr(0, kMaxReplyString));
+  appendString(record, r.subject.substr(0, kMaxReplyString));
+  record += r.text;
+  const auto length = static_cast<std::uint32_t>(record.size());
+  for (int b = 0; b < 4; ++b) record[static_cast<std::size_t>(b)] = static_cast<char>((length >> (8 * b)) & 0xFF);
+  return record;
+}
+
+// The current reply as a record, stamped with the clock.
+std::string currentRecord() {
+  CurrentReply& r = currentReply;
+  stampNow(r.date, r.time);
+  return recordOf({r.flags, r.areaNumber, r.date, r.time, r.to, r.from, r.subject, replyTextBytes(0, r.textLength), {}});
+}
+
+// Rewrites REPLY.DAT as image; false when it could not be written.
+bool writeReplyFile(const std::string& image) {
+  platform::FileChannel file;
+  return file.openOutput(replyFilePath()) && file.write(image.data(), static_cast<std::int32_t>(image.size())) &&
+         file.close();
+}
+
+// Reply n's fields and text, without its lines.
+bool storedFields(std::int32_t n, ReplyRecord& out) {
+  if (n < 0 || n >= replyStore.count) return false;
+  const std::int32_t at = replyStore.offsets[static_cast<std::size_t>(n)];
+  const std::int32_t header = soundHeaderLength(at, replyStore.data.size());
+  out.flags = readWord(replyStore.data, at + kReplyFlagsOffset);
+  out.areaNumber = readWord(replyStore.data, at + kReplyAreaOffset);
+  out.date = readWord(replyStore.data, at + kReplyDateOffset);
+  out.time = readWord(replyStore.data, at + kReplyTimeOffset);
+  out.to = getString(replyStore.data, stringOffset(n, 0));
+  out.from = getString(replyStore.data, stringOffset(n, 1));
+  out.subject = getString(replyStore.data, stringOffset(n, 2));
+  const std::int32_t length = std::clamp(readLong(replyStore.data, at) - header, 0, kReplyTextSize);
+  const std::uint8_t* bytes = replyStore.data.span(at + header, length);
+  out.text = bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)) : std::string();
+  return true;
 }
 
 }  // namespace
@@ -136,20 +172,17 @@ void loadReplyStore() {
 }
 
 bool loadReply(std::int32_t n) {
-  if (n < 0 || n >= replyStore.count) return false;
-  const std::int32_t at = replyStore.offsets[static_cast<std::size_t>(n)];
-  const std::int32_t header = soundHeaderLength(at, replyStore.data.size());
+  ReplyRecord stored;
+  if (!storedFields(n, stored)) return false;
   CurrentReply& r = currentReply;
-  r.flags = readWord(replyStore.data, at + kReplyFlagsOffset);
-  r.areaNumber = readWord(replyStore.data, at + kReplyAreaOffset);
-  r.date = readWord(replyStore.data, at + kReplyDateOffset);
-  r.time = readWord(replyStore.data, at + kReplyTimeOffset);
-  r.to = getString(replyStore.data, stringOffset(n, 0));
-  r.from = getString(replyStore.data, stringOffset(n, 1));
-  r.subject = getString(replyStore.data, stringOffset(n, 2));
-  const std::int32_t length = std::min(readLong(replyStore.data, at) - header, text().size());
-  moveBytes(replyStore.data, at + header, text(), 0, length);
-  r.textLength = std::max(length, 0);
+  r.flags = stored.flags;
+  r.areaNumber = stored.areaNumber;
+  r.date = stored.date;
+  r.time = stored.time;
+  r.to = stored.to;
+  r.from = stored.from;
+  r.subject = stored.subject;
+  setReplyText(stored.text);
   wrapReplyText();
   return true;
 }
@@ -173,11 +206,39 @@ bool saveReplyStore(int mode) {
   }
   if (!inserted) image += record;
 
-  platform::FileChannel file;
-  const bool written = file.openOutput(replyFilePath()) &&
-                       file.write(image.data(), static_cast<std::int32_t>(image.size())) && file.close();
+  const bool written = writeReplyFile(image);
   loadReplyStore();
   replyStore.currentIndex = written ? (mode == ReplyDelete ? 0 : position) : old;
+  return written;
+}
+
+bool storedReply(std::int32_t n, ReplyRecord& out) {
+  if (!storedFields(n, out)) return false;
+  out.lines = replyLines(out.text);
+  return true;
+}
+
+
+bool addReplies(const std::vector<ReplyRecord>& replies) {
+  // Each placed as saveReplyStore(ReplyAdd) places it: before the first
+  // reply whose recipient sorts at or after its own.
+  struct Placed {
+    std::string to, record;
+  };
+  std::vector<Placed> image;
+  for (std::int32_t i = 0; i < replyStore.count; ++i) image.push_back({replyTo(i), storedRecord(i)});
+  for (ReplyRecord reply : replies) {
+    reply.to.resize(std::min(reply.to.size(), static_cast<std::size_t>(kMaxReplyString)));
+    reply.text.resize(std::min(reply.text.size(), static_cast<std::size_t>(kReplyTextSize)));
+    stampNow(reply.date, reply.time);
+    const auto at = std::find_if(image.begin(), image.end(),
+                                 [&](const Placed& p) { return sortsAtOrAfter(p.to, reply.to); });
+    image.insert(at, {reply.to, recordOf(reply)});
+  }
+  std::string bytes;
+  for (const Placed& p : image) bytes += p.record;
+  const bool written = writeReplyFile(bytes);
+  loadReplyStore();
   return written;
 }
 
@@ -217,6 +278,21 @@ std::string replyLine(std::int32_t n) {
   const std::int32_t start = lineStart(n), end = lineStart(n + 1);
   if (end - start < 1 || end - start > kReplyLineWidth) return {};
   return replyTextBytes(start, end);
+}
+
+std::vector<std::string> replyLines(const std::string& bytes) {
+  const auto length = static_cast<std::int32_t>(std::min(bytes.size(), static_cast<std::size_t>(kReplyTextSize)));
+  const auto byteAt = [&](std::int32_t i) { return static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]); };
+  // The wrap of wrapReplyText, line for line.
+  std::vector<std::string> out;
+  std::int32_t p = 0;
+  do {
+    const std::int32_t q = std::min(p + lineTake(byteAt, length, p), length);
+    out.push_back(q - p < 1 || q - p > kReplyLineWidth ? std::string() : bytes.substr(static_cast<std::size_t>(p),
+                                                                                        static_cast<std::size_t>(q - p)));
+    p = q;
+  } while (p < length && static_cast<std::int32_t>(out.size()) <= kLastReplyLine);
+  return out;
 }
 
 bool wrapReachesEnd() { return lineStart(currentReply.lastLine + 1) >= currentReply.textLength; }

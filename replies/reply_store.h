@@ -69,6 +69,19 @@ struct CurrentReply {
   std::int32_t firstRedraw = 0, lastRedraw = 0;  // lines the last wrap changed
 };
 
+// A reply of the store as the packet writers take it: its record's fields
+// and its text, the text also as its display lines (each as replyLine gives
+// it after loadReply). Apart from the editor: reading one leaves the current
+// reply and the editor's buffers alone.
+struct ReplyRecord {
+  std::int32_t flags = 0;
+  std::int32_t areaNumber = kNoReplyArea;
+  std::int32_t date = 0, time = 0;
+  std::string to, from, subject;
+  std::string text;  // cut to the reply buffer, as loadReply takes it
+  std::vector<std::string> lines;
+};
+
 extern ReplyStore replyStore;
 extern CurrentReply currentReply;
 
@@ -92,6 +105,13 @@ bool loadReply(std::int32_t n);
 // with the file and the selection as they were, when the file could not be
 // written.
 bool saveReplyStore(int mode);
+// Reply n of the store into out; false when there is no reply n.
+bool storedReply(std::int32_t n, ReplyRecord& out);
+// Adds the replies (their flags, area, strings and text) to the store in one
+// rewrite of REPLY.DAT, each stamped with the clock and placed as adding
+// them one after the other would; then reloads the store. False, with the
+// file as it was, when it could not be written.
+bool addReplies(const std::vector<ReplyRecord>& replies);
 // The recipient and subject of record i, read from the image; empty outside.
 std::string replyTo(std::int32_t i);
 std::string replySubject(std::int32_t i);
@@ -103,6 +123,9 @@ void wrapReplyText(std::int32_t cursorRow = 0);
 std::int32_t lineStart(std::int32_t n);
 // The bytes of display line n with its CR or blank; empty above lastLine.
 std::string replyLine(std::int32_t n);
+// The display lines of a text (cut to the reply buffer) as the wrap makes
+// them, each as replyLine gives it.
+std::vector<std::string> replyLines(const std::string& text);
 // Every byte of the text lies on a display line.
 bool wrapReachesEnd();
 

@@ -687,6 +687,22 @@ TEST_F(QwkReplyRun, AReplyPacketWithAnEmptyReplyFileHoldsNoReplies) {
   }
 }
 
+TEST_F(QwkReplyRun, RepliesReadBackThatCannotBeStoredAreSaidNeverPassedOffAsAdded) {
+  loadSample();
+  // A directory where REPLY.DAT belongs: the store reads empty and cannot be
+  // written.
+  fs::create_directories(home_ / "WORK" / "REPLY.DAT");
+  const std::string two = pad("KSAMPLE", 128) +
+                          layoutBlocks(' ', 1, "01-01-24", "12:00", "ALICE", "NEW READER", "One", "Hi\r\r" + kTear, 0) +
+                          layoutBlocks(' ', 1, "01-01-24", "12:00", "ZED", "NEW READER", "Two", "Yo\r\r" + kTear, 1);
+  writeRep("KSAMPLE.REP", "KSAMPLE.MSG", two);
+  const ReaderRun r = run(loadScript("KSAMPLE.REP") +
+                          promptExpects({"The replies could not be stored:", "C:\\WORK\\REPLY.DAT"}) +
+                          "key Enter\nexpect-title Kestrune Reader - Systems Menu\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::is_directory(home_ / "WORK" / "REPLY.DAT"));
+}
+
 TEST_F(QwkReplyRun, LoadingAReplyPacketBackNeverStoresAReplyTwice) {
   loadSample();
   // A paragraph the editor wraps comes back with a line end at the wrap.

@@ -231,6 +231,83 @@ TEST_F(ReplyStoreTest, ATextLongerThanTheBufferIsCutToIt) {
   ASSERT_TRUE(loadReply(0));
   EXPECT_EQ(currentReply.textLength, kReplyTextSize);
   EXPECT_EQ(currentReply.lastLine, kLastReplyLine);
+  ReplyRecord stored;
+  ASSERT_TRUE(storedReply(0, stored));
+  EXPECT_EQ(stored.text, std::string(kReplyTextSize, 'z'));
+  EXPECT_EQ(stored.lines.size(), static_cast<std::size_t>(kLastReplyLine + 1));
+}
+
+TEST_F(ReplyStoreTest, AStoredReplyIsReadAsLoadReplyShowsItAndLeavesTheCurrentReply) {
+  std::string paragraph;
+  for (int i = 0; i < 40; ++i) paragraph += "word ";
+  const std::string texts[] = {"", "Hello Bob\rBye\r", "no end", paragraph + "\r\rend", std::string(200, 'x'),
+                               std::string(3000, '\r')};
+  for (const std::string& text : texts) {
+    resetReplies();
+    setReply("Bob", "Hi", text);
+    currentReply.flags = kReplyPrivate;
+    ASSERT_TRUE(saveReplyStore(ReplyAdd));
+    ASSERT_TRUE(loadReply(0));
+    const std::vector<std::string> shown = shownLines();
+    setReply("Other", "Kept", "current");
+    ReplyRecord stored;
+    ASSERT_TRUE(storedReply(0, stored));
+    EXPECT_EQ(stored.lines, shown) << text.size();
+    EXPECT_EQ(stored.text, text);
+    EXPECT_EQ(stored.flags, kReplyPrivate);
+    EXPECT_EQ(stored.areaNumber, 3);
+    EXPECT_EQ(stored.date, 9848);
+    EXPECT_EQ(stored.time, 901);
+    EXPECT_EQ(stored.to + "/" + stored.from + "/" + stored.subject, "Bob/Sysop/Hi");
+    EXPECT_EQ(currentReply.to, "Other");
+    EXPECT_EQ(replyTextBytes(0, currentReply.textLength), "current");
+    EXPECT_FALSE(storedReply(1, stored));
+    EXPECT_FALSE(storedReply(-1, stored));
+  }
+}
+
+TEST_F(ReplyStoreTest, AddingRepliesTogetherWritesWhatAddingThemOneByOneWrites) {
+  const char* const order[][2] = {{"Bob", "1"}, {"alice", "2"}, {"Bob", "3"}, {"BOB", "4"}};
+  setReply("Carl", "0", "first");
+  ASSERT_TRUE(saveReplyStore(ReplyAdd));
+  const std::string start = image();
+  std::vector<ReplyRecord> replies;
+  for (const auto& [to, subject] : order) {
+    setReply(to, subject, std::string("text of ") + subject + "\r");
+    ASSERT_TRUE(saveReplyStore(ReplyAdd));
+    replies.push_back({0, 3, 0, 0, to, "Sysop", subject, std::string("text of ") + subject + "\r", {}});
+  }
+  const std::string oneByOne = image();
+
+  writeImage(start);
+  loadReplyStore();
+  int saves = 0;
+  platform::hostCalls().fsync = [&saves](int fd) {
+    ++saves;
+    return platform::realHostCalls().fsync(fd);
+  };
+  ASSERT_TRUE(addReplies(replies));
+  const int together = saves;
+  saves = 0;
+  setReply("Dan", "5");
+  ASSERT_TRUE(saveReplyStore(ReplyAdd));
+  platform::hostCalls() = platform::realHostCalls();
+  EXPECT_EQ(together, saves);  // one rewrite, as one add makes
+  writeImage(start);
+  loadReplyStore();
+  ASSERT_TRUE(addReplies(replies));
+  EXPECT_EQ(image(), oneByOne);
+  EXPECT_EQ(replyStore.count, 5);
+
+  // A failed save leaves the file as it was.
+  platform::hostCalls().fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_FALSE(addReplies(replies));
+  platform::hostCalls() = platform::realHostCalls();
+  EXPECT_EQ(image(), oneByOne);
+  EXPECT_EQ(replyStore.count, 5);
 }
 
 TEST(ReplyWrap, DisplayLinesOfTheText) {

@@ -175,21 +175,20 @@ struct IndexFiles {
 // n.TXT and the records of reply n; false when the reply could not be read
 // or its file written.
 bool addReply(std::int32_t n, IndexFiles& files) {
-  if (!loadReply(n)) return false;
-  const std::string tag = echoTagOfNumber(currentReply.areaNumber);
+  ReplyRecord stored;
+  if (!storedReply(n, stored)) return false;
+  const std::string tag = echoTagOfNumber(stored.areaNumber);
   if (tag.empty()) {
-    files.unwritten.push_back(leftOutLabel());
+    files.unwritten.push_back(leftOutLabel(stored));
     return true;
   }
-  std::vector<std::string> lines;
-  for (std::int32_t line = 0; line <= currentReply.lastLine; ++line) lines.push_back(replyLine(line));
   const std::string name = std::to_string(n) + kTextExtension;
-  if (!writeWholeFile(temporaryDirectory + name, bluewaveReplyText(lines))) return false;
-  const BluewaveReply reply{(currentReply.flags & kReplyPrivate) != 0,
-                            currentReply.from,
-                            currentReply.to,
-                            currentReply.subject,
-                            packetSeconds(currentReply.date, currentReply.time),
+  if (!writeWholeFile(temporaryDirectory + name, bluewaveReplyText(stored.lines))) return false;
+  const BluewaveReply reply{(stored.flags & kReplyPrivate) != 0,
+                            stored.from,
+                            stored.to,
+                            stored.subject,
+                            packetSeconds(stored.date, stored.time),
                             name,
                             tag};
   files.upl += uplRecord(reply);
@@ -257,7 +256,7 @@ std::int32_t readIndexReplies(const std::string& pattern,
   if (!firstTemporaryFile(pattern, image, size)) return 0;
   std::vector<BluewaveReply> replies;
   parse(ByteView(image, size), replies);
-  std::int32_t stored = 0;
+  std::vector<ReplyRecord> read;
   for (const BluewaveReply& reply : replies) {
     // A reply to an area this packet lacks stays, with no area: the reply
     // packet made next replaces this one, and names it as left out.
@@ -265,12 +264,10 @@ std::int32_t readIndexReplies(const std::string& pattern,
     const std::int32_t area = found < 0 ? kNoReplyArea : found;
     std::string text;
     if (!readReplyTextFile(reply.fileName, text)) continue;
-    const StoredReply result =
-        storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, area}, bluewaveStoredText(text), fieldsForm);
-    if (result == StoredReply::NotStored) return -1;
-    if (result == StoredReply::Added) ++stored;
+    storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, area}, bluewaveStoredText(text), fieldsForm,
+                   read);
   }
-  return stored;
+  return storeRepliesRead(read) ? static_cast<std::int32_t>(read.size()) : -1;
 }
 
 void readUnpackedReplies() {

@@ -115,19 +115,17 @@ bool writeReplyFile(const std::string& path, std::vector<std::string>& leftOut, 
   std::string bytes = qwkReplyIdBlock(systemRecord.packetId);
   bool ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   for (std::int32_t n = 0; ok && n < replyStore.count; ++n) {
-    if (!loadReply(n)) {
+    ReplyRecord stored;
+    if (!storedReply(n, stored)) {
       ok = false;
       break;
     }
-    if (currentReply.areaNumber == kNoReplyArea) {
-      leftOut.push_back(leftOutLabel());
+    if (stored.areaNumber == kNoReplyArea) {
+      leftOut.push_back(leftOutLabel(stored));
       continue;
     }
-    std::vector<std::string> lines;
-    for (std::int32_t line = 0; line <= currentReply.lastLine; ++line) lines.push_back(replyLine(line));
-    const QwkReply reply{(currentReply.flags & kReplyPrivate) != 0, currentReply.areaNumber, currentReply.date,
-                         currentReply.time, currentReply.to, currentReply.from, currentReply.subject,
-                         qwkReplyText(lines)};
+    const QwkReply reply{(stored.flags & kReplyPrivate) != 0, stored.areaNumber, stored.date, stored.time,
+                         stored.to, stored.from, stored.subject, qwkReplyText(stored.lines)};
     bytes = qwkReplyBlocks(reply, static_cast<int>(written));
     ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     ++written;
@@ -281,14 +279,12 @@ std::int32_t readQwkReplyImage(ByteView file) {
   buildAreaList(AllAreas);
   std::vector<QwkReply> replies;
   parseQwkReplies(file, kReplyTextSize, replies);
-  std::int32_t stored = 0;
+  std::vector<ReplyRecord> read;
   for (const QwkReply& reply : replies) {
-    const StoredReply result =
-        storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference}, reply.text, qwkFieldsForm);
-    if (result == StoredReply::NotStored) return -1;
-    if (result == StoredReply::Added) ++stored;
+    storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference}, reply.text, qwkFieldsForm,
+                   read);
   }
-  return stored;
+  return storeRepliesRead(read) ? static_cast<std::int32_t>(read.size()) : -1;
 }
 
 std::int32_t readQwkReplies(const std::string& file) {

@@ -87,16 +87,16 @@ bool replyArea(std::int32_t number, AreaRecord& record) {
   return false;
 }
 
-SoupReply currentSoupReply(const AreaRecord& area) {
+SoupReply soupReplyOf(const ReplyRecord& stored, const AreaRecord& area) {
   SoupReply reply;
   reply.mail = (area.areaFlags & AreaMail) != 0;
   reply.newsgroup = area.areaName;
-  reply.to = currentReply.to;
-  reply.from = currentReply.from;
-  reply.subject = currentReply.subject;
-  reply.date = currentReply.date;
-  reply.time = currentReply.time;
-  for (std::int32_t k = 0; k <= currentReply.lastLine; ++k) reply.lines.push_back(replyLine(k));
+  reply.to = stored.to;
+  reply.from = stored.from;
+  reply.subject = stored.subject;
+  reply.date = stored.date;
+  reply.time = stored.time;
+  reply.lines = stored.lines;
   return reply;
 }
 
@@ -107,13 +107,14 @@ bool writeReplyMessages(bool& written) {
   std::string replies;
   std::vector<std::string> unsent;
   for (std::int32_t n = 0; n < replyStore.count; ++n) {
-    if (!loadReply(n)) return false;
+    ReplyRecord stored;
+    if (!storedReply(n, stored)) return false;
     AreaRecord area;
-    if (!replyArea(currentReply.areaNumber, area)) {
-      unsent.push_back(leftOutLabel());
+    if (!replyArea(stored.areaNumber, area)) {
+      unsent.push_back(leftOutLabel(stored));
       continue;
     }
-    const SoupReply reply = currentSoupReply(area);
+    const SoupReply reply = soupReplyOf(stored, area);
     const std::string base = soupReplyBase(n);
     if (!writeWholeFile(temporaryDirectory + base + kMsgExtension, soupReplyFile(reply))) return false;
     replies += repliesLine(base, reply.mail);
@@ -200,8 +201,6 @@ bool deliverPacket() {
 
 // ---- reading back -----------------------------------------------------------
 
-enum class ReadReply { Stored, AlreadyStored, Dropped, NotStored };
-
 // The recipient and subject as the reader of the message file gives them
 // back: "name <address>" taken apart and joined again, the subject without
 // its reply prefixes.
@@ -225,42 +224,33 @@ std::string replyText() {
   return r.text;
 }
 
-ReadReply storeSoupReply(char format) {
+// A reply message of the packet, added to the replies read unless its
+// newsgroup is none of the packet's.
+void storeSoupReply(char format, std::vector<ReplyRecord>& read) {
   std::string newsgroup;
+  ReadReplyHeader header;
   PackedDate date = 0;
   PackedTime time = 0;
-  parseMailHeaders(newsgroup, currentReply.to, currentReply.from, currentReply.subject, date, time);
+  parseMailHeaders(newsgroup, header.to, header.from, header.subject, date, time);
   std::int32_t position = -1;
   findReplyArea(newsgroup, format, position);
   AreaRecord area;
-  if (position < 0 || !areaAt(position, area)) return ReadReply::Dropped;
-  const ReadReplyHeader header{currentReply.to, currentReply.from, currentReply.subject, false, area.areaNumber};
-  switch (storeReadReply(header, replyText().substr(0, kMaxSoupReplyText), fieldsForm)) {
-    case StoredReply::Added:
-      return ReadReply::Stored;
-    case StoredReply::AlreadyStored:
-      return ReadReply::AlreadyStored;
-    case StoredReply::NotStored:
-      break;
-  }
-  return ReadReply::NotStored;
+  if (position < 0 || !areaAt(position, area)) return;
+  header.areaNumber = area.areaNumber;
+  storeReadReply(header, replyText().substr(0, kMaxSoupReplyText), fieldsForm, read);
 }
 
-// The replies of one message file; -1 when one could not be stored.
-std::int32_t readReplyFile(const std::string& fileName, char format) {
+// The replies of one message file, added to the replies read.
+void readReplyFile(const std::string& fileName, char format, std::vector<ReplyRecord>& read) {
   SoupReader& r = soupReader;
   r.position = 0;
   r.size = 0;
-  if (platform::fileLength(temporaryDirectory + fileName) < 0) return 0;
-  std::int32_t stored = 0;
+  if (platform::fileLength(temporaryDirectory + fileName) < 0) return;
   do {
     readSoupMessage(fileName, format);
     if (r.text.empty()) continue;
-    const ReadReply result = storeSoupReply(format);
-    if (result == ReadReply::NotStored) return -1;
-    if (result == ReadReply::Stored) ++stored;
+    storeSoupReply(format, read);
   } while (r.position < r.size);
-  return stored;
 }
 
 // One REPLIES line: the base name and the message format. False for a line
@@ -396,7 +386,7 @@ bool writeSoupReplies() {
 std::int32_t readSoupReplies() {
   loadReplyStore();
   buildAreaList(AllAreas);
-  std::int32_t stored = 0;
+  std::vector<ReplyRecord> read;
   std::vector<std::string> skipped;
   std::int64_t position = 0;
   std::string line, base;
@@ -413,12 +403,11 @@ std::int32_t readSoupReplies() {
       skipped.push_back(base);
       continue;
     }
-    const std::int32_t read = readReplyFile(base + kMsgExtension, format);
-    if (read < 0) return -1;
-    stored += read;
+    readReplyFile(base + kMsgExtension, format, read);
   }
+  if (!storeRepliesRead(read)) return -1;
   saySkipped(skipped);
-  return stored;
+  return static_cast<std::int32_t>(read.size());
 }
 
 void loadSoupReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
