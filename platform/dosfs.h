@@ -58,10 +58,10 @@
 // Errors: a call that fails records a DOS extended error code (the numbers
 // of INT 21h function 59h) where the failure happens: a DOS rule it breaks
 // (an unmapped drive, a read-only file) or the host's errno translated, as
-// listed beside each code. The channel keeps its own; every failing call that
-// opens, writes or changes an entry also sets the layer's last error, which
-// stays until the next failure or clearLastError(). Queries (fileLength,
-// isDirectory, searches) leave it alone.
+// listed beside each code. The channel keeps its own; every failing call
+// that opens, reads, writes or changes an entry also sets the layer's last
+// error, which stays until the next failure or clearLastError(). Queries
+// (fileLength, isDirectory, searches) leave it alone.
 //
 // Kept listings trust the directory's modification time. A change another
 // program makes while this layer is changing the same directory, within the
