@@ -232,8 +232,13 @@ bool restoreSystem(const std::string& packetId) {
 }
 
 bool writeImportedSystem() {
+  platform::clearLastError();
   if (writeSystemImage()) return true;
-  promptOk("The packet could not be stored whole!|The work directory may be full.");
+  // The reason the DOS layer recorded, as a sentence of its own.
+  std::string reason = platform::errorText(platform::lastError());
+  if (reason.empty()) reason = "the work directory could not be written";
+  reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  promptOk("The packet could not be stored whole!|" + reason + ".");
   return false;
 }
 

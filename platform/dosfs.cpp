@@ -106,6 +106,47 @@ bool statPath(const std::string& path, struct stat& st) {
   return hostCalls().stat(path.c_str(), &st) == 0 || hostCalls().lstat(path.c_str(), &st) == 0;
 }
 
+// The layer's last error, and why the last path failed to resolve (for the
+// calls that then fail because of it).
+int lastErrorCode = DosErrorNone;
+int pathProblem = DosErrorNone;
+
+// DOS has one code where the host has several, and one errno can mean
+// different DOS faults: EIO is a read fault or a write fault by the call.
+int dosErrorOf(int hostError, int ioFault) {
+  switch (hostError) {
+    case ENOENT: return DosErrorFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return DosErrorPathNotFound;
+    case EMFILE:
+    case ENFILE: return DosErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ENOTEMPTY: return DosErrorAccessDenied;
+    case EBADF: return DosErrorInvalidHandle;
+    case ENOMEM: return DosErrorInsufficientMemory;
+    case EXDEV: return DosErrorNotSameDevice;
+    case EIO: return ioFault;
+    case EBUSY:
+    case ETXTBSY: return DosErrorSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DosErrorDiskFull;
+    case EEXIST: return DosErrorFileExists;
+    default: return DosErrorGeneralFailure;
+  }
+}
+
+bool fail(int dosError) {
+  lastErrorCode = dosError;
+  return false;
+}
+
+bool failHost(int ioFault = DosErrorGeneralFailure) { return fail(dosErrorOf(errno, ioFault)); }
+
 bool writable(const struct stat& st) {
   const uid_t uid = geteuid();
   if (uid == 0 || uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
@@ -420,8 +461,12 @@ bool resolve(int drive, const std::vector<std::string>& parts, std::size_t count
 bool resolvePath(const std::string& dosPath, Found& f, dn::DosPath* parsed = nullptr) {
   ensureDrives();
   dn::DosPath p;
+  pathProblem = DosErrorPathNotFound;
   if (!dn::parseDosPath(dosPath, false, p)) return false;
-  if (!resolve(p.drive, p.parts, p.parts.size(), f)) return false;
+  if (!resolve(p.drive, p.parts, p.parts.size(), f)) {
+    if (layer().roots[static_cast<std::size_t>(p.drive)].empty()) pathProblem = DosErrorInvalidDrive;
+    return false;
+  }
   if (parsed) *parsed = std::move(p);
   return true;
 }
@@ -447,7 +492,10 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   if (hostCalls().renameNoReplace(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   struct stat st{};
-  if (hostCalls().lstat(to.c_str(), &st) == 0) return false;
+  if (hostCalls().lstat(to.c_str(), &st) == 0) {
+    errno = EACCES;
+    return false;
+  }
   return hostCalls().rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -509,16 +557,19 @@ std::string namedHome(const std::string& home, std::string& problem) {
   return data.empty() ? std::string() : join(data, "kestrune-reader");
 }
 
-bool writeAll(int fd, const char* data, std::size_t count, std::int64_t offset) {
+// DosErrorNone, or why the write stopped.
+int writeAll(int fd, const char* data, std::size_t count, std::int64_t offset) {
   while (count > 0) {
     const ssize_t n = hostCalls().pwrite(fd, data, count, offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    // A write that takes nothing and reports nothing has found no room.
+    if (n == 0) return DosErrorDiskFull;
+    if (n < 0) return dosErrorOf(errno, DosErrorWriteFault);
     data += n;
     count -= static_cast<std::size_t>(n);
     offset += n;
   }
-  return true;
+  return DosErrorNone;
 }
 
 }  // namespace
@@ -717,6 +768,7 @@ FileChannel& FileChannel::operator=(FileChannel&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     mode_ = other.mode_;
     failed_ = other.failed_;
+    error_ = other.error_;
     position_ = other.position_;
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;
@@ -736,29 +788,45 @@ bool FileChannel::openOutput(const std::string& dosPath) { return open(dosPath, 
 bool FileChannel::openAppend(const std::string& dosPath) { return open(dosPath, Mode::Append); }
 bool FileChannel::openUpdate(const std::string& dosPath) { return open(dosPath, Mode::Update); }
 
+bool FileChannel::failWith(int dosError) {
+  error_ = dosError;
+  return fail(dosError);
+}
+
 bool FileChannel::open(const std::string& dosPath, Mode mode) {
   close();
+  error_ = DosErrorNone;
   Found f;
-  if (!resolveFile(dosPath, f)) return false;
-  if (f.exists && !S_ISREG(f.st.st_mode)) return false;
-  if (f.exists && mode != Mode::Input && !writable(f.st)) return false;
+  if (!resolveFile(dosPath, f)) return failWith(pathProblem);
+  // DOS refuses to open a directory or to write a read-only file.
+  if (f.exists && !S_ISREG(f.st.st_mode)) return failWith(DosErrorAccessDenied);
+  if (f.exists && mode != Mode::Input && !writable(f.st)) return failWith(DosErrorAccessDenied);
+  if (!f.exists && (mode == Mode::Input || mode == Mode::Update)) return failWith(DosErrorFileNotFound);
   int fd = -1;
+  int why = DosErrorNone;
+  const auto noteFailure = [&] {
+    if (fd < 0 && why == DosErrorNone) why = dosErrorOf(errno, DosErrorGeneralFailure);
+  };
   std::int64_t start = 0;
   switch (mode) {
     case Mode::Input:
-      if (f.exists) fd = hostCalls().open(f.host.c_str(), O_RDONLY | O_CLOEXEC, 0);
+      fd = hostCalls().open(f.host.c_str(), O_RDONLY | O_CLOEXEC, 0);
+      noteFailure();
       break;
     case Mode::Update:
-      if (f.exists) fd = hostCalls().open(f.host.c_str(), O_RDWR | O_CLOEXEC, 0);
+      fd = hostCalls().open(f.host.c_str(), O_RDWR | O_CLOEXEC, 0);
+      noteFailure();
       break;
     case Mode::Append:
       if (f.exists) {
         fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CLOEXEC, 0);
+        noteFailure();
         start = f.st.st_size;
       } else {
         sweepBeforeWriting(f.directory);
         const Stamp before = directoryStamp(f);
         fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        noteFailure();
         if (fd >= 0) noteChange(f.directory, before, "", f.name);
       }
       break;
@@ -791,12 +859,14 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
           fd = hostCalls().open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
           if (fd < 0 && errno != EEXIST) break;
         }
+        noteFailure();
         // The sibling is no name of the directory's; a kept listing stays.
         if (fd >= 0) noteChange(targetDirectory_, before, "", "");
       }
       // A replaced file keeps its permissions (a private file stays
       // private), or it is not replaced.
       if (fd >= 0 && f.exists && hostCalls().fchmod(fd, f.st.st_mode & 07777) != 0) {
+        why = dosErrorOf(errno, DosErrorGeneralFailure);
         hostCalls().close(fd);
         hostCalls().unlink(tempPath_.c_str());
         fd = -1;
@@ -806,7 +876,7 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
   }
   if (fd < 0) {
     tempPath_.clear();
-    return false;
+    return failWith(why == DosErrorNone ? DosErrorGeneralFailure : why);
   }
   fd_ = fd;
   mode_ = mode;
@@ -820,10 +890,11 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
 bool FileChannel::flush() {
   if (!bufferDirty_) return true;
   bufferDirty_ = false;
-  const bool ok = writeAll(fd_, buffer_.data(), bufferFill_, bufferStart_);
+  const int why = writeAll(fd_, buffer_.data(), bufferFill_, bufferStart_);
   bufferFill_ = 0;
-  if (!ok) failed_ = true;
-  return ok;
+  if (why == DosErrorNone) return true;
+  failed_ = true;
+  return failWith(why);
 }
 
 std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
@@ -849,6 +920,7 @@ std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
     ssize_t n;
     do n = hostCalls().pread(fd_, target, ask, position_);
     while (n < 0 && errno == EINTR);
+    if (n < 0) failWith(dosErrorOf(errno, DosErrorReadFault));
     if (n <= 0) break;
     if (direct) {
       done += static_cast<std::size_t>(n);
@@ -862,7 +934,7 @@ std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
 }
 
 bool FileChannel::write(const void* data, std::int32_t count) {
-  if (fd_ < 0 || mode_ == Mode::Input || count < 0 || (!data && count > 0)) return false;
+  if (fd_ < 0 || mode_ == Mode::Input || count < 0 || (!data && count > 0)) return failWith(DosErrorInvalidHandle);
   if (count == 0) return true;
   const auto n = static_cast<std::size_t>(count);
   const bool follows = bufferDirty_ && bufferStart_ + static_cast<std::int64_t>(bufferFill_) == position_;
@@ -872,9 +944,9 @@ bool FileChannel::write(const void* data, std::int32_t count) {
     bufferStart_ = position_;
   }
   if (n >= kBufferSize) {
-    if (!writeAll(fd_, static_cast<const char*>(data), n, position_)) {
+    if (const int why = writeAll(fd_, static_cast<const char*>(data), n, position_); why != DosErrorNone) {
       failed_ = true;
-      return false;
+      return failWith(why);
     }
   } else {
     buffer_.resize(kBufferSize);
@@ -906,7 +978,7 @@ bool FileChannel::close() {
   if (mode_ == Mode::Output) {
     ok = putInPlace(ok);
   } else {
-    if (hostCalls().close(fd_) != 0) ok = false;
+    if (hostCalls().close(fd_) != 0) ok = failWith(dosErrorOf(errno, DosErrorWriteFault));
     fd_ = -1;
   }
   bufferFill_ = 0;
@@ -920,7 +992,8 @@ bool FileChannel::close() {
 bool FileChannel::putInPlace(bool ok) {
   // A replaced file's old contents are gone once the rename lands, so the
   // new ones must be on the disk first.
-  if (ok && replacing_) ok = hostCalls().fsync(fd_) == 0;
+  const auto hostFailed = [this] { return failWith(dosErrorOf(errno, DosErrorWriteFault)); };
+  if (ok && replacing_ && hostCalls().fsync(fd_) != 0) ok = hostFailed();
   // Taken at the last moment: a kept listing is brought up to date only
   // when nothing else changed the directory while the file was written.
   const Stamp before = stampOfDirectory(targetDirectory_);
@@ -928,14 +1001,15 @@ bool FileChannel::putInPlace(bool ok) {
   if (ok && tempPath_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     ok = linked = hostCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!ok) hostFailed();
   }
   // A close can be the first to report a failed write (full disk, network
   // file systems): a file linked in before is taken out again, it was new.
-  if (hostCalls().close(fd_) != 0) ok = false;
+  if (hostCalls().close(fd_) != 0 && ok) ok = hostFailed();
   fd_ = -1;
   if (linked && !ok) hostCalls().unlink(targetPath_.c_str());
   if (!tempPath_.empty()) {
-    if (ok) ok = hostCalls().rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+    if (ok && hostCalls().rename(tempPath_.c_str(), targetPath_.c_str()) != 0) ok = hostFailed();
     if (!ok) hostCalls().unlink(tempPath_.c_str());
   }
   if (ok) noteChange(targetDirectory_, before, "", replacing_ ? "" : targetName_);
@@ -954,6 +1028,31 @@ void FileChannel::discard() {
   position_ = 0;
 }
 
+// --- Errors ------------------------------------------------------------------
+
+int lastError() { return lastErrorCode; }
+void clearLastError() { lastErrorCode = DosErrorNone; }
+
+std::string errorText(int dosError) {
+  switch (dosError) {
+    case DosErrorNone: return "";
+    case DosErrorFileNotFound: return "the file was not found";
+    case DosErrorPathNotFound: return "the path was not found";
+    case DosErrorTooManyOpenFiles: return "too many files are open";
+    case DosErrorAccessDenied: return "access is denied";
+    case DosErrorInvalidHandle: return "the file is not open";
+    case DosErrorInsufficientMemory: return "there is not enough memory";
+    case DosErrorInvalidDrive: return "the drive does not exist";
+    case DosErrorNotSameDevice: return "the drives are not the same";
+    case DosErrorWriteFault: return "the disk could not be written";
+    case DosErrorReadFault: return "the disk could not be read";
+    case DosErrorSharingViolation: return "the file is in use";
+    case DosErrorDiskFull: return "the disk is full";
+    case DosErrorFileExists: return "the file already exists";
+    default: return "the disk failed";
+  }
+}
+
 // --- Directory entries -------------------------------------------------------
 
 void removeStaleTemporaries(const std::string& dosDirectory) {
@@ -964,20 +1063,24 @@ void removeStaleTemporaries(const std::string& dosDirectory) {
 bool makeDirectory(const std::string& dosPath) {
   Found f;
   dn::DosPath p;
-  if (!resolvePath(dosPath, f, &p) || p.parts.empty() || f.exists) return false;
+  if (!resolvePath(dosPath, f, &p)) return fail(pathProblem);
+  // DOS answers a name that is taken with "access denied".
+  if (p.parts.empty() || f.exists) return fail(DosErrorAccessDenied);
   sweepBeforeWriting(f.directory);
   const Stamp before = directoryStamp(f);
-  if (hostCalls().mkdir(f.host.c_str(), 0777) != 0) return false;
+  if (hostCalls().mkdir(f.host.c_str(), 0777) != 0) return failHost();
   noteChange(f.directory, before, "", f.name);
   return true;
 }
 
 bool removeDirectory(const std::string& dosPath) {
   Found f;
-  if (!resolvePath(dosPath, f) || f.root || !f.exists || !S_ISDIR(f.st.st_mode)) return false;
+  if (!resolvePath(dosPath, f)) return fail(pathProblem);
+  if (f.root) return fail(DosErrorAccessDenied);
+  if (!f.exists || !S_ISDIR(f.st.st_mode)) return fail(DosErrorPathNotFound);
   sweepBeforeWriting(f.directory);
   const Stamp before = directoryStamp(f);
-  if (hostCalls().rmdir(f.host.c_str()) != 0) return false;
+  if (hostCalls().rmdir(f.host.c_str()) != 0) return failHost();
   layer().cache.erase(f.host);
   noteChange(f.directory, before, f.name, "");
   return true;
@@ -985,11 +1088,12 @@ bool removeDirectory(const std::string& dosPath) {
 
 bool removeFile(const std::string& dosPath) {
   Found f;
-  if (!resolveFile(dosPath, f) || !f.exists || S_ISDIR(f.st.st_mode)) return false;
-  if (S_ISREG(f.st.st_mode) && !writable(f.st)) return false;
+  if (!resolveFile(dosPath, f)) return fail(pathProblem);
+  if (!f.exists) return fail(DosErrorFileNotFound);
+  if (S_ISDIR(f.st.st_mode) || (S_ISREG(f.st.st_mode) && !writable(f.st))) return fail(DosErrorAccessDenied);
   sweepBeforeWriting(f.directory);
   const Stamp before = directoryStamp(f);
-  if (hostCalls().unlink(f.host.c_str()) != 0) return false;
+  if (hostCalls().unlink(f.host.c_str()) != 0) return failHost();
   noteChange(f.directory, before, f.name, "");
   return true;
 }
@@ -997,12 +1101,16 @@ bool removeFile(const std::string& dosPath) {
 bool renameFile(const std::string& fromPath, const std::string& toPath) {
   Found from, to;
   dn::DosPath pf, pt;
-  if (!resolvePath(fromPath, from, &pf) || !from.exists || from.root) return false;
-  if (!resolvePath(toPath, to, &pt) || pt.parts.empty() || pf.drive != pt.drive) return false;
+  if (!resolvePath(fromPath, from, &pf)) return fail(pathProblem);
+  if (!from.exists) return fail(DosErrorFileNotFound);
+  if (from.root) return fail(DosErrorAccessDenied);
+  if (!resolvePath(toPath, to, &pt)) return fail(pathProblem);
+  if (pt.parts.empty()) return fail(DosErrorAccessDenied);
+  if (pf.drive != pt.drive) return fail(DosErrorNotSameDevice);
   std::string target = to.host, targetName = to.name;
   if (to.exists) {
-    // Only a new spelling of the same entry.
-    if (to.host != from.host) return false;
+    // Only a new spelling of the same entry; DOS refuses a taken name.
+    if (to.host != from.host) return fail(DosErrorAccessDenied);
     targetName = spelling(pt.parts.back(), 0);
     if (targetName == from.name) return true;
     target = join(from.directory, targetName);
@@ -1012,7 +1120,7 @@ bool renameFile(const std::string& fromPath, const std::string& toPath) {
   sweepBeforeWriting(to.directory);
   const Stamp fromBefore = directoryStamp(from);
   const Stamp toBefore = sameDirectory ? fromBefore : directoryStamp(to);
-  if (!renameNoReplace(from.host, target)) return false;
+  if (!renameNoReplace(from.host, target)) return failHost();
   if (sameDirectory) {
     noteChange(from.directory, fromBefore, from.name, targetName);
   } else {

@@ -55,6 +55,14 @@
 // host call goes through the table of platform/hostcalls.h, where tests make
 // any one of them fail.
 //
+// Errors: a call that fails records a DOS extended error code (the numbers
+// of INT 21h function 59h) where the failure happens: a DOS rule it breaks
+// (an unmapped drive, a read-only file) or the host's errno translated, as
+// listed beside each code. The channel keeps its own; every failing call
+// that opens, reads, writes or changes an entry also sets the layer's last
+// error, which stays until the next failure or clearLastError(). Queries
+// (fileLength, isDirectory, searches) leave it alone.
+//
 // Kept listings trust the directory's modification time. A change another
 // program makes while this layer is changing the same directory, within the
 // same clock tick, can stay unseen by alias and mixed-case lookups until the
@@ -106,6 +114,32 @@ enum : std::uint8_t {
 // A search mask that finds every file and subdirectory, hidden and system
 // ones included.
 constexpr int kAttrEveryEntry = AttrReadOnly | AttrHidden | AttrSystem | AttrDirectory;
+
+// DOS extended error codes, with the host errno each one stands for.
+enum DosError : int {
+  DosErrorNone = 0,
+  DosErrorFileNotFound = 2,        // ENOENT for the entry itself
+  DosErrorPathNotFound = 3,        // ENOENT, ENOTDIR on the way; a name DOS cannot form
+  DosErrorTooManyOpenFiles = 4,    // EMFILE, ENFILE
+  DosErrorAccessDenied = 5,        // EACCES, EPERM, EROFS, ENOTEMPTY, EISDIR; a read-only file
+  DosErrorInvalidHandle = 6,       // EBADF; a channel that is not open or does not read/write
+  DosErrorInsufficientMemory = 8,  // ENOMEM
+  DosErrorInvalidDrive = 15,       // a drive letter that is not mapped
+  DosErrorNotSameDevice = 17,      // EXDEV; a rename across drives
+  DosErrorWriteFault = 29,         // EIO while writing, syncing or closing
+  DosErrorReadFault = 30,          // EIO while reading
+  DosErrorGeneralFailure = 31,     // any other errno
+  DosErrorSharingViolation = 32,   // EBUSY, ETXTBSY
+  DosErrorDiskFull = 39,           // ENOSPC, EDQUOT, EFBIG; a write that took nothing
+  DosErrorFileExists = 80,         // EEXIST
+};
+// The code of the last failed call (DosErrorNone when none failed since the
+// last clearLastError()).
+int lastError();
+void clearLastError();
+// A short text for a user: "the disk is full", "access is denied"; empty for
+// DosErrorNone.
+std::string errorText(int dosError);
 
 namespace detail {
 struct Listing;
@@ -171,10 +205,14 @@ struct FileChannel {
   std::int64_t length();  // -1 when not open
   // False when any write failed or the file could not be put in place.
   bool close();
+  // Why the last open, read, write or close of this channel failed; kept
+  // until the next open.
+  int error() const { return error_; }
 
  private:
   enum class Mode { Input, Output, Append, Update };
   bool open(const std::string& dosPath, Mode mode);
+  bool failWith(int dosError);
   bool flush();
   bool putInPlace(bool ok);
   void discard();
@@ -182,6 +220,7 @@ struct FileChannel {
   int fd_ = -1;
   Mode mode_ = Mode::Input;
   bool failed_ = false;
+  int error_ = DosErrorNone;
   std::int64_t position_ = 0;
   // Bytes read ahead, or bytes waiting to be written, from bufferStart_ on.
   std::vector<char> buffer_;

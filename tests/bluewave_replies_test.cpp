@@ -492,7 +492,10 @@ TEST_F(BluewaveReplyRun, AnIndexOfOtherReadersLoadsOnlyItsSoundRecords) {
                           uplRecordOf(rec("Pat", "B.TXT", "Beta_Tag", true)) +
                           uplRecordOf(rec("Cut", "A.TXT", "alpha", false)).substr(0, 300);
   zip({{"MYBBS.UPL", upl}, {"A.TXT", "Typed elsewhere"}, {"B.TXT", "Line\r\nend\r\n"}}, "MYBBS.NEW");
-  const ReaderRun r = run(loadScript("MYBBS.NEW") + "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+  // The record cut short is damage, and said so; the sound ones are kept.
+  const ReaderRun r = run(loadScript("MYBBS.NEW") +
+                          promptExpects({"This packet is damaged!", "Some messages were not processed."}) +
+                          "key Enter\nexpect-title Kestrune Reader - Reply Menu\nkey Q\n" +
                           leftOutPrompt({"Nope (S)"}) + kQuitKeeping.substr(6));
   ASSERT_EQ(r.status, 0) << r.output;
   const std::vector<ParsedReply> replies = parseReplies(work("REPLY.DAT"));

@@ -247,4 +247,71 @@ TEST(DosFaults, AFailedRenameLeavesTheFileWhereItWas) {
   }
 }
 
+// A failure records the DOS code of its cause on the channel and as the
+// layer's last error: the host's errno translated, or the DOS rule broken.
+TEST(DosFaults, AFailureRecordsTheDosCodeOfItsCause) {
+  struct HostCase {
+    int hostError;
+    int dosError;
+    const char* text;
+  } hostCases[] = {
+      {ENOSPC, platform::DosErrorDiskFull, "the disk is full"},
+      {EDQUOT, platform::DosErrorDiskFull, "the disk is full"},
+      {EACCES, platform::DosErrorAccessDenied, "access is denied"},
+      {EPERM, platform::DosErrorAccessDenied, "access is denied"},
+      {EROFS, platform::DosErrorAccessDenied, "access is denied"},
+      {EIO, platform::DosErrorWriteFault, "the disk could not be written"},
+  };
+  for (const HostCase& c : hostCases) {
+    test::PacketSandbox sandbox;
+    platform::clearLastError();
+    FileChannel out;
+    ASSERT_TRUE(out.openOutput("C:\\WORK\\REPLY.DAT"));
+    const int hostError = c.hostError;
+    platform::hostCalls().pwrite = [hostError](int, const void*, std::size_t, off_t) -> ssize_t {
+      errno = hostError;
+      return -1;
+    };
+    out.write(kOld.data(), static_cast<std::int32_t>(kOld.size()));
+    EXPECT_FALSE(out.close()) << c.text;
+    platform::hostCalls() = platform::realHostCalls();
+    EXPECT_EQ(out.error(), c.dosError) << c.text;
+    EXPECT_EQ(platform::lastError(), c.dosError) << c.text;
+    EXPECT_EQ(platform::errorText(out.error()), c.text);
+  }
+
+  test::PacketSandbox sandbox;
+  hostWrite(sandbox.c / "WORK" / "REPLY.DAT", kOld);
+  fs::permissions(sandbox.c / "WORK" / "REPLY.DAT", fs::perms::owner_read);
+  struct RuleCase {
+    const char* what;
+    std::function<bool()> call;
+    int dosError;
+  } ruleCases[] = {
+      {"a missing file", [] { return FileChannel().openInput("C:\\WORK\\NONE.DAT"); }, platform::DosErrorFileNotFound},
+      {"a missing directory", [] { return FileChannel().openOutput("C:\\NONE\\A.DAT"); },
+       platform::DosErrorPathNotFound},
+      {"no 8.3 name", [] { return FileChannel().openOutput("C:\\WORK\\TOOLONGNAME.DAT"); },
+       platform::DosErrorPathNotFound},
+      {"an unmapped drive", [] { return FileChannel().openInput("O:\\A.DAT"); }, platform::DosErrorInvalidDrive},
+      {"a read-only file", [] { return FileChannel().openUpdate("C:\\WORK\\REPLY.DAT"); },
+       platform::DosErrorAccessDenied},
+      {"a directory", [] { return FileChannel().openInput("C:\\WORK"); }, platform::DosErrorAccessDenied},
+      {"removing a missing file", [] { return platform::removeFile("C:\\WORK\\NONE.DAT"); },
+       platform::DosErrorFileNotFound},
+      {"removing a read-only file", [] { return platform::removeFile("C:\\WORK\\REPLY.DAT"); },
+       platform::DosErrorAccessDenied},
+      {"a directory that exists", [] { return platform::makeDirectory("C:\\WORK"); }, platform::DosErrorAccessDenied},
+  };
+  for (const RuleCase& c : ruleCases) {
+    platform::clearLastError();
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(platform::lastError(), c.dosError) << c.what;
+  }
+  FileChannel channel;
+  EXPECT_FALSE(channel.openInput("C:\\WORK\\NONE.DAT"));
+  EXPECT_EQ(channel.error(), platform::DosErrorFileNotFound);
+  fs::permissions(sandbox.c / "WORK" / "REPLY.DAT", fs::perms::owner_all);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "config/options.h"
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_fields.h"
+#include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/reply_packets.h"
 #include "packets/system_menu.h"
@@ -247,15 +248,16 @@ ReadReplyHeader fieldsForm(const ReadReplyHeader& stored) {
   return form;
 }
 
-std::int32_t readIndexReplies(const std::string& pattern,
-                              ParseResult (*parse)(ByteView, std::vector<BluewaveReply>&)) {
+std::int32_t readIndexReplies(const std::string& pattern, ParseResult (*parse)(ByteView, std::vector<BluewaveReply>&),
+                              ParseResult* damage) {
   loadReplyStore();
   buildAreaList(AllAreas);
   MemBlock image;
   std::int32_t size = 0;
   if (!firstTemporaryFile(pattern, image, size)) return 0;
   std::vector<BluewaveReply> replies;
-  parse(ByteView(image, size), replies);
+  const ParseResult parsed = parse(ByteView(image, size), replies);
+  if (damage) *damage = parsed;
   std::vector<ReplyRecord> read;
   for (const BluewaveReply& reply : replies) {
     // A reply to an area this packet lacks stays, with no area: the reply
@@ -271,11 +273,14 @@ std::int32_t readIndexReplies(const std::string& pattern,
 }
 
 void readUnpackedReplies() {
+  // The replies before the damage are kept; the rest are said to be lost.
+  ParseResult damage;
   if (fileExists(temporaryDirectory + "*" + kUplExtension)) {
-    readUplReplies();
+    readUplReplies(&damage);
   } else {
-    readUpiReplies();
+    readUpiReplies(&damage);
   }
+  sayPacketDamaged(damage);
 }
 
 bool isBluewaveKind(int kind) { return kind == PacketBluewave || kind == PacketBluewaveAlt; }
@@ -413,9 +418,13 @@ bool writeBluewaveReplies() {
   return safe;
 }
 
-std::int32_t readUplReplies() { return readIndexReplies(std::string("*") + kUplExtension, parseUplReplies); }
+std::int32_t readUplReplies(ParseResult* damage) {
+  return readIndexReplies(std::string("*") + kUplExtension, parseUplReplies, damage);
+}
 
-std::int32_t readUpiReplies() { return readIndexReplies(std::string("*") + kUpiExtension, parseUpiReplies); }
+std::int32_t readUpiReplies(ParseResult* damage) {
+  return readIndexReplies(std::string("*") + kUpiExtension, parseUpiReplies, damage);
+}
 
 void loadBluewaveReplies(const std::string& directory, const std::string& fileName, int compression, int& next) {
   const std::string id = fileName.substr(0, fileName.find('.'));

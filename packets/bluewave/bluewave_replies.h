@@ -174,8 +174,9 @@ void loadBluewaveReplies(const std::string& directory, const std::string& fileNa
 // the reply store, each whose text file is there, in the area its echo tag
 // names (case ignored) or, when the packet has no such area, in none; the
 // number stored, -1 when a save failed (said). The area list is all areas
-// afterwards.
-std::int32_t readUplReplies();
-std::int32_t readUpiReplies();
+// afterwards. Where the index file is damaged, damage (when given) says so;
+// the replies before it are stored.
+std::int32_t readUplReplies(ParseResult* damage = nullptr);
+std::int32_t readUpiReplies(ParseResult* damage = nullptr);
 
 }  // namespace kestrune

@@ -278,6 +278,8 @@ std::int32_t readQwkReplyImage(ByteView file) {
   loadReplyStore();
   buildAreaList(AllAreas);
   std::vector<QwkReply> replies;
+  // Damage is its callers' to say: loading a reply packet parses the image
+  // first and says it once; the fuzz target has no screen to say it on.
   parseQwkReplies(file, kReplyTextSize, replies);
   std::vector<ReplyRecord> read;
   for (const QwkReply& reply : replies) {
