@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "screen/text.h"
 
@@ -96,6 +97,15 @@ std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length) {
     --length;
   }
   return length;
+}
+
+// Line ends are a few bytes a line: found with memchr, not byte by byte.
+void appendQwkText(std::string& record, const std::string& text) {
+  const std::size_t start = record.size();
+  record += text;
+  char* at = record.data() + start;
+  char* const end = record.data() + record.size();
+  while ((at = static_cast<char*>(std::memchr(at, kQwkLineEnd, static_cast<std::size_t>(end - at))))) *at++ = '\r';
 }
 
 std::string qwkMessageBlocks(const QwkMessageFields& m) {

@@ -339,7 +339,7 @@ bool storeIndexLine(const std::string& line, std::int32_t areaNumber) {
   m.date = static_cast<std::uint16_t>(date);
   m.time = static_cast<std::uint16_t>(time);
   m.text = line.substr(tabs[kSoupIndexTabs - 1] + 1);
-  return storeMessage(areaNumber, StoredText::AsIs);
+  return storeMessage(m, areaNumber, appendTextAsGiven);
 }
 
 }  // namespace
@@ -393,7 +393,7 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
     m.date = static_cast<std::uint16_t>(date);
     m.time = static_cast<std::uint16_t>(time);
     m.text.swap(r.text);
-    if (storeMessage(areaNumber, StoredText::AsIs)) ++stored;
+    if (storeMessage(m, areaNumber, appendTextAsGiven)) ++stored;
     m.text.clear();
     r.lines.clear();
   } while (r.position < r.size);
