@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "screen/packed_date.h"
 #include "screen/text.h"
 
 namespace kestrune {
@@ -38,7 +39,7 @@ PackedTime timeOf(std::string_view text) {
   // The field is 5 characters wide, so neither number can pass 99.
   const auto hour = static_cast<PackedTime>(std::max<std::int64_t>(fieldValue(text.substr(hourAt, colon - hourAt)), 0));
   const auto minute = static_cast<PackedTime>(std::max<std::int64_t>(fieldValue(text.substr(colon + 1, 2)), 0));
-  return hour * 64 + minute;
+  return packTime(hour, minute);
 }
 
 std::uint8_t byteField(ByteView block, int offset, const char* name, ParseResult& result) {
