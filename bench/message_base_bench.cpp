@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/directories.h"
+#include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
@@ -87,11 +88,7 @@ bool importThroughStoreMessage(std::vector<MessageHeader>& messages, int areas) 
     std::string name;
     findAreaByNumber(number, position, name);
     messageBase.currentArea = position;
-    // The importer fills the working copy; lent here, not copied.
-    std::swap(messageBase.header, messages[i]);
-    const bool stored = storeMessage(number);
-    std::swap(messageBase.header, messages[i]);
-    if (!stored) return false;
+    if (!storeMessage(messages[i], number, appendQwkText)) return false;
   }
   return writeSystemImage();
 }

@@ -1,7 +1,6 @@
 #include "packets/textutil.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -34,19 +33,6 @@ std::string_view piece(std::string_view text, std::size_t offset, std::size_t co
   return offset >= text.size() ? std::string_view() : text.substr(offset, count);
 }
 
-constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-
-// 1-12, or 0 when the three letters name no month.
-int monthOfName(std::string_view letters) {
-  if (letters.size() < 3) return 0;
-  char upper[3];
-  for (int i = 0; i < 3; ++i) upper[i] = static_cast<char>(upperCase(static_cast<unsigned char>(letters[i])));
-  for (int m = 0; m < 12; ++m) {
-    if (std::memcmp(kMonths + 3 * m, upper, 3) == 0) return m + 1;
-  }
-  return 0;
-}
-
 // The first and the next separator after it (0-based), when both exist.
 bool twoSeparators(std::string_view text, char separator, std::size_t& first, std::size_t& second) {
   first = text.find(separator);
@@ -76,7 +62,6 @@ void readDate(std::string_view text, int& month, int& day, int& year) {
   }
 }
 
-constexpr int kLatestYear = 1980 + 127;  // the most a packed date holds
 
 // The shown picture follows the window at most this often while an import
 // runs; the window copy itself is always current.
@@ -181,15 +166,15 @@ void parseDateTime(const std::string& rawText, PackedDate& date, PackedTime& tim
   if (month > 12) std::swap(month, day);
   month = std::min(month, 12);
   day = std::min(day, 31);
-  year = std::clamp(year, 1980, kLatestYear);
-  date = (year - 1980) * 512 + month * 32 + day;
+  year = std::clamp(year, kFirstPackedYear, kLastPackedYear);
+  date = packDate(year, month, day);
 
   time = 0;
   const std::size_t colon = text.find(':');
   if (colon != kNotFound) {
     const int hour = valueOf(piece(text, colon < 2 ? 0 : colon - 2, 2));
     const int minute = valueOf(piece(text, colon + 1, 2));
-    time = hour * 64 + minute;
+    time = packTime(hour, minute);
   }
 }
 

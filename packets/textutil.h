@@ -8,16 +8,12 @@
 #include <string>
 
 #include "screen/memblock.h"
+#include "screen/packed_date.h"
 #include "screen/text.h"
 
 namespace kestrune::platform { struct FileChannel; }
 
 namespace kestrune {
-
-// (year - 1980) * 512 + month * 32 + day.
-using PackedDate = std::int32_t;
-// hour * 64 + minute; no seconds.
-using PackedTime = std::int32_t;
 
 // Messages processed by the running import; each importer sets it to 0 first
 // and raises it before showing each message's progress.

@@ -38,7 +38,6 @@ constexpr int kMessageTimeOffset = 8;
 constexpr int kMessageHeadSize = 10;
 constexpr int kMessageStringsOffset = kMessageHeadSize;
 constexpr int kMinMessageRecordLength = kMessageHeadSize + 3;  // three empty strings, no text
-constexpr std::uint8_t kQwkLineSeparator = 0xE3;
 
 enum MessageStatus : std::uint16_t {
   StatusPrivate = 2,

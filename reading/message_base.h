@@ -106,14 +106,15 @@ void findReplyArea(std::string& name, char kind, std::int32_t& position);
 
 // --- Messages --------------------------------------------------------------------
 
-// How the working text marks its line ends.
-enum class StoredText {
-  QwkSeparators,  // QWK's 0xE3 separators become CR
-  AsIs,           // lines already end in CR; every byte is kept (SOUP, Bluewave)
-};
-// Appends the working header and text to the area file of areaNumber and
-// counts it in the record at currentArea. False when it could not be written.
-bool storeMessage(std::int32_t areaNumber, StoredText text = StoredText::QwkSeparators);
+// How a message's text joins its record in the area file. The area file's
+// lines end in CR; a format whose lines end otherwise brings its own.
+using AppendStoredText = void (*)(std::string& record, const std::string& text);
+// The text as given: its lines already end in CR, every byte is kept.
+void appendTextAsGiven(std::string& record, const std::string& text);
+// Appends the header and its text (joined by appendText) to the area file of
+// areaNumber and counts it in the record at currentArea. False when it could
+// not be written.
+bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText);
 // Closes the area files storeMessage holds open; false when any write to them
 // failed since the last call.
 bool closeAreaFiles();

@@ -1,7 +1,6 @@
 // The area files: storing messages, loading an area, sorting its messages
 // and the retrieval marks.
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -117,16 +116,6 @@ bool buildRecordHead(const MessageHeader& h, std::string& out) {
   return true;
 }
 
-// The text with every QWK line separator made a CR. Separators are a few
-// bytes a line: found with memchr, not byte by byte.
-void appendText(std::string& out, const std::string& text) {
-  const std::size_t start = out.size();
-  out += text;
-  char* at = out.data() + start;
-  char* const end = out.data() + out.size();
-  while ((at = static_cast<char*>(std::memchr(at, kQwkLineSeparator, static_cast<std::size_t>(end - at))))) *at++ = '\r';
-}
-
 void countInCurrentArea() {
   const std::int32_t position = messageBase.currentArea;
   if (position < 0 || position >= areaCount()) return;
@@ -143,9 +132,11 @@ void flushAreaFiles() {
 
 }  // namespace
 
-bool storeMessage(std::int32_t areaNumber, StoredText text) {
+void appendTextAsGiven(std::string& record, const std::string& text) { record += text; }
+
+bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText) {
   AreaWriter& w = writer();
-  if (!buildRecordHead(messageBase.header, w.record)) {
+  if (!buildRecordHead(header, w.record)) {
     w.failed = true;
     return false;
   }
@@ -155,11 +146,7 @@ bool storeMessage(std::int32_t areaNumber, StoredText text) {
     return false;
   }
   file->pending += w.record;
-  if (text == StoredText::AsIs) {
-    file->pending += messageBase.header.text;
-  } else {
-    appendText(file->pending, messageBase.header.text);
-  }
+  appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
   return true;

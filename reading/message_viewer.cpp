@@ -18,6 +18,7 @@
 #include "replies/address_book.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
+#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"
@@ -438,15 +439,13 @@ void applyOtherKeys() {
 }  // namespace
 
 std::string shownDate(std::uint16_t packedDate) {
-  const int year = packedDate / 512 + 1980;
-  const int month = (packedDate % 512) / 32;
-  const int day = packedDate % 32;
-  return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year);
+  return std::to_string(packedMonth(packedDate)) + "/" + std::to_string(packedDay(packedDate)) + "/" +
+         std::to_string(packedYear(packedDate));
 }
 
 std::string shownTime(std::uint16_t packedTime) {
-  int hour = packedTime / 64;
-  const int minute = packedTime % 64;
+  int hour = packedHour(packedTime);
+  const int minute = packedMinute(packedTime);
   const bool pm = hour >= 12;
   if (pm) hour -= 12;
   if (hour == 0) hour = 12;

@@ -2,6 +2,7 @@
 // names, the counts in the system image and the image written back.
 #include <gtest/gtest.h>
 
+#include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
 #include "reading/message_base.h"
 #include "tests/reader_home.h"
@@ -22,13 +23,12 @@ void importAreas(const std::vector<std::pair<std::string, std::int32_t>>& areas)
   ASSERT_TRUE(sortAreas());
 }
 
-void store(std::int32_t number, const MessageHeader& header) {
+void store(std::int32_t number, const MessageHeader& header, AppendStoredText appendText = appendQwkText) {
   std::int32_t position = -1;
   std::string name;
   findAreaByNumber(number, position, name);
   messageBase.currentArea = position;
-  messageBase.header = header;
-  ASSERT_TRUE(storeMessage(number));
+  ASSERT_TRUE(storeMessage(header, number, appendText));
 }
 
 }  // namespace
@@ -79,13 +79,24 @@ TEST_F(MessageStoreTest, RecordsAreAppendedInTheLayoutOfTheAreaFileAndCountedInT
   EXPECT_EQ(listedNames(), (std::vector<std::string>{kBulletinAreaName, "Zeta"}));
 }
 
+TEST_F(MessageStoreTest, TextAsGivenKeepsEveryByteAndQwkTextEndsItsLinesInCr) {
+  importAreas({{"Main", 0}});
+  MessageHeader message;
+  message.text = "line 1\xE3line 2\r\xE3";
+  store(0, message, appendTextAsGiven);
+  store(0, message, appendQwkText);
+  ASSERT_TRUE(writeSystemImage());
+  EXPECT_EQ(read(work("0.DAT")), messageImage("", "", "", "line 1\xE3line 2\r\xE3") +
+                                     messageImage("", "", "", "line 1\rline 2\r\r"));
+}
+
 TEST_F(MessageStoreTest, StoringIntoAnAreaFileThatCannotBeWrittenIsSaid) {
   importAreas({{"Main", 0}});
   // A directory where the area file would be.
   fs::create_directories(work("0.DAT"));
   messageBase.currentArea = 0;
   messageBase.header = MessageHeader{};
-  EXPECT_FALSE(storeMessage(0));
+  EXPECT_FALSE(storeMessage(MessageHeader{}, 0, appendTextAsGiven));
   EXPECT_FALSE(writeSystemImage());
   // The count of the message that was not stored stays 0.
   EXPECT_EQ(read(work("SYSTEM.DAT")), headerImage(0, 0, 0, {"TEST"}) + areaImage("Main", 0, 0));

@@ -133,9 +133,9 @@ void importBulletinFiles(const ByteView& header) {
   startBulletins();
   for (int i = 0; i < kInfReaderFileCount; ++i) {
     const std::string name = readerFile(header, i);
-    if (!name.empty()) addBulletin(name, "", StoredText::AsIs);
+    if (!name.empty()) addBulletin(name, "", appendTextAsGiven);
   }
-  addBulletin("NEWFILES.*", "New File Listing", StoredText::AsIs);
+  addBulletin("NEWFILES.*", "New File Listing", appendTextAsGiven);
 }
 
 // The files of the message step and what it has found wrong.
@@ -186,7 +186,7 @@ void storeFtiRecord(MessageImport& in, const ByteView& record, std::int32_t area
   m.date = static_cast<std::uint16_t>(date);
   m.time = static_cast<std::uint16_t>(time);
   readText(in, longField(record, kFtiTextOffset), static_cast<std::uint32_t>(longField(record, kFtiTextLength)));
-  storeMessage(areaNumber, StoredText::AsIs);
+  storeMessage(m, areaNumber, appendTextAsGiven);
 }
 
 // The messages of one MIX record; an FTI record outside its file ends them.

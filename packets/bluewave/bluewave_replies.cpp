@@ -21,6 +21,7 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/memblock.h"
+#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"
@@ -318,16 +319,17 @@ bool switchToSystem(const std::string& packetId, const std::string& directory, c
 }  // namespace
 
 std::int64_t secondsSince1970(PackedDate date, PackedTime time) {
-  const auto packedDate = static_cast<std::uint16_t>(date), packedTime = static_cast<std::uint16_t>(time);
-  const int year = 1980 + packedDate / 512;
+  const PackedDate packed = static_cast<std::uint16_t>(date);
+  const PackedTime clock = static_cast<std::uint16_t>(time);
+  const int year = packedYear(packed);
   // The month indexes the table of month lengths: it must be one of them.
-  const int month = std::clamp((packedDate / 32) % 16, 1, 12);
-  const int day = std::max(packedDate % 32, 1);
+  const int month = std::clamp(packedMonth(packed), 1, 12);
+  const int day = std::max(packedDay(packed), 1);
   std::int64_t days = 0;
   for (int y = kFirstYear; y < year; ++y) days += daysOfYear(y);
   for (int m = 1; m < month; ++m) days += daysOfMonth(year, m);
   days += day - 1;
-  return days * kSecondsPerDay + (packedTime / 64) * 3600 + (packedTime % 64) * 60;
+  return days * kSecondsPerDay + packedHour(clock) * 3600 + packedMinute(clock) * 60;
 }
 
 std::uint32_t packetSeconds(PackedDate date, PackedTime time) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "screen/packed_date.h"
 #include "screen/text.h"
 
 namespace kestrune {
@@ -37,7 +39,7 @@ PackedTime timeOf(std::string_view text) {
   // The field is 5 characters wide, so neither number can pass 99.
   const auto hour = static_cast<PackedTime>(std::max<std::int64_t>(fieldValue(text.substr(hourAt, colon - hourAt)), 0));
   const auto minute = static_cast<PackedTime>(std::max<std::int64_t>(fieldValue(text.substr(colon + 1, 2)), 0));
-  return hour * 64 + minute;
+  return packTime(hour, minute);
 }
 
 std::uint8_t byteField(ByteView block, int offset, const char* name, ParseResult& result) {
@@ -96,6 +98,15 @@ std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length) {
     --length;
   }
   return length;
+}
+
+// Line ends are a few bytes a line: found with memchr, not byte by byte.
+void appendQwkText(std::string& record, const std::string& text) {
+  const std::size_t start = record.size();
+  record += text;
+  char* at = record.data() + start;
+  char* const end = record.data() + record.size();
+  while ((at = static_cast<char*>(std::memchr(at, kQwkLineEnd, static_cast<std::size_t>(end - at))))) *at++ = '\r';
 }
 
 std::string qwkMessageBlocks(const QwkMessageFields& m) {

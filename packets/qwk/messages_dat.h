@@ -74,6 +74,9 @@ std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea);
 // The text of a message without what pads it: trailing blanks, NULs and
 // line ends go, but the first byte always stays.
 std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length);
+// A QWK text as the area file keeps it: every line end (0xE3) made a CR,
+// appended to record. A text file of a QWK board is stored the same way.
+void appendQwkText(std::string& record, const std::string& text);
 
 // One message as QWK blocks (header and text), for the packets this program
 // makes itself: fields are cut to their widths, lines end with 0xE3.

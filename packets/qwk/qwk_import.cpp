@@ -219,7 +219,7 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool show
   m.date = static_cast<std::uint16_t>(header.date);
   m.time = static_cast<std::uint16_t>(header.time);
   m.text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size()));
-  storeMessage(areaNumber);
+  storeMessage(m, areaNumber, appendQwkText);
 }
 
 // Reads the message at the position and moves past it. False when nothing
@@ -263,7 +263,7 @@ bool importOneMessage(MessageImport& in, bool showProgress) {
   return true;
 }
 
-void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t length, StoredText stored) {
+void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t length, AppendStoredText appendText) {
   MessageHeader& m = messageBase.header;
   m = MessageHeader{};
   m.subject = "Bulletin " + std::to_string(import.bulletinCounter) + ": " + title;
@@ -278,7 +278,7 @@ void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t 
   findAreaByNumber(kBulletinAreaNumber, position, name);
   const bool found = position >= 0 && areaNumberAt(position) == kBulletinAreaNumber;
   messageBase.currentArea = found ? position : areaCount() - 1;
-  storeMessage(kBulletinAreaNumber, stored);
+  storeMessage(m, kBulletinAreaNumber, appendText);
   ++import.bulletinCounter;
 }
 
@@ -401,17 +401,18 @@ void startBulletins() { import.bulletinCounter = 1; }
 
 void importBulletins() {
   startBulletins();
-  addBulletin(import.welcomeFile, "Welcome");
-  addBulletin(import.newsFile, "System News");
-  addBulletin(import.logoffFile, "Logoff");
-  addBulletin("NEWFILES.DAT", "New File Listing");
-  addBulletin("SESSION.TXT", "Session Report");
+  addBulletin(import.welcomeFile, "Welcome", appendQwkText);
+  addBulletin(import.newsFile, "System News", appendQwkText);
+  addBulletin(import.logoffFile, "Logoff", appendQwkText);
+  addBulletin("NEWFILES.DAT", "New File Listing", appendQwkText);
+  addBulletin("SESSION.TXT", "Session Report", appendQwkText);
   for (const BulletinFile& file : conferenceBulletins()) {
-    addBulletin(file.name, "Area " + std::to_string(file.area) + " - Bulletin #" + std::to_string(file.number));
+    addBulletin(file.name, "Area " + std::to_string(file.area) + " - Bulletin #" + std::to_string(file.number),
+                appendQwkText);
   }
 }
 
-void addBulletin(const std::string& fileName, const std::string& title, StoredText stored) {
+void addBulletin(const std::string& fileName, const std::string& title, AppendStoredText appendText) {
   const std::string pattern = packetFilePattern(fileName);
   if (pattern.empty()) return;
   platform::FindState found;
@@ -422,7 +423,7 @@ void addBulletin(const std::string& fileName, const std::string& title, StoredTe
   std::int32_t count = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
   MemBlock text;
   readTextBytes(file, count, text);
-  if (count >= 2 && text.size() >= count) storeBulletin(title, text, count, stored);
+  if (count >= 2 && text.size() >= count) storeBulletin(title, text, count, appendText);
   freeBlock(text);
 }
 

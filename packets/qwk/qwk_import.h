@@ -52,10 +52,9 @@ bool showsText(const std::string& text);
 // The next bulletin addBulletin stores is number 1.
 void startBulletins();
 // One text file of the temporary directory (a name or a pattern; the first
-// match counts) as a message of the bulletin area, titled; a QWK board's
-// text files have their 0xE3 separators turned into CR.
-void addBulletin(const std::string& fileName, const std::string& title,
-                 StoredText stored = StoredText::QwkSeparators);
+// match counts) as a message of the bulletin area, titled, its text joined
+// as appendText does (a QWK board's: appendQwkText).
+void addBulletin(const std::string& fileName, const std::string& title, AppendStoredText appendText);
 
 // A file name from a packet's text that may name a file of the temporary
 // directory, wildcards allowed; "" when it would reach anywhere else.

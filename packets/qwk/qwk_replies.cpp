@@ -19,6 +19,7 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
+#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 
@@ -56,11 +57,10 @@ std::string twoDigits(int value) {
 }
 
 std::string dateField(PackedDate date) {
-  const int year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
-  return twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year);
+  return twoDigits(packedMonth(date)) + "-" + twoDigits(packedDay(date)) + "-" + twoDigits(packedYear(date));
 }
 
-std::string timeField(PackedTime time) { return twoDigits(time / 64) + ":" + twoDigits(time % 64); }
+std::string timeField(PackedTime time) { return twoDigits(packedHour(time)) + ":" + twoDigits(packedMinute(time)); }
 
 void appendWord(std::string& out, std::int32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -80,8 +80,8 @@ std::string headerField(ByteView block, int offset, int size) {
 // The text of a reply from its text blocks: 0xE3 as CR, trailing blanks and
 // NULs dropped (never the first byte), the tear line removed.
 std::string replyTextOf(ByteView text) {
-  std::string out(reinterpret_cast<const char*>(text.data), text.size);
-  std::replace(out.begin(), out.end(), static_cast<char>(kQwkLineEnd), '\r');
+  std::string out;
+  appendQwkText(out, std::string(reinterpret_cast<const char*>(text.data), text.size));
   std::size_t length = out.size();
   while (length > 1 && (out[length - 1] == ' ' || out[length - 1] == '\0')) --length;
   out.resize(length);

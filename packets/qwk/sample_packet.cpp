@@ -6,6 +6,7 @@
 #include "packets/qwk/messages_dat.h"
 #include "platform/dosfs.h"
 #include "app/directories.h"
+#include "screen/packed_date.h"
 
 namespace kestrune {
 
@@ -15,7 +16,7 @@ const char* const kUser = "NEW READER";
 const char* const kSysop = "Kestrune Sysop";
 
 // The archive's time stamp: 1 December 2024, 12:00.
-constexpr std::uint16_t kZipDate = (2024 - 1980) * 512 + 12 * 32 + 1;
+constexpr auto kZipDate = static_cast<std::uint16_t>(packDate(2024, 12, 1));
 constexpr std::uint16_t kZipTime = 12 * 2048;
 
 std::string lines(std::initializer_list<const char*> text, const char* end) {

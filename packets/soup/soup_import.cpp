@@ -12,6 +12,7 @@
 #include "reading/message_files.h"
 #include "reading/system_file.h"
 #include "screen/memblock.h"
+#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 
@@ -28,8 +29,6 @@ constexpr int kMailAreaFlags = 2;
 constexpr std::int64_t kMaxSoupMessage = std::numeric_limits<std::int32_t>::max() / 2;
 // Index files this short hold no line worth reading.
 constexpr std::int64_t kShortestIndexFile = 4;
-constexpr int kLatestYear = 1980 + 127;  // the most a packed date holds
-constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 
 // One AREAS line taken apart.
 struct SoupArea {
@@ -282,19 +281,10 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-int monthOf(const std::string& name) {
-  const std::string upper = upperText(name);
-  if (upper.size() != 3) return 0;
-  for (int m = 0; m < 12; ++m) {
-    if (upper.compare(0, 3, kMonths + 3 * m, 3) == 0) return m + 1;
-  }
-  return 0;
-}
-
 PackedDate mailDate(const std::vector<std::string>& parts) {
   if (parts.size() < 3) return 0;
   const std::int64_t day = digitsValue(parts[0], 2);
-  const int month = monthOf(parts[1]);
+  const int month = monthOfName(parts[1]);
   std::int64_t year = digitsValue(parts[2], 4);
   // Two-digit years: mail from 2000 on must not read as 1900.
   if (year >= 0 && year < 80) {
@@ -302,8 +292,8 @@ PackedDate mailDate(const std::vector<std::string>& parts) {
   } else if (year >= 80 && year < 100) {
     year += 1900;
   }
-  if (month < 1 || day < 1 || day > 31 || year < 1980 || year > kLatestYear) return 0;
-  return static_cast<PackedDate>((year - 1980) * 512 + month * 32 + day);
+  if (month < 1 || day < 1 || day > 31 || year < kFirstPackedYear || year > kLastPackedYear) return 0;
+  return packDate(static_cast<int>(year), month, static_cast<int>(day));
 }
 
 PackedTime mailTime(const std::vector<std::string>& parts) {
@@ -313,7 +303,7 @@ PackedTime mailTime(const std::vector<std::string>& parts) {
     const std::int64_t hour = colon == 0 || colon > 2 ? -1 : digitsValue(part, colon);
     const std::int64_t minute = part.size() - colon - 1 < 2 ? -1 : digitsValue(part.substr(colon + 1), 2);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return 0;
-    return static_cast<PackedTime>(hour * 64 + minute);
+    return packTime(static_cast<int>(hour), static_cast<int>(minute));
   }
   return 0;
 }
@@ -339,7 +329,7 @@ bool storeIndexLine(const std::string& line, std::int32_t areaNumber) {
   m.date = static_cast<std::uint16_t>(date);
   m.time = static_cast<std::uint16_t>(time);
   m.text = line.substr(tabs[kSoupIndexTabs - 1] + 1);
-  return storeMessage(areaNumber, StoredText::AsIs);
+  return storeMessage(m, areaNumber, appendTextAsGiven);
 }
 
 }  // namespace
@@ -393,7 +383,7 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
     m.date = static_cast<std::uint16_t>(date);
     m.time = static_cast<std::uint16_t>(time);
     m.text.swap(r.text);
-    if (storeMessage(areaNumber, StoredText::AsIs)) ++stored;
+    if (storeMessage(m, areaNumber, appendTextAsGiven)) ++stored;
     m.text.clear();
     r.lines.clear();
   } while (r.position < r.size);

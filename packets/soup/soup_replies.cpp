@@ -15,6 +15,7 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
+#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 
@@ -22,8 +23,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr const char* kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-constexpr int kMonthNameSize = 3;
 constexpr const char* kMsgExtension = ".MSG";
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 
@@ -65,8 +64,9 @@ std::string quotedDisplayNames(const std::string& value) {
 }
 
 bool isStamp(PackedDate date, PackedTime time) {
-  const int month = (date >> 5) & 15, day = date & 31;
-  return month >= 1 && month <= 12 && day >= 1 && time >= 0 && time / 64 < 24 && time % 64 < 60;
+  const int month = packedMonth(date);
+  return month >= 1 && month <= 12 && packedDay(date) >= 1 && time >= 0 && packedHour(time) < 24 &&
+         packedMinute(time) < 60;
 }
 
 std::string bigEndianLength(std::size_t length) {
@@ -320,10 +320,8 @@ std::string soupDateText(PackedDate date, PackedTime time) {
   // A reply never stamped (or a damaged store) has no month to name: the
   // clock's moment is the truest date it can carry.
   if (!isStamp(date, time)) stampNow(date, time);
-  const int year = 1980 + ((date >> 9) & 127), month = (date >> 5) & 15, day = date & 31;
-  const std::string monthName(kMonthNames + (month - 1) * kMonthNameSize, kMonthNameSize);
-  return digits(day, 2) + " " + monthName + " " + digits(year, 4) + " " + digits(time / 64, 2) + ":" +
-         digits(time % 64, 2);
+  return digits(packedDay(date), 2) + " " + monthName(packedMonth(date)) + " " + digits(packedYear(date), 4) + " " +
+         digits(packedHour(time), 2) + ":" + digits(packedMinute(time), 2);
 }
 
 std::string soupReplyFile(const SoupReply& reply) {
