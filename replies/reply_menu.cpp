@@ -130,7 +130,7 @@ void copySelected() {
   int result = 2;
   promptBox("Who should the copy be sent to?", "", 1, "OK|Cancel", 50, result);
   if (result != 1) return;
-  currentReply.to = getString(screen.listBlock, 0);
+  currentReply.to = promptField(0);
   if (!saveReplyStore(ReplyAdd)) promptOk("The copy could not be saved!|The work directory cannot be written.");
 }
 
