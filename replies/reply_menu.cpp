@@ -97,7 +97,7 @@ std::string chosenTagline() {
 // window closed on a changed reply (no tagline then); a failed write is
 // said and the reply goes back to the editor with its text, to be sent
 // again, exported or given up.
-bool storeAfterEditing(int mode, bool addTagline) {
+bool storeAfterEditing(ReplySaveMode mode, bool addTagline) {
   EditorOpening opening = EditorOpensReply;
   for (;;) {
     int result = EditorClosed;
