@@ -216,6 +216,14 @@ TEST_F(ReplyMenuRun, DeletingTheLastReplySelectsTheFirstAtTheTop) {
   EXPECT_EQ(replies().size(), 24u);
 }
 
+TEST_F(ReplyMenuRun, EndAndHomeGoToTheLastAndFirstReplyAsOnTheOtherLists) {
+  storeNumberedReplies(25);
+  const ReaderRun result = run("key r\nexpect-title Kestrune Reader - Reply Menu\nkey End\n" +
+                               expectRow(19, "R24", "SR24", true) + expectRow(0, "R05", "SR05", false) + "key Home\n" +
+                               expectRow(0, "R00", "SR00", true) + expectRow(19, "R19", "SR19", false) + "key q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+}
+
 TEST_F(ReplyMenuRun, AMergedFileIsCutAt40000BytesWithTheMessage) {
   std::string file;
   for (int i = 0; i < 625; ++i) file += std::string(79, 'x') + "\r\n";
