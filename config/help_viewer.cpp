@@ -150,7 +150,7 @@ void searchHelpText() {
 void askSearchText() {
   int result = 0;
   promptBox("Enter Search String", "", 1, "OK", kSearchFieldWidth, result);
-  help.searchText = getString(screen.listBlock, 0);
+  help.searchText = promptField(0);
 }
 
 // The printer's pages: a new one before a line that would come within three

@@ -53,11 +53,11 @@ void drawOptionsScreen() {
 }
 
 void askDefaultUserName() {
-  putString(screen.listBlock, 0, options.defaultUserName.substr(0, kListSlotSize - 1));
+  setPromptField(0, options.defaultUserName);
   int result = 0;
   promptBox("What user name (E-mail Address) do you want to use|if one is not specified in the packet?", "", 1,
             "OK|Cancel", 60, result, PromptKeepValues);
-  const std::string entered = getString(screen.listBlock, 0);
+  const std::string entered = promptField(0);
   if (result == 1 && !entered.empty()) options.defaultUserName = entered;
 }
 

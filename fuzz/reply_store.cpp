@@ -64,7 +64,7 @@ const char* loadReplies(const std::uint8_t* data, std::size_t size) {
   }
   const std::int32_t before = replyStore.count;
   replyStore.currentIndex = before > 0 ? static_cast<std::int32_t>(size % static_cast<std::size_t>(before)) : 0;
-  const int mode = static_cast<int>(size % 3);
+  const auto mode = static_cast<ReplySaveMode>(size % 3);
   if (!saveReplyStore(mode)) return "REPLY.DAT not saved";
   const std::int32_t expected = mode == ReplyAdd ? before + 1 : mode == ReplyReplace ? std::max(before, 1) : std::max(before - 1, 0);
   if (replyStore.count != expected) return "a save that lost or doubled a reply";

@@ -79,7 +79,7 @@ void choosePacket(int& next) {
 // How each packet kind's replies leave: the writer (true when the replies
 // are safe) and the path it gives the reply packet.
 struct ReplyWriter {
-  int packetKind;
+  PacketKind packetKind;
   bool (*write)();
   std::string (*path)();
 };

@@ -92,7 +92,7 @@ void decodeHeader(ByteView image) {
   const std::int32_t length = headerLengthOf(image);
   const ByteView header = length >= 0 ? image.part(0, length) : image;
   std::uint8_t byte = 0;
-  if (header.byte(kPacketKindOffset, byte)) systemRecord.packetKind = byte;
+  if (header.byte(kPacketKindOffset, byte)) systemRecord.packetKind = static_cast<PacketKind>(byte);
   if (header.byte(kCompressionOffset, byte)) systemRecord.compression = byte;
   ByteCursor cursor(header, kHeaderStringsOffset);
   const auto strings = headerStrings(systemRecord);
@@ -150,7 +150,7 @@ bool writeSystemHeader() {
   return written;
 }
 
-bool loadSystem(int areaListMode) {
+bool loadSystem(AreaListMode areaListMode) {
   clearSystemRecord();
   const bool read = readSystemImage() && messageBase.systemSize > 0;
   buildAreaList(areaListMode);
@@ -201,13 +201,14 @@ std::string systemOfFileStem(const std::string& stem) {
   return upperText(systemCopyPath(id)) == upperText(path) ? id : std::string();
 }
 
-int systemCopyKind(const std::string& packetId) {
+std::optional<PacketKind> systemCopyKind(const std::string& packetId) {
   const std::string path = systemCopyPath(packetId);
   MemBlock image;
   std::int32_t size = 0;
-  if (path.empty() || platform::fileLength(path) < 0 || !readWholeFile(path, image, size)) return -1;
+  if (path.empty() || platform::fileLength(path) < 0 || !readWholeFile(path, image, size)) return std::nullopt;
   std::uint8_t kind = 0;
-  return ByteView(image, size).byte(kPacketKindOffset, kind) ? kind : -1;
+  if (!ByteView(image, size).byte(kPacketKindOffset, kind)) return std::nullopt;
+  return static_cast<PacketKind>(kind);
 }
 
 bool saveSystemCopy() {

@@ -4,15 +4,22 @@
 // message packet.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "reading/message_base.h"
 
 namespace kestrune {
 
-enum PacketKind { PacketQwk = 0, PacketBluewave = 1, PacketBluewaveAlt = 2, PacketSoup = 3 };
+// The kind byte of SYSTEM.DAT. Its own byte type holds a damaged file's
+// other values as they were: no reply writer takes them, and a rewrite keeps
+// the byte.
+enum PacketKind : std::uint8_t { PacketQwk = 0, PacketBluewave = 1, PacketBluewaveAlt = 2, PacketSoup = 3 };
 enum PacketCompression { CompressionZip = 0, CompressionLha = 1, CompressionNone = 2 };
 
 struct SystemRecord {
-  int packetKind = PacketQwk;
+  PacketKind packetKind = PacketQwk;
   int compression = CompressionZip;
   int systemFlags = 0;  // written by writeSystemHeader; loadSystem leaves it 0 (read it from the image)
   std::string packetId;
@@ -38,7 +45,7 @@ bool writeSystemHeader();
 // the area list in areaListMode. Without the file the record is cleared and
 // the list empty. False when the file is missing or damaged (what was
 // damaged is in messageBase.systemDamage; the sound part is loaded).
-bool loadSystem(int areaListMode);
+bool loadSystem(AreaListMode areaListMode);
 // The copy of SYSTEM.DAT for a packet identifier in the systems directory.
 // An identifier that is a plain DOS name of 1 to 8 letters, digits, "_" or
 // "-" and none of the program's own files there names "ID.DAT" (upper case);
@@ -63,9 +70,9 @@ std::string systemOfReplyStem(const std::string& stem);
 // identifier gives that file (so a file name finds only its own system);
 // "" otherwise.
 std::string systemOfFileStem(const std::string& stem);
-// The packetKind in the header of packetId's copy; -1 without a copy (or
+// The packetKind in the header of packetId's copy; none without a copy (or
 // one too short to say).
-int systemCopyKind(const std::string& packetId);
+std::optional<PacketKind> systemCopyKind(const std::string& packetId);
 // Copies SYSTEM.DAT byte for byte to systemCopyPath(systemRecord.packetId).
 bool saveSystemCopy();
 // The end of every import: the system image and the area files written out,

@@ -219,7 +219,7 @@ void newSearch(ScrollList& list) {
     promptBox("No Messages in Packet?", "", 1, "OK", 0, answer);
   } else {
     promptBox("Enter New Search String", "", 1, "OK|Cancel", kSearchFieldWidth, answer);
-    const std::string field = getString(screen.listBlock, 0).substr(0, kMaxSearchString);
+    const std::string field = promptField(0).substr(0, kMaxSearchString);
     if (answer == 1 && !field.empty() && !input.quitRequested) {
       findState.results.searchString = upperText(field);
       runSearch();

@@ -35,7 +35,7 @@ std::string buildAreaRecord(std::string name, const std::string* alias, std::int
   return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)) : std::string();
 }
 
-bool keeps(int mode, const AreaRecord& r) {
+bool keeps(AreaListMode mode, const AreaRecord& r) {
   if (mode == AreasWithMessages) return r.messageCount >= 1;
   if (mode == AreasForReplies) return r.areaNumber != kBulletinAreaNumber;
   return true;
@@ -108,7 +108,7 @@ void setSystemImage(const std::string& bytes) {
 
 }  // namespace
 
-void buildAreaList(int mode) {
+void buildAreaList(AreaListMode mode) {
   messageBase.areaList.clear();
   messageBase.systemDamage = {};
   const ByteView image = systemView();

@@ -75,7 +75,7 @@ bool writeSystemImage();
 // --- Area list -----------------------------------------------------------------
 
 // Rebuilds areaList from the image in file order (see AreaListMode).
-void buildAreaList(int mode);
+void buildAreaList(AreaListMode mode);
 std::int32_t areaCount();
 // The record at an areaList position; false for positions outside the list.
 bool areaAt(std::int32_t position, AreaRecord& out);

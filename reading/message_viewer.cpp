@@ -266,12 +266,12 @@ void locate() {
   }
   viewer.previousSearchText = searchText;
   const bool offersNext = !searchText.empty();
-  putString(screen.listBlock, 0, searchText.substr(0, kListSlotSize - 1));
+  setPromptField(0, searchText);
   const int cancel = offersNext ? 3 : 2;
   int answer = cancel;
   promptBox("Enter text to locate in current message", "", 1, offersNext ? "Next|OK|Cancel" : "OK|Cancel",
             kLocateFieldWidth, answer, offersNext ? PromptKeepValues : PromptClearsValues);
-  const std::string field = getString(screen.listBlock, 0);
+  const std::string field = promptField(0);
   if (field.empty() || answer == cancel || input.quitRequested) {
     loadCurrentMessage();
     return;

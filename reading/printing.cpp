@@ -78,20 +78,20 @@ bool askForPrint(const std::string& documentName, const std::string& printer, in
   copies = 1;
   const std::string text = "Print " + documentName + "|" + destinationText(printer);
   const bool toPrinter = !printer.empty();
-  putString(screen.listBlock, 0, "1");
+  setPromptField(0, "1");
   for (;;) {
     int answer = PrintCancelled;
     promptBox(text, toPrinter ? "Copies:" : "", PrintChosen, "Print|Cancel", toPrinter ? kCopiesFieldWidth : 0,
               answer, static_cast<PromptFlags>(PromptKeepValues | PromptEscapeChoosesLast));
     if (input.quitRequested || answer != PrintChosen) return false;
     if (!toPrinter) return true;
-    const std::string typed = getString(screen.listBlock, 0);
+    const std::string typed = promptField(0);
     copies = copiesIn(typed);
     if (copies != 0) return true;
     promptOk("The number of copies is 1 to 99.");
     if (input.quitRequested) return false;
     // The message box emptied the slots; the dialog shows what was typed.
-    putString(screen.listBlock, 0, typed);
+    setPromptField(0, typed);
   }
 }
 

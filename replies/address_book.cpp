@@ -169,11 +169,11 @@ namespace {
 const char* const kNameAndAddress = "Name:|Address:";
 
 void putField(int slot, const std::string& text) {
-  putString(screen.listBlock, kListSlotSize * slot, cut(text, kListSlotSize - 1));
+  setPromptField(slot, text);
 }
 
 AddressEntry fields() {
-  return {getString(screen.listBlock, 0), getString(screen.listBlock, kListSlotSize)};
+  return {promptField(0), promptField(1)};
 }
 
 bool hasAddress(const AddressEntry& entry) { return !trimBlanks(entry.address).empty(); }

@@ -337,10 +337,10 @@ void bringCursorIntoView() {
 // button, when there is one, sets its own value.
 void askHeaderValue(const char* question, const char* buttons, std::string& value, const char* third) {
   const std::string shownValue = value.substr(0, kListSlotSize - 1);
-  putString(screen.listBlock, 0, shownValue);
+  setPromptField(0, shownValue);
   int result = 2;
   promptBox(question, "", 1, buttons, 50, result, PromptKeepValues);
-  const std::string entered = getString(screen.listBlock, 0);
+  const std::string entered = promptField(0);
   // OK without a change keeps a value longer than the field.
   if (result == 1 && entered != shownValue) value = entered;
   if (result == 3 && third) value = third;

@@ -5,7 +5,6 @@
 #include "config/help_viewer.h"
 #include "config/options.h"
 #include "packets/systems.h"
-#include "platform/window.h"
 #include "reading/message_base.h"
 #include "replies/address_book.h"
 #include "replies/reply_areas.h"
@@ -14,6 +13,7 @@
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
+#include "screen/scroll_list.h"
 #include "screen/textscreen.h"
 #include "taglines/tagline_manager.h"
 
@@ -21,51 +21,56 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kListRows = 20;
-constexpr int kRowX = 80, kRowTop = 35, kRowWidth = 60, kNameWidth = 29;
+constexpr int kRowX = 80, kRowTop = 35, kRowCells = 60, kNameWidth = 29;
 constexpr Rect kPanel{70, 10, 570, 400};
 constexpr Rect kListArea{70, 35, 570, 355};
-constexpr Rect kListBand{80, 35, 560, 355};
 constexpr Rect kNewReplyButton{80, 360, 200, 390};
 constexpr Rect kUpButton{280, 360, 320, 390};
 constexpr Rect kDownButton{320, 360, 360, 390};
 constexpr Rect kAddressBookButton{440, 360, 560, 390};
 const char* const kNewReply = "New Reply";
 const char* const kAddressBook = "Address Book";
-const std::string kUp(1, kGlyphUpArrow), kDown(1, kGlyphDownArrow);
 
-std::int32_t topIndex = 0;
-
-// The top row moves so that the selected reply is on the list.
-void keepSelectionVisible() {
-  const std::int32_t count = replyStore.count;
-  std::int32_t& current = replyStore.currentIndex;
-  current = count == 0 ? 0 : std::clamp(current, 0, count - 1);
-  if (current < topIndex) topIndex = current;
-  if (current >= topIndex + kListRows) topIndex = current - kListRows + 1;
-  topIndex = std::clamp(topIndex, 0, std::max(count - kListRows, 0));
-}
-
-std::string rowText(std::int32_t i) {
-  if (i < 0 || i >= replyStore.count) return std::string(kNameWidth, ' ');
+ListRow replyRow(std::int32_t i) {
   std::string name = replyTo(i);
   name.resize(kNameWidth, ' ');
-  return name + " " + replySubject(i);
+  return {name + " " + replySubject(i), Block1};
 }
+
+// 20 rows above the screen's buttons, without "Cancel".
+ScrollList makeReplyList() {
+  ScrollList list;
+  list.layout.rows = 20;
+  list.layout.x = kRowX;
+  list.layout.y = kRowTop;
+  list.layout.cells = kRowCells;
+  list.layout.clickArea = kListArea;
+  list.layout.upButton = kUpButton;
+  list.layout.downButton = kDownButton;
+  list.layout.cancelButton = false;
+  list.row = replyRow;
+  return list;
+}
+
+ScrollList replyList = makeReplyList();
+
+// The list's cursor is the store's current reply; the store may have moved
+// it (a store, a delete). The list shows a full page whenever there are
+// replies enough.
+void takeFromStore() {
+  replyList.count = replyStore.count;
+  replyList.cursor = replyStore.currentIndex;
+  replyList.top = std::min(replyList.top, std::max(replyList.count - replyList.layout.rows, 0));
+}
+
+void giveToStore() { replyStore.currentIndex = replyList.cursor; }
 
 }  // namespace
 
-void drawReplyRow(std::int32_t i) {
-  const std::int32_t r = i - topIndex;
-  if (r < 0 || r >= kListRows) return;
-  const bool selected = i == replyStore.currentIndex && i < replyStore.count;
-  drawText(kRowX, kRowTop + 16 * r, selected ? Block2Inverse : Block1, kRowWidth, rowText(i));
-}
-
 void drawReplyList() {
-  keepSelectionVisible();
-  for (std::int32_t r = 0; r < kListRows; ++r) drawReplyRow(topIndex + r);
-  copyRect(1, 0, kListBand);
+  takeFromStore();
+  drawListRows(replyList);
+  giveToStore();
 }
 
 void drawReplyMenu() {
@@ -75,12 +80,9 @@ void drawReplyMenu() {
   drawButton(kPanel, "");
   drawText(80, 15, Shadow1, 0, "Reply To:" + std::string(21, ' ') + "Subject:");
   drawButton(kNewReplyButton, kNewReply, ButtonHotkey);
-  drawButton(kUpButton, kUp, ButtonHotkey);
-  drawButton(kDownButton, kDown, ButtonHotkey);
+  drawListArrows(replyList.layout);
   drawButton(kAddressBookButton, kAddressBook, ButtonHotkey);
-  keepSelectionVisible();
-  for (std::int32_t r = 0; r < kListRows; ++r) drawReplyRow(topIndex + r);
-  copyRect(1, 0, kShownArea);
+  drawReplyList();
   setScreenTitle(" - Reply Menu");
 }
 
@@ -97,7 +99,7 @@ std::string chosenTagline() {
 // window closed on a changed reply (no tagline then); a failed write is
 // said and the reply goes back to the editor with its text, to be sent
 // again, exported or given up.
-bool storeAfterEditing(int mode, bool addTagline) {
+bool storeAfterEditing(ReplySaveMode mode, bool addTagline) {
   EditorOpening opening = EditorOpensReply;
   for (;;) {
     int result = EditorClosed;
@@ -130,7 +132,7 @@ void copySelected() {
   int result = 2;
   promptBox("Who should the copy be sent to?", "", 1, "OK|Cancel", 50, result);
   if (result != 1) return;
-  currentReply.to = getString(screen.listBlock, 0);
+  currentReply.to = promptField(0);
   if (!saveReplyStore(ReplyAdd)) promptOk("The copy could not be saved!|The work directory cannot be written.");
 }
 
@@ -143,55 +145,18 @@ void rightClick() {
   if (result == 2) copySelected();
 }
 
-// A click on the list; false when the pointer is elsewhere.
-bool listClick() {
-  if (!mouseIn(kListArea)) return false;
-  const std::int32_t r = (input.mouseY - kRowTop) / 16;
-  const std::int32_t i = topIndex + r;
-  if (r >= 0 && r < kListRows && i < replyStore.count) {
-    if (input.mouseButtons & kMouseRight) {
-      replyStore.currentIndex = i;
-      rightClick();
-      drawReplyMenu();
-    } else if (i == replyStore.currentIndex) {
-      editSelected();
-      drawReplyMenu();
-    } else {
-      replyStore.currentIndex = i;
-      drawReplyList();
-    }
+// The right button on a reply: it becomes the current one and is offered
+// for deletion or a copy. False when the pointer is elsewhere.
+bool listRightClick() {
+  if (!(input.mouseButtons & kMouseRight) || !kListArea.contains(input.mouseX, input.mouseY)) return false;
+  const std::int32_t r = (input.mouseY - kRowTop) / kListRowHeight;
+  const std::int32_t i = replyList.top + r;
+  if (r >= 0 && r < replyList.layout.rows && i < replyStore.count) {
+    replyStore.currentIndex = i;
+    rightClick();
+    drawReplyMenu();
   }
   waitForRelease();
-  return true;
-}
-
-// One step of the arrows; a beep at either end.
-void stepSelection(int direction) {
-  const std::int32_t next = replyStore.currentIndex + direction;
-  if (replyStore.count == 0 || next < 0 || next >= replyStore.count) {
-    platform::beep();
-    return;
-  }
-  replyStore.currentIndex = next;
-  drawReplyList();
-}
-
-// The arrow buttons and keys, repeating while held.
-bool arrowMoved() {
-  const bool up = mouseIn(kUpButton) || input.keyCode == KeyUp;
-  const bool down = mouseIn(kDownButton) || input.keyCode == KeyDown;
-  if (!up && !down) return false;
-  const Rect& button = up ? kUpButton : kDownButton;
-  const std::string& caption = up ? kUp : kDown;
-  drawButton(button, caption, ButtonHotkey | ButtonPressed);
-  copyRect(1, 0, button);
-  delay(1);
-  do {
-    stepSelection(up ? -1 : 1);
-    delay(0);
-  } while ((input.mouseButtons || input.keyCode) && !input.quitRequested);
-  drawButton(button, caption, ButtonHotkey);
-  copyRect(1, 0, button);
   return true;
 }
 
@@ -228,19 +193,23 @@ void replyMenuInput(int& menuId) {
     promptBox("Are you sure you want to delete this reply?", "", 1, "OK|Cancel", 0, result);
     if (result == 1) deleteSelected();
     drawReplyMenu();
-  } else if (listClick()) {
+  } else if (listRightClick()) {
   } else if (buttonActivated(kAddressBookButton, kAddressBook, ButtonHotkey)) {
     startAddressedReply();
     drawReplyMenu();
   } else if (buttonActivated(kNewReplyButton, kNewReply, ButtonHotkey)) {
     startNewReply();
     drawReplyMenu();
-  } else if (arrowMoved()) {
-  } else if ((input.keyCode == KeyRight || input.keyChar == kCharEnter) && any) {
-    editSelected();
-    drawReplyMenu();
   } else if (input.keyCode == KeyLeft) {
     menuId = MenuMessage;
+  } else {
+    takeFromStore();
+    const ListResult result = applyListInput(replyList);
+    giveToStore();
+    if (result == ListResult::Chosen && any) {
+      editSelected();
+      drawReplyMenu();
+    }
   }
 }
 
@@ -249,7 +218,7 @@ void replyMenuInput(int& menuId) {
 void replyMenu(int& menuId) {
   loadReplyStore();
   replyStore.currentIndex = 0;
-  topIndex = 0;
+  replyList.top = 0;
   drawReplyMenu();
   do {
     pollMenuBar(menuId);

@@ -10,11 +10,10 @@ namespace kestrune {
 // The screen of MenuId 3: runs until another main screen is chosen or the
 // program closes, and stores the MenuId to show next (or -1) into menuId.
 void replyMenu(int& menuId);
-// The whole screen; the 20 list rows; the row of reply i (blanks when there
-// is no reply i). The list keeps the selected reply in view.
+// The whole screen; the 20 list rows. The list keeps the selected reply in
+// view.
 void drawReplyMenu();
 void drawReplyList();
-void drawReplyRow(std::int32_t i);
 
 // Writes a new reply with the current reply's to, from and subject as the
 // caller set them: chooses its area, fills what is empty, runs the editor

@@ -187,7 +187,7 @@ bool loadReply(std::int32_t n) {
   return true;
 }
 
-bool saveReplyStore(int mode) {
+bool saveReplyStore(ReplySaveMode mode) {
   cutStrings();
   const std::int32_t old = replyStore.currentIndex;
   std::int32_t position = 0;

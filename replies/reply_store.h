@@ -104,7 +104,7 @@ bool loadReply(std::int32_t n);
 // store's currentIndex is then the stored reply (0 after a delete). False,
 // with the file and the selection as they were, when the file could not be
 // written.
-bool saveReplyStore(int mode);
+bool saveReplyStore(ReplySaveMode mode);
 // Reply n of the store into out; false when there is no reply n.
 bool storedReply(std::int32_t n, ReplyRecord& out);
 // Adds the replies (their flags, area, strings and text) to the store in one

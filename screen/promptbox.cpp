@@ -40,6 +40,12 @@ std::string segmentAt(const std::string& text, int index) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+std::string promptField(int i) { return getString(screen.listBlock, kListSlotSize * i); }
+
+void setPromptField(int i, const std::string& text) {
+  putString(screen.listBlock, kListSlotSize * i, text.substr(0, kListSlotSize - 1));
+}
+
 namespace {
 
 // A slot holds a length byte and at most 81 characters; a field is drawn in
@@ -75,19 +81,13 @@ PromptLayout layoutOf(const std::string& text, const std::string& fieldLabels, c
   return l;
 }
 
-std::string fieldValue(int field) { return getString(screen.listBlock, kListSlotSize * field); }
-
-void setFieldValue(int field, const std::string& value) {
-  putString(screen.listBlock, kListSlotSize * field, value.substr(0, kListSlotSize - 1));
-}
-
 int cursorFor(const PromptLayout& l, int field) {
-  return cursorAfter(fieldValue(field), l.width);
+  return cursorAfter(promptField(field), l.width);
 }
 
 void drawFields(const PromptLayout& l, int current, int cursor) {
   for (int i = 0; i < l.fields; ++i) {
-    const std::string value = fieldValue(i);
+    const std::string value = promptField(i);
     const int y = 20 * i + l.fy + 10;
     drawText(l.ix, y, Block1, l.width, value);
     if (i == current) {
@@ -110,10 +110,10 @@ bool editField(const PromptLayout& l, int& current, int& cursor) {
     goToField(l, current + (input.keyCode == KeyUp ? -1 : 1), current, cursor);
     return false;
   }
-  LineEditor line{fieldValue(current), l.width, cursor, InsertRule::PrintableWithAnyKey};
+  LineEditor line{promptField(current), l.width, cursor, InsertRule::PrintableWithAnyKey};
   const LineEdit edit = applyKey(line, input.keyChar, input.keyCode);
   cursor = line.cursor;
-  if (edit == LineEdit::Changed) setFieldValue(current, line.text);
+  if (edit == LineEdit::Changed) setPromptField(current, line.text);
   if (edit != LineEdit::Ignored || input.keyChar != kCharEnter) return false;
   if (current == l.fields - 1) return true;
   goToField(l, current + 1, current, cursor);
@@ -191,7 +191,7 @@ int chosenButton(const PromptLayout& l, const std::string& buttons, int enterRes
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
                int width, int& result, PromptFlags flags) {
   if (!(flags & PromptKeepValues)) {
-    for (int i = 0; i < kPromptClearedSlots; ++i) setFieldValue(i, "");
+    for (int i = 0; i < kPromptClearedSlots; ++i) setPromptField(i, "");
   }
   const PromptLayout l = layoutOf(text, fieldLabels, buttons, width);
 

@@ -36,6 +36,11 @@ std::string segmentAt(const std::string& text, int index);
 // ends because the program is closing.
 void promptBox(const std::string& text, const std::string& fieldLabels, int enterResult, const std::string& buttons,
                int width, int& result, PromptFlags flags = PromptClearsValues);
+// The value of input field i (0-based) as the box left it or will open it
+// with PromptKeepValues; a value is cut to the slot's 81 characters.
+std::string promptField(int i);
+void setPromptField(int i, const std::string& text);
+
 // A box of text lines with one "OK" button, which Enter also answers.
 void promptOk(const std::string& text);
 

@@ -440,10 +440,10 @@ void drawManager(Manager& m) {
 // ---- Its buttons and keys ------------------------------------------------------
 
 // The field of slot 0 as the prompt left it.
-std::string field() { return getString(screen.listBlock, 0); }
+std::string field() { return promptField(0); }
 
 void prefill(const std::string& text, int width) {
-  putString(screen.listBlock, 0, text.substr(0, static_cast<std::size_t>(std::min(width, kListSlotSize - 1))));
+  setPromptField(0, text.substr(0, static_cast<std::size_t>(width)));
 }
 
 void removeCurrent() {

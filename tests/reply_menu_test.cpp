@@ -56,6 +56,20 @@ class ReplyMenuRun : public ::testing::Test {
 
   ReaderRun run(const std::string& script) { return runReader(home_, "", script); }
   std::vector<ParsedReply> replies() const { return parseReplies(readHostFile(home_ / "WORK" / "REPLY.DAT")); }
+  // Replies to R00, R01, ... with the subjects SR00, SR01, ...
+  void storeNumberedReplies(int count) {
+    std::string file;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string("R") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10);
+      file += replyImage(name, "Joe User", "S" + name, "text");
+    }
+    std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary) << file;
+  }
+  static std::string downs(int count) {
+    std::string keys;
+    for (int i = 0; i < count; ++i) keys += "key Down\n";
+    return keys;
+  }
 
   fs::path dir_, home_;
   EnvironmentOverride environment_;
@@ -178,15 +192,8 @@ TEST_F(ReplyMenuRun, ExportWritesDisplayLinesOnlyOnOkAndMergeTakesLfLines) {
 }
 
 TEST_F(ReplyMenuRun, TheListScrollsWithTheSelectionAndKeepsItInViewAfterAStore) {
-  std::string file;
-  for (int i = 0; i < 25; ++i) {
-    const std::string name = std::string("R") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10);
-    file += replyImage(name, "Joe User", "S" + name, "text");
-  }
-  std::ofstream(home_ / "WORK" / "REPLY.DAT", std::ios::binary) << file;
-  std::string downs;
-  for (int i = 0; i < 24; ++i) downs += "key Down\n";
-  const std::string script = "key r\nexpect-title Kestrune Reader - Reply Menu\n" + downs +
+  storeNumberedReplies(25);
+  const std::string script = "key r\nexpect-title Kestrune Reader - Reply Menu\n" + downs(24) +
                              expectRow(19, "R24", "SR24", true) + expectRow(0, "R05", "SR05", false) +
                              // At the end of the list Down beeps and stays.
                              "key Down\n" + expectRow(19, "R24", "SR24", true) +
@@ -196,6 +203,25 @@ TEST_F(ReplyMenuRun, TheListScrollsWithTheSelectionAndKeepsItInViewAfterAStore) 
   const ReaderRun result = run(script);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(replies().size(), 26u);
+}
+
+TEST_F(ReplyMenuRun, DeletingTheLastReplySelectsTheFirstAtTheTop) {
+  storeNumberedReplies(25);
+  const std::string script = "key r\nexpect-title Kestrune Reader - Reply Menu\n" + downs(24) +
+                             expectRow(0, "R05", "SR05", false) + "key Delete\nkey Enter\n" +
+                             // The first reply is selected and the list goes back to the top.
+                             expectRow(0, "R00", "SR00", true) + expectRow(19, "R19", "SR19", false) + "key q\n";
+  const ReaderRun result = run(script);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(replies().size(), 24u);
+}
+
+TEST_F(ReplyMenuRun, EndAndHomeGoToTheLastAndFirstReplyAsOnTheOtherLists) {
+  storeNumberedReplies(25);
+  const ReaderRun result = run("key r\nexpect-title Kestrune Reader - Reply Menu\nkey End\n" +
+                               expectRow(19, "R24", "SR24", true) + expectRow(0, "R05", "SR05", false) + "key Home\n" +
+                               expectRow(0, "R00", "SR00", true) + expectRow(19, "R19", "SR19", false) + "key q\n");
+  ASSERT_EQ(result.status, 0) << result.output;
 }
 
 TEST_F(ReplyMenuRun, AMergedFileIsCutAt40000BytesWithTheMessage) {

@@ -46,7 +46,7 @@ TEST_F(SystemsTest, AHeaderOfTenEmptyStringsIsEighteenBytes) {
   ASSERT_TRUE(writeSystemHeader());
   EXPECT_EQ(read(work("SYSTEM.DAT")), std::string("\x12\0\0\0\0\0\0\0", 8) + std::string(10, '\0'));
   EXPECT_EQ(messageBase.systemSize, 18);
-  for (int mode : {AreasWithMessages, AllAreas, AreasForReplies}) {
+  for (AreaListMode mode : {AreasWithMessages, AllAreas, AreasForReplies}) {
     loadSystem(mode);
     EXPECT_EQ(areaCount(), 0) << mode;
   }

@@ -284,7 +284,7 @@ void readUnpackedReplies() {
   sayPacketDamaged(damage);
 }
 
-bool isBluewaveKind(int kind) { return kind == PacketBluewave || kind == PacketBluewaveAlt; }
+bool isBluewaveKind(PacketKind kind) { return kind == PacketBluewave || kind == PacketBluewaveAlt; }
 
 // The reply packet's name names the loaded system: its identifier, or the
 // stem its files are given.
@@ -298,7 +298,8 @@ bool isLoadedSystem(const std::string& id) {
 // The identifier of the known Bluewave system the name stands for; "".
 std::string knownSystemOf(const std::string& id) {
   const std::string packetId = systemOfReplyStem(id);
-  return !packetId.empty() && isBluewaveKind(systemCopyKind(packetId)) ? packetId : std::string();
+  const std::optional<PacketKind> kind = packetId.empty() ? std::nullopt : systemCopyKind(packetId);
+  return kind && isBluewaveKind(*kind) ? packetId : std::string();
 }
 
 // The loaded packet is left for the known system: its copy with no
