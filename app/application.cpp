@@ -14,6 +14,7 @@
 #include "platform/program.h"
 #include "platform/spawn.h"
 #include "platform/window.h"
+#include "packets/packet_life.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/sample_packet.h"
 #include "packets/system_menu.h"

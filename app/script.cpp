@@ -1,3 +1,10 @@
+// Sections, in order:
+//   Parsing
+//   Events
+//   Running
+//   Loading and finishing
+//   Recognising text on the window
+
 #include "app/script.h"
 
 #include <algorithm>
@@ -17,6 +24,8 @@
 #include "screen/textscreen.h"
 
 namespace kestrune {
+
+// --- Parsing -----------------------------------------------------------------
 
 namespace {
 
@@ -325,6 +334,8 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
   return true;
 }
 
+// --- Events ------------------------------------------------------------------
+
 Event keyEvent(EventType type, int vk) {
   Event e;
   e.type = type;
@@ -372,6 +383,8 @@ void pushTyped(const std::string& text) {
     if (upper) platform::pushEvent(keyEvent(EventType::KeyUp, platform::vk::Shift));
   }
 }
+
+// --- Running -----------------------------------------------------------------
 
 // Would drawing the text there change no pixel of the window?
 bool textShown(const Command& c) {
@@ -588,6 +601,8 @@ void feed() {
 
 }  // namespace
 
+// --- Loading and finishing ---------------------------------------------------
+
 bool loadScript(const std::string& hostPath) {
   std::string contents;
   if (!platform::readHostFile(hostPath, contents)) {
@@ -629,7 +644,7 @@ int finishScript() {
   return run.failed ? 1 : 0;
 }
 
-// ---- recognising text on the window ----
+// --- Recognising text on the window ------------------------------------------
 
 namespace {
 

@@ -1,3 +1,14 @@
+// Sections, in order:
+//   State and errors
+//   Temporary files
+//   Directory listings
+//   Resolution
+//   Drives
+//   Searches
+//   Channels
+//   Errors
+//   Directory entries
+
 #include "platform/dosfs.h"
 
 #include <dirent.h>
@@ -23,6 +34,8 @@
 #include "platform/hostcalls.h"
 
 namespace kestrune::platform {
+
+// --- State and errors --------------------------------------------------------
 
 namespace detail {
 

@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/dosfs_names.h"
 #include "platform/program.h"
@@ -1119,6 +1121,78 @@ TEST(DosLayering, OnlyThePlatformLayerUsesHostFileCalls) {
     }
   }
   EXPECT_GT(scanned, 0);
+}
+
+
+// The project's include lines, file by file: "folder/name.h" from the root.
+std::map<std::string, std::vector<std::string>> projectIncludes() {
+  std::map<std::string, std::vector<std::string>> includes;
+  const std::regex line(R"re(^\s*#\s*include\s+"([^"]+)")re");
+  for (const char* dir : {"platform", "screen", "app", "config", "packets", "reading", "replies", "taglines"}) {
+    const fs::path base = fs::path(KESTRUNE_SOURCE_DIR) / dir;
+    if (!fs::exists(base)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(base)) {
+      const auto ext = entry.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string name = fs::relative(entry.path(), KESTRUNE_SOURCE_DIR).generic_string();
+      auto& list = includes[name];
+      std::ifstream in(entry.path());
+      std::smatch found;
+      for (std::string text; std::getline(in, text);)
+        if (std::regex_search(text, found, line)) list.push_back(found[1]);
+    }
+  }
+  return includes;
+}
+
+// 0 the platform, 1 the screen toolkit, 2 the subsystems, 3 the application.
+int layerOf(const std::string& name) {
+  const std::string top = name.substr(0, name.find('/'));
+  if (top == "platform") return 0;
+  if (top == "screen") return 1;
+  if (top == "app") return 3;
+  return 2;
+}
+
+// Includes run downward only; the one header read from below is the
+// directories, data only. The message base never reaches into packets.
+TEST(Layering, IncludesRunDownwardOnly) {
+  const auto includes = projectIncludes();
+  ASSERT_FALSE(includes.empty());
+  for (const auto& [file, list] : includes)
+    for (const auto& target : list) {
+      if (target == "app/directories.h") continue;
+      EXPECT_LE(layerOf(target), layerOf(file)) << file << " includes " << target << " from a higher layer";
+      if (file.starts_with("reading/")) {
+        EXPECT_FALSE(target.starts_with("packets/")) << file << " includes " << target;
+      }
+    }
+}
+
+TEST(Layering, HeadersIncludeNoCircle) {
+  const auto includes = projectIncludes();
+  std::map<std::string, int> state;  // 1 on the current path, 2 done
+  std::vector<std::string> path;
+  std::function<void(const std::string&)> visit = [&](const std::string& header) {
+    state[header] = 1;
+    path.push_back(header);
+    const auto found = includes.find(header);
+    if (found != includes.end())
+      for (const auto& next : found->second) {
+        if (!next.ends_with(".h")) continue;
+        if (state[next] == 1) {
+          std::string circle;
+          for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at) circle += *at + " -> ";
+          ADD_FAILURE() << "include circle: " << circle << next;
+        } else if (state[next] == 0) {
+          visit(next);
+        }
+      }
+    path.pop_back();
+    state[header] = 2;
+  };
+  for (const auto& [file, list] : includes)
+    if (file.ends_with(".h") && state[file] == 0) visit(file);
 }
 
 }  // namespace
