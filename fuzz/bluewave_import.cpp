@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/import_home.h"
-#include "packets/archivers.h"
 #include "packets/bluewave/bluewave_import.h"
+#include "packets/file_ops.h"
 #include "packets/systems.h"
 
 using namespace kestrune;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/import_home.h"
-#include "packets/archivers.h"
 #include "packets/bluewave/bluewave_replies.h"
+#include "packets/file_ops.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"

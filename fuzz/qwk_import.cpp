@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/import_home.h"
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 

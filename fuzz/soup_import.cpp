@@ -13,7 +13,7 @@
 
 #include "app/directories.h"
 #include "fuzz/fuzz_home.h"
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/soup/soup_import.h"
 #include "packets/systems.h"
 #include "platform/clock.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/import_home.h"
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/soup/soup_import.h"
 #include "packets/soup/soup_replies.h"
 #include "packets/systems.h"

@@ -4,6 +4,7 @@
 
 #include "app/directories.h"
 #include "config/options.h"
+#include "packets/file_ops.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
 #include "platform/dosfs.h"
@@ -26,12 +27,10 @@ int toolSearchDirectories = 0;
 
 namespace {
 
-using platform::AttrArchive;
 using platform::AttrDirectory;
 using platform::AttrHidden;
 using platform::AttrReadOnly;
 using platform::AttrSystem;
-using platform::AttrVolume;
 
 // "C:\A\B\" becomes "C:\A\"; a root stays as it is.
 std::string parentDirectory(const std::string& directory) {
@@ -288,38 +287,6 @@ int runAndWait(const std::string& commandLine) {
       return platform::kStillRunning;
     }
   }
-}
-
-void deleteAllFiles(const std::string& directory) {
-  std::vector<std::string> names;
-  platform::FindState state;
-  const int mask = AttrReadOnly | AttrHidden | AttrSystem | AttrVolume | AttrArchive;
-  for (bool found = platform::findFirst(directory + "*.*", mask, state); found; found = platform::findNext(state)) {
-    if ((state.attributes & AttrDirectory) == 0) names.push_back(state.name);
-  }
-  for (const std::string& name : names) platform::removeFile(directory + name);
-}
-
-bool fileExists(const std::string& path) {
-  if (path.empty()) return false;
-  platform::FindState state;
-  return platform::findFirst(path, 0x3F, state);
-}
-
-bool copyFile(const std::string& source, const std::string& destination) {
-  if (!fileExists(source)) return false;
-  platform::FileChannel from, to;
-  if (!from.openInput(source) || !to.openOutput(destination)) return false;
-  const std::int64_t length = from.length();
-  std::int64_t copied = 0;
-  char block[32768];
-  while (copied < length) {
-    const std::int32_t got = from.read(block, static_cast<std::int32_t>(std::min<std::int64_t>(length - copied, sizeof block)));
-    if (got <= 0 || !to.write(block, got)) return false;  // an unfinished copy leaves no file
-    copied += got;
-  }
-  from.close();
-  return to.close();
 }
 
 bool placeReplyArchive(const std::string& archivePath, const std::string& packetPath) {

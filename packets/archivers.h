@@ -60,15 +60,6 @@ int runAndWait(const std::string& commandLine);
 std::string unpackCommandLine(const std::string& tool, const std::string& packetPath, int compression);
 std::string packCommandLine(const std::string& tool, const std::string& archivePath, int compression);
 
-// Deletes the files (not the subdirectories) of directory, which ends in a
-// backslash.
-void deleteAllFiles(const std::string& directory);
-// A search for path (wildcards allowed) with every attribute finds an entry.
-bool fileExists(const std::string& path);
-// A copy of source as destination, created or replaced; nothing when source
-// does not exist. True when the whole copy is in place (the old destination
-// stays otherwise).
-bool copyFile(const std::string& source, const std::string& destination);
 // The packed archive becomes the reply packet in one step: the output
 // channel puts the new file in place only whole, so a failure leaves the old
 // packet. The archive is removed once its copy is in place.

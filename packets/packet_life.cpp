@@ -5,6 +5,7 @@
 #include "app/directories.h"
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_replies.h"
+#include "packets/file_ops.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/reply_packets.h"

@@ -6,6 +6,7 @@
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_import.h"
 #include "packets/bluewave/bluewave_replies.h"
+#include "packets/file_ops.h"
 #include "packets/packet_life.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"

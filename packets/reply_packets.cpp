@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/directories.h"
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/systems.h"
 #include "reading/find_menu.h"
 #include "replies/reply_store.h"

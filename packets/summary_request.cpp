@@ -5,6 +5,7 @@
 #include "app/directories.h"
 #include "config/options.h"
 #include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/systems.h"
 #include "packets/reply_packets.h"
 #include "platform/dosfs.h"

@@ -4,7 +4,7 @@
 
 #include "config/help_viewer.h"
 #include "config/options.h"
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/packet_life.h"
 #include "packets/packet_loading.h"
 #include "packets/systems.h"

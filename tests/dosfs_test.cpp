@@ -1195,4 +1195,24 @@ TEST(Layering, HeadersIncludeNoCircle) {
     if (file.ends_with(".h") && state[file] == 0) visit(file);
 }
 
+
+// A long file opens with the index of its sections, in the order of their
+// markers.
+TEST(Layering, SectionIndexesMatchTheirMarkers) {
+  const std::regex marker(R"re(^// --- (.+?) -+$)re"), entry(R"re(^//   (.+)$)re");
+  for (const char* name : {"platform/dosfs.cpp", "app/script.cpp"}) {
+    std::ifstream in(fs::path(KESTRUNE_SOURCE_DIR) / name);
+    std::vector<std::string> index, markers;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "// Sections, in order:") << name;
+    std::smatch found;
+    while (std::getline(in, line) && std::regex_match(line, found, entry)) index.push_back(found[1]);
+    while (std::getline(in, line))
+      if (std::regex_match(line, found, marker)) markers.push_back(found[1]);
+    EXPECT_FALSE(index.empty()) << name;
+    EXPECT_EQ(index, markers) << name;
+  }
+}
+
 }  // namespace

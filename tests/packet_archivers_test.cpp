@@ -15,6 +15,7 @@
 
 #include "app/directories.h"
 #include "config/options.h"
+#include "packets/file_ops.h"
 #include "tests/reader_home.h"
 #include "packets/qwk/sample_packet.h"
 #include "packets/systems.h"

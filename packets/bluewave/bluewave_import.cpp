@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/directories.h"
-#include "packets/archivers.h"
 #include "packets/bluewave/bluewave_fields.h"
+#include "packets/file_ops.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"

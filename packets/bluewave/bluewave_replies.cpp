@@ -8,6 +8,7 @@
 #include "config/options.h"
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_fields.h"
+#include "packets/file_ops.h"
 #include "packets/packet_life.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/qwk/qwk_replies.h"

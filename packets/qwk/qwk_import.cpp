@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/directories.h"
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"

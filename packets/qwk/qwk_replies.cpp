@@ -6,6 +6,7 @@
 #include "app/directories.h"
 #include "config/options.h"
 #include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/packet_life.h"
 #include "packets/packet_loading.h"
 #include "packets/qwk/messages_dat.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/qwk/messages_dat.h"
 #include "platform/dosfs.h"
 #include "app/directories.h"

@@ -3,6 +3,7 @@
 #include "app/directories.h"
 #include "config/options.h"
 #include "packets/archivers.h"
+#include "packets/file_ops.h"
 #include "packets/packet_life.h"
 #include "packets/reply_packets.h"
 #include "packets/soup/soup_import.h"
