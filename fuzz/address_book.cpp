@@ -65,13 +65,7 @@ const char* loadAndSave(const std::uint8_t* data, std::size_t size) {
   return recordsBroken();
 }
 
-bool prepare() {
-  if (!fuzzing::makeFuzzHome()) return false;
-  platform::makeDirectory("C:\\WORK");
-  platform::makeDirectory("C:\\WORK\\SYSTEMS");
-  systemsDirectory = "C:\\WORK\\SYSTEMS\\";
-  return true;
-}
+bool prepare() { return fuzzing::makeFuzzSystemsHome(); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/directories.h"
 #include "platform/dosfs.h"
 
 namespace kestrune::fuzzing {
@@ -26,6 +27,17 @@ inline bool makeFuzzHome() {
   std::atexit(removeFuzzHome);
   setenv("KESTRUNE_HOME", fuzzHome, 1);
   platform::initDrives();
+  return true;
+}
+
+// The fuzz home with its work and systems directories, named as the reader
+// names them.
+inline bool makeFuzzSystemsHome() {
+  if (!makeFuzzHome()) return false;
+  platform::makeDirectory("C:\\WORK");
+  platform::makeDirectory("C:\\WORK\\SYSTEMS");
+  workDirectory = "C:\\WORK\\";
+  systemsDirectory = "C:\\WORK\\SYSTEMS\\";
   return true;
 }
 

@@ -87,11 +87,7 @@ const char* loadSystemFiles(const std::uint8_t* data, std::size_t size) {
 
 
 bool prepare() {
-  if (!fuzzing::makeFuzzHome()) return false;
-  platform::makeDirectory("C:\\WORK");
-  platform::makeDirectory("C:\\WORK\\SYSTEMS");
-  workDirectory = "C:\\WORK\\";
-  systemsDirectory = "C:\\WORK\\SYSTEMS\\";
+  if (!fuzzing::makeFuzzSystemsHome()) return false;
   initMessageBase();
   return true;
 }

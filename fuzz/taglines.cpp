@@ -52,13 +52,7 @@ const char* importBroken(std::string_view bytes) {
   return nullptr;
 }
 
-bool prepare() {
-  if (!fuzzing::makeFuzzHome()) return false;
-  platform::makeDirectory("C:\\WORK");
-  platform::makeDirectory("C:\\WORK\\SYSTEMS");
-  systemsDirectory = "C:\\WORK\\SYSTEMS\\";
-  return true;
-}
+bool prepare() { return fuzzing::makeFuzzSystemsHome(); }
 
 }  // namespace
 
