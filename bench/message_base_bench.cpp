@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"

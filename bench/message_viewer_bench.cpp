@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/help_viewer.h"
 #include "config/options.h"
 #include "platform/window.h"

@@ -5,7 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "app/directories.h"
+#include "config/directories.h"
+#include "core/memblock.h"
 #include "packets/textutil.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
@@ -13,7 +14,6 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "screen/fileselector.h"

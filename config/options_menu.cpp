@@ -1,12 +1,12 @@
 #include "config/options_menu.h"
 
-#include "app/directories.h"
 #include "config/color_editor.h"
+#include "config/directories.h"
 #include "config/help_viewer.h"
 #include "config/options.h"
+#include "core/memblock.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "platform/dosfs.h"
 #include "reading/message_files.h"

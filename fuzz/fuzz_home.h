@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/dosfs.h"
 
 namespace kestrune::fuzzing {

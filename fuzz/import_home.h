@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/memblock.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/text.h"
 
 using namespace kestrune;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/reply_packets.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "platform/dosfs.h"
 #include "reading/message_files.h"

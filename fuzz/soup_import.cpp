@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/file_ops.h"
 #include "packets/soup/soup_import.h"

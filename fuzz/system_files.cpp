@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"

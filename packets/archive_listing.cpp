@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byteview.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
-#include "screen/byteview.h"
 #include "screen/text.h"
 
 namespace kestrune {

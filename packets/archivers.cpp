@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
+#include "core/byteview.h"
 #include "packets/file_ops.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
@@ -11,7 +12,6 @@
 #include "platform/fileid.h"
 #include "platform/spawn.h"
 #include "reading/message_files.h"
-#include "screen/byteview.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/identity.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_replies.h"
 #include "packets/file_ops.h"

@@ -1,6 +1,6 @@
 #include "packets/packet_loading.h"
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
 #include "packets/archive_listing.h"
 #include "packets/archivers.h"
@@ -18,9 +18,9 @@
 #include "reading/find_menu.h"
 #include "reading/message_base.h"
 #include "screen/buttons.h"
-#include "screen/text.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 #include "screen/textscreen.h"
 
 namespace kestrune {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/directories.h"
+#include "config/directories.h"
+#include "core/memblock.h"
 #include "packets/file_ops.h"
 #include "packets/systems.h"
 #include "reading/find_menu.h"
 #include "replies/reply_store.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

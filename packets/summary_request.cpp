@@ -2,18 +2,18 @@
 
 #include <string_view>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
+#include "core/byteview.h"
+#include "core/memblock.h"
 #include "packets/archivers.h"
 #include "packets/file_ops.h"
-#include "packets/systems.h"
 #include "packets/reply_packets.h"
+#include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/message_files.h"
 #include "reading/summary_index.h"
-#include "screen/byteview.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
 #include "reading/message_base.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/memblock.h"
-#include "screen/packed_date.h"
+#include "core/memblock.h"
+#include "core/packed_date.h"
 #include "screen/text.h"
 
 namespace kestrune::platform { struct FileChannel; }

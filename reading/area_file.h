@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/byteview.h"
+#include "core/byteview.h"
 
 namespace kestrune {
 

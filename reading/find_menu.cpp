@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/help_viewer.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/byteview.h"
+#include "core/byteview.h"
 
 namespace kestrune {
 

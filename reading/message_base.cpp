@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/dosfs.h"
 #include "reading/message_files.h"
 #include "reading/shell_sort.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/byteview.h"
+#include "core/memblock.h"
 #include "reading/area_file.h"
 #include "reading/system_file.h"
-#include "screen/byteview.h"
-#include "screen/memblock.h"
 
 namespace kestrune {
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "core/memblock_file.h"
 #include "platform/dosfs.h"
-#include "screen/memblock_file.h"
 
 namespace kestrune {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/memblock.h"
+#include "core/memblock.h"
 
 namespace kestrune {
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "config/help_viewer.h"
+#include "core/packed_date.h"
 #include "reading/area_index.h"
 #include "reading/message_base.h"
 #include "reading/message_export.h"
@@ -18,7 +19,6 @@
 #include "replies/address_book.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
-#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

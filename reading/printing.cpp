@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
+#include "core/memblock.h"
 #include "platform/dosfs.h"
 #include "platform/printer.h"
 #include "reading/message_base.h"
@@ -14,7 +15,6 @@
 #include "screen/buttons.h"
 #include "screen/font_data.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 

@@ -43,7 +43,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/byteview.h"
+#include "core/byteview.h"
 
 namespace kestrune {
 

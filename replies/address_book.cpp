@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/help_viewer.h"
 #include "platform/dosfs.h"
 #include "reading/message_files.h"

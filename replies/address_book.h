@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/byteview.h"
-#include "screen/memblock.h"
+#include "core/byteview.h"
+#include "core/memblock.h"
 
 namespace kestrune {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/memblock.h"
 #include "replies/reply_store.h"
-#include "screen/memblock.h"
 
 namespace kestrune {
 

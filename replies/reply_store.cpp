@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/directories.h"
+#include "config/directories.h"
+#include "core/memblock_file.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "replies/reply_editor.h"
-#include "screen/memblock_file.h"
 #include "screen/text.h"
 
 namespace kestrune {

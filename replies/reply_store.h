@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/memblock.h"
+#include "core/memblock.h"
 
 namespace kestrune {
 

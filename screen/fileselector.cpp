@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/memblock.h"
 #include "platform/dosfs.h"
 #include "platform/homelock.h"
 #include "platform/program.h"
@@ -10,7 +11,6 @@
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/line_editor.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

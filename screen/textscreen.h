@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/memblock.h"
+#include "core/memblock.h"
 #include "screen/palette_defaults.h"
 #include "screen/rect.h"
 

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/byteview.h"
+#include "core/byteview.h"
 
 namespace kestrune {
 

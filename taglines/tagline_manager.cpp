@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/help_viewer.h"
 #include "config/options.h"
+#include "core/memblock.h"
 #include "platform/dosfs.h"
 #include "platform/random.h"
 #include "platform/window.h"
@@ -21,7 +22,6 @@
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 #include "screen/scroll_list.h"
 #include "screen/text.h"

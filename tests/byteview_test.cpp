@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
-#include "screen/byteview.h"
+#include "core/byteview.h"
 
 using namespace kestrune;
 

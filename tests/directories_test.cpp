@@ -1,6 +1,6 @@
 // The directories start-up derives: the program directory from the
 // executable's path, and the work, temporary and systems directories below it.
-#include "app/directories.h"
+#include "config/directories.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/memblock_file.h"
 #include "platform/dosfs_names.h"
 #include "platform/program.h"
-#include "screen/memblock_file.h"
 
 using namespace kestrune;
 
@@ -1107,7 +1107,7 @@ TEST(DosLayering, OnlyThePlatformLayerUsesHostFileCalls) {
                              "std::filesystem", "fopen",   "fstream",     "opendir",        "::open(",
                              "getenv",          "posix_spawn", "<cairo",  "<fontconfig/",   "/etc/"};
   int scanned = 0;
-  for (const char* dir : {"app", "screen", "config", "packets", "reading", "replies", "taglines"}) {
+  for (const char* dir : {"app", "core", "screen", "config", "packets", "reading", "replies", "taglines"}) {
     const fs::path base = fs::path(KESTRUNE_SOURCE_DIR) / dir;
     if (!fs::exists(base)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(base)) {
@@ -1128,7 +1128,7 @@ TEST(DosLayering, OnlyThePlatformLayerUsesHostFileCalls) {
 std::map<std::string, std::vector<std::string>> projectIncludes() {
   std::map<std::string, std::vector<std::string>> includes;
   const std::regex line(R"re(^\s*#\s*include\s+"([^"]+)")re");
-  for (const char* dir : {"platform", "screen", "app", "config", "packets", "reading", "replies", "taglines"}) {
+  for (const char* dir : {"platform", "core", "screen", "app", "config", "packets", "reading", "replies", "taglines"}) {
     const fs::path base = fs::path(KESTRUNE_SOURCE_DIR) / dir;
     if (!fs::exists(base)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(base)) {
@@ -1145,23 +1145,23 @@ std::map<std::string, std::vector<std::string>> projectIncludes() {
   return includes;
 }
 
-// 0 the platform, 1 the screen toolkit, 2 the subsystems, 3 the application.
+// 0 the platform, 1 the memory blocks and packed dates, 2 the screen
+// toolkit, 3 the subsystems, 4 the application.
 int layerOf(const std::string& name) {
   const std::string top = name.substr(0, name.find('/'));
   if (top == "platform") return 0;
-  if (top == "screen") return 1;
-  if (top == "app") return 3;
-  return 2;
+  if (top == "core") return 1;
+  if (top == "screen") return 2;
+  if (top == "app") return 4;
+  return 3;
 }
 
-// Includes run downward only; the one header read from below is the
-// directories, data only. The message base never reaches into packets.
+// Includes run downward only. The message base never reaches into packets.
 TEST(Layering, IncludesRunDownwardOnly) {
   const auto includes = projectIncludes();
   ASSERT_FALSE(includes.empty());
   for (const auto& [file, list] : includes)
     for (const auto& target : list) {
-      if (target == "app/directories.h") continue;
       EXPECT_LE(layerOf(target), layerOf(file)) << file << " includes " << target << " from a higher layer";
       if (file.starts_with("reading/")) {
         EXPECT_FALSE(target.starts_with("packets/")) << file << " includes " << target;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/memblock.h"
+#include "core/memblock.h"
 
 using namespace kestrune;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <random>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
 #include "config/options_menu.h"
 #include "platform/dosfs.h"

@@ -2,7 +2,7 @@
 // month names the packets' date texts use.
 #include <gtest/gtest.h>
 
-#include "screen/packed_date.h"
+#include "core/packed_date.h"
 
 using namespace kestrune;
 

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
 #include "packets/file_ops.h"
-#include "tests/reader_home.h"
 #include "packets/qwk/sample_packet.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -25,6 +24,7 @@
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
 #include "screen/textscreen.h"
+#include "tests/reader_home.h"
 #include "tests/ui_harness.h"
 
 namespace fs = std::filesystem;

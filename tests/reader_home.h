@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/hostcalls.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "platform/window.h"
 #include "screen/input.h"
 #include "screen/textscreen.h"

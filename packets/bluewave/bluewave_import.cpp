@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/directories.h"
+#include "config/directories.h"
+#include "core/byteview.h"
+#include "core/memblock.h"
 #include "packets/bluewave/bluewave_fields.h"
 #include "packets/file_ops.h"
 #include "packets/qwk/qwk_import.h"
@@ -14,9 +16,7 @@
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/system_file.h"
-#include "screen/byteview.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {

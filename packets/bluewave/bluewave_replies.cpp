@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
+#include "core/memblock.h"
+#include "core/packed_date.h"
 #include "packets/archivers.h"
 #include "packets/bluewave/bluewave_fields.h"
 #include "packets/file_ops.h"
@@ -21,8 +23,6 @@
 #include "replies/reply_store.h"
 #include "screen/buttons.h"
 #include "screen/identity.h"
-#include "screen/memblock.h"
-#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 #include "screen/textscreen.h"

@@ -62,8 +62,8 @@
 #include <string>
 #include <vector>
 
+#include "core/byteview.h"
 #include "packets/textutil.h"
-#include "screen/byteview.h"
 
 namespace kestrune {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "screen/packed_date.h"
+#include "core/packed_date.h"
 #include "screen/text.h"
 
 namespace kestrune {

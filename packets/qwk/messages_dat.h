@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/byteview.h"
 #include "packets/textutil.h"
-#include "screen/byteview.h"
 
 namespace kestrune {
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/directories.h"
+#include "config/directories.h"
+#include "core/memblock.h"
 #include "packets/file_ops.h"
 #include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
@@ -13,10 +14,9 @@
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
-#include "screen/text.h"
 #include "screen/input.h"
-#include "screen/memblock.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 
 namespace kestrune {
 

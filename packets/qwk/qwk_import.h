@@ -24,8 +24,8 @@
 
 #include <string>
 
+#include "core/byteview.h"
 #include "reading/message_base.h"
-#include "screen/byteview.h"
 
 namespace kestrune {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
+#include "core/packed_date.h"
 #include "packets/archivers.h"
 #include "packets/file_ops.h"
 #include "packets/packet_life.h"
@@ -20,7 +21,6 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
-#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 

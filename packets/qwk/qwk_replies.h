@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "core/byteview.h"
 #include "packets/reply_packets.h"
 #include "packets/textutil.h"
-#include "screen/byteview.h"
 
 namespace kestrune {
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "config/directories.h"
+#include "core/packed_date.h"
 #include "packets/file_ops.h"
 #include "packets/qwk/messages_dat.h"
 #include "platform/dosfs.h"
-#include "app/directories.h"
-#include "screen/packed_date.h"
 
 namespace kestrune {
 

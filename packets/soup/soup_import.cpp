@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/directories.h"
+#include "config/directories.h"
+#include "core/memblock.h"
+#include "core/packed_date.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -11,8 +13,6 @@
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/system_file.h"
-#include "screen/memblock.h"
-#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
 

@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "core/byteview.h"
 #include "packets/textutil.h"
-#include "screen/byteview.h"
 
 namespace kestrune::platform { struct FileChannel; }
 

@@ -1,7 +1,8 @@
 #include "packets/soup/soup_replies.h"
 
-#include "app/directories.h"
+#include "config/directories.h"
 #include "config/options.h"
+#include "core/packed_date.h"
 #include "packets/archivers.h"
 #include "packets/file_ops.h"
 #include "packets/packet_life.h"
@@ -16,7 +17,6 @@
 #include "screen/buttons.h"
 #include "screen/identity.h"
 #include "screen/input.h"
-#include "screen/packed_date.h"
 #include "screen/promptbox.h"
 #include "screen/textscreen.h"
 

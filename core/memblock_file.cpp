@@ -1,4 +1,4 @@
-#include "screen/memblock_file.h"
+#include "core/memblock_file.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/directories.h"
+#include "config/directories.h"
 
 #include "platform/program.h"
 #include "screen/fileselector.h"

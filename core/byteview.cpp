@@ -1,4 +1,4 @@
-#include "screen/byteview.h"
+#include "core/byteview.h"
 
 #include <algorithm>
 

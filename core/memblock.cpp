@@ -1,4 +1,4 @@
-#include "screen/memblock.h"
+#include "core/memblock.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "screen/packed_date.h"
+#include "core/packed_date.h"
 
 #include "platform/ascii.h"
 

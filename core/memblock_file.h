@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "core/memblock.h"
 #include "platform/dosfs.h"
-#include "screen/memblock.h"
 
 namespace kestrune {
 
