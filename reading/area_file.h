@@ -55,6 +55,12 @@ struct MessageHeader {
   std::string fromName;
   std::string subject;
   std::string text;  // lines end in CR
+  // What the packet tells of the message beyond the record; the area file
+  // does not keep it.
+  std::int32_t number = 0;   // the board's message number; 0: none given
+  std::int32_t replyTo = 0;  // the number of the message it answers; 0: none
+  std::string messageId;     // as the packet gives them, empty when it does not
+  std::string inReplyTo;
 };
 
 // "0.DAT", "1A.DAT", "FFFF.DAT". Numbers are taken as unsigned 32-bit.

@@ -52,7 +52,7 @@ TEST(QwkMessages, AShortBlockIsTruncatedAtItsFirstMissingField) {
   QwkHeader h;
   const ParseResult cut = parseQwkHeader(ByteView(std::string_view(block).substr(0, 100)), h);
   EXPECT_EQ(cut.status, ParseStatus::Truncated);
-  EXPECT_EQ(cut.offset, kQwkBlockCount);
+  EXPECT_EQ(cut.offset, kQwkReference);  // read before the block count
   EXPECT_EQ(h.subject, "Hello");  // what the block holds is still read
   EXPECT_EQ(h.blockCount, 0);
 }

@@ -185,6 +185,8 @@ void storeFtiRecord(MessageImport& in, const ByteView& record, std::int32_t area
   parseDateTime(textField(record, kFtiDate, kFtiDateWidth), date, time);
   m.date = static_cast<std::uint16_t>(date);
   m.time = static_cast<std::uint16_t>(time);
+  m.number = wordField(record, kFtiNumber);
+  m.replyTo = wordField(record, kFtiReplyTo);
   readText(in, longField(record, kFtiTextOffset), static_cast<std::uint32_t>(longField(record, kFtiTextLength)));
   storeMessage(m, areaNumber, appendTextAsGiven);
 }

@@ -53,7 +53,9 @@
 //       36   36 to
 //       72   72 subject
 //      144   20 date and time
-//      164    6 message number, reply links (not read)
+//      164    2 message number
+//      166    2 the number of the message it answers
+//      168    2 the number of its first reply (not read)
 //      170    4 offset of the text in the .DAT
 //      174    4 length of the text, with its leading space
 //      178    2 flags: bit 0 private
@@ -112,6 +114,8 @@ constexpr std::int64_t kFtiSubject = 72;
 constexpr std::int64_t kFtiSubjectWidth = 72;
 constexpr std::int64_t kFtiDate = 144;
 constexpr std::int64_t kFtiDateWidth = 20;
+constexpr std::int64_t kFtiNumber = 164;
+constexpr std::int64_t kFtiReplyTo = 166;
 constexpr std::int64_t kFtiTextOffset = 170;
 constexpr std::int64_t kFtiTextLength = 174;
 constexpr std::int64_t kFtiFlags = 178;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "core/packed_date.h"
 #include "screen/text.h"
@@ -69,6 +70,12 @@ std::int64_t fieldValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+std::int32_t messageNumberOf(std::int64_t value) {
+  return value > 0 && value <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(value) : 0;
+}
+}  // namespace
+
 ParseResult parseQwkHeader(ByteView block, QwkHeader& header) {
   ParseResult result;
   const std::uint8_t status = byteField(block, kQwkStatus, "status", result);
@@ -80,6 +87,9 @@ ParseResult parseQwkHeader(ByteView block, QwkHeader& header) {
   PackedTime unused = 0;
   parseDateTime(std::string(blanksTrimmed(field(block, kQwkDate, kQwkDateSize, "date", result))), header.date, unused);
   header.time = timeOf(blanksTrimmed(field(block, kQwkTime, kQwkTimeSize, "time", result)));
+  header.number = messageNumberOf(fieldValue(field(block, kQwkNumber, kQwkNumberSize, "number", result)));
+  header.reference =
+      messageNumberOf(fieldValue(field(block, kQwkReference, kQwkReferenceSize, "reference number", result)));
   header.blockCount = fieldValue(field(block, kQwkBlockCount, kQwkBlockCountSize, "block count", result));
   header.conferenceLow = byteField(block, kQwkConference, "conference number", result);
   header.conferenceHigh = byteField(block, kQwkConference + 1, "conference number", result);

@@ -6,14 +6,14 @@
 // Header block (ASCII unless said):
 //   OFFSET SIZE DESCRIPTION
 //        0    1 status: "+" or "*" mark a private message
-//        1    7 message number (not used)
+//        1    7 message number
 //        8    8 date, MM-DD-YY
 //       16    5 time, HH:MM
 //       21   25 To, blank-padded
 //       46   25 From, blank-padded
 //       71   25 Subject, blank-padded
 //       96   12 password (not used)
-//      108    8 reference number (not used)
+//      108    8 reference number: the message this one answers
 //      116    6 block count: the message's blocks, header included, decimal
 //      122    1 active flag (not used: killed messages are read too)
 //      123    2 conference number, 16-bit little-endian binary
@@ -51,6 +51,8 @@ struct QwkHeader {
   std::string toName, fromName, subject;  // trimmed, subject cleaned
   PackedDate date = 0;
   PackedTime time = 0;
+  // 0 when blank, not a number, or outside 1..2^31-1.
+  std::int32_t number = 0, reference = 0;
   // The block count as written: 0 for a blank field or one that is not a
   // number, negative when it says so.
   std::int64_t blockCount = 0;

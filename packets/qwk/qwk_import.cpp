@@ -218,6 +218,8 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool show
   m.subject = header.subject;
   m.date = static_cast<std::uint16_t>(header.date);
   m.time = static_cast<std::uint16_t>(header.time);
+  m.number = header.number;
+  m.replyTo = header.reference;
   m.text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size()));
   storeMessage(m, areaNumber, appendQwkText);
 }
