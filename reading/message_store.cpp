@@ -6,6 +6,7 @@
 
 #include "config/directories.h"
 #include "platform/dosfs.h"
+#include "reading/archive.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/shell_sort.h"
@@ -149,6 +150,7 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
   appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
+  archiveMessage(header, areaNumber, appendText);
   return true;
 }
 
@@ -156,6 +158,7 @@ bool closeAreaFiles() {
   flushAreaFiles();
   const bool ok = !writer().failed;
   writer().failed = false;
+  endArchiveBatch(ok);
   return ok;
 }
 

@@ -62,6 +62,15 @@ struct ViewerState {
 
 ViewerState viewer;
 
+// An archived message shown in place of the packet's.
+struct ArchivedShown {
+  bool active = false;
+  bool ofLoadedBoard = false;
+  ArchivedMessage message;
+};
+
+ArchivedShown archived;
+
 std::int32_t messageCount() { return static_cast<std::int32_t>(messageBase.messageList.size()); }
 std::int32_t lineCount() { return decodedText.lineCount; }
 std::int32_t lastPageTop() { return std::max(lineCount() - kViewerRows, 0); }
@@ -78,10 +87,13 @@ std::int32_t currentRecordLength() {
 void buildDisplayStrings() {
   const MessageHeader& h = messageBase.header;
   AreaRecord area;
-  viewer.area = areaAt(messageBase.currentArea, area) ? shownAreaName(area.areaName) : std::string();
+  viewer.area = archived.active ? "Archive"
+                : areaAt(messageBase.currentArea, area) ? shownAreaName(area.areaName) : std::string();
   viewer.date = shownDate(h.date);
   viewer.time = shownTime(h.time);
-  viewer.position = std::to_string(messageBase.currentMessage + 1) + " of " + std::to_string(messageCount());
+  viewer.position = archived.active ? "1 of 1"
+                                    : std::to_string(messageBase.currentMessage + 1) + " of " +
+                                          std::to_string(messageCount());
   viewer.status = (h.status & StatusPrivate) ? "Private" : "Public";
 }
 
@@ -212,6 +224,14 @@ bool somethingHeld() { return input.mouseButtons != 0 || input.keyChar != 0 || i
 // The arrow buttons and keys: with Ctrl one step of an area, otherwise a
 // message at a time while held. next becomes MenuSystem past the ends.
 void holdStep(bool forward, int& next) {
+  // The first step from an archived message goes back to the packet's.
+  if (archived.active) {
+    archived.active = false;
+    searchText.clear();
+    showFirstPageOfMessage();
+    waitForRelease();
+    return;
+  }
   // Ctrl counts as it was at the press: it is often let go during the pause.
   const bool byArea = input.ctrlFlag != 0;
   const Rect& button = forward ? kNextButton : kPreviousButton;
@@ -295,7 +315,7 @@ void drawInformation() {
   const char* const labels[9] = {" System:", "   Area:", "   From:", "     To:", "Subject:",
                                  "Message:", "   Date:", " Status:", "   Size:"};
   const std::string values[9] = {
-      loadedSystemName(),
+      archived.active ? archived.message.boardName : loadedSystemName(),
       viewer.area,
       h.fromName,
       h.toName,
@@ -330,6 +350,7 @@ void addAddress(const std::string& name) {
 }
 
 void chooseArea() {
+  archived.active = false;
   std::int32_t position = messageBase.currentArea;
   areaIndex(position);
   if (position != messageBase.currentArea) {
@@ -342,6 +363,7 @@ void chooseArea() {
 }
 
 void chooseMessage() {
+  archived.active = false;
   const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
   messageIndex();
   if (area != messageBase.currentArea || message != messageBase.currentMessage) {
@@ -456,7 +478,11 @@ std::string shownTime(std::uint16_t packedTime) {
 
 void loadCurrentMessage() {
   clearDisplayStrings();
-  if (messageCount() > 0) {
+  if (archived.active) {
+    messageBase.header = archived.message.header;
+    decodeText(archived.message.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
+    buildDisplayStrings();
+  } else if (messageCount() > 0) {
     if (currentRecordLength() > kLongRecordLength) showStatus(kStatusBoxWidth, "Extracting Message...", "");
     decodeMessage();
     buildDisplayStrings();
@@ -464,7 +490,7 @@ void loadCurrentMessage() {
     decodeText({}, 0, decodedText);
   }
   drawHeaderValues();
-  if (messageCount() > 0 && (messageBase.header.status & StatusTextNotInPacket)) {
+  if (!archived.active && messageCount() > 0 && (messageBase.header.status & StatusTextNotInPacket)) {
     drawSummaryNotice();
   } else {
     drawTextRows();
@@ -488,7 +514,7 @@ void showMessageInformation() {
 
 void messageViewer(int& menuId) {
   viewer.top = 0;
-  if (!searchText.empty()) {
+  if (!searchText.empty() && !archived.active) {
     decodeMessage();
     viewer.top = firstMatchTop(0);
   }
@@ -499,7 +525,17 @@ void messageViewer(int& menuId) {
     helpHook("- Message Viewer");
     if (!applyButtons(next) && !applyTextKeys()) applyOtherKeys();
   } while (!leavesScreen(next, MenuMessage));
+  // What the reply side reads is the packet's message unless the archived
+  // one is of the loaded board.
+  if (archived.active && !archived.ofLoadedBoard) decodeMessage();
+  archived.active = false;
   menuId = next;
+}
+
+void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard) {
+  archived.active = true;
+  archived.ofLoadedBoard = ofLoadedBoard;
+  archived.message = message;
 }
 
 }  // namespace kestrune

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reading/archive.h"
+
 namespace kestrune {
 
 constexpr int kViewerRows = 20;
@@ -25,5 +27,9 @@ void messageViewer(int& menuId);
 void loadCurrentMessage();
 // The box with everything known of the current message; waits for "OK".
 void showMessageInformation();
+// Shows an archived message read-only in the "Archive" area the next time
+// the viewer opens, until it is left or a step or index moves on; replies
+// answer it when ofLoadedBoard, else the packet's own message.
+void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard);
 
 }  // namespace kestrune

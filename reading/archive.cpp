@@ -1,0 +1,445 @@
+// The message archive.
+//
+// Sections: opening and the schema; adding an import's messages; the
+// full-text query; searching and reading.
+#include "reading/archive.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/directories.h"
+#include "core/byteview.h"
+#include "core/packed_date.h"
+#include "platform/cp437.h"
+#include "platform/database.h"
+#include "reading/message_base.h"
+#include "screen/promptbox.h"
+
+namespace kestrune {
+
+bool archiveOn = true;
+
+namespace {
+
+using platform::Database;
+using platform::DatabaseFault;
+using platform::Statement;
+using platform::StepResult;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS boards(id INTEGER PRIMARY KEY, packetId BLOB NOT NULL, name BLOB NOT NULL,"
+    " UNIQUE(packetId, name));"
+    "CREATE TABLE IF NOT EXISTS messages(id INTEGER PRIMARY KEY, board INTEGER NOT NULL, areaNumber INTEGER,"
+    " areaName BLOB, areaTag BLOB, number INTEGER, replyTo INTEGER, fromName BLOB, toName BLOB, subject BLOB,"
+    " date INTEGER, time INTEGER, stamp INTEGER, private INTEGER, messageId BLOB, inReplyTo BLOB, text BLOB,"
+    " packet BLOB, hash BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS messagesById ON messages(board, messageId) WHERE messageId IS NOT NULL;"
+    "CREATE UNIQUE INDEX IF NOT EXISTS messagesByContent ON messages(board, hash) WHERE messageId IS NULL;"
+    "CREATE INDEX IF NOT EXISTS messagesByReply ON messages(board, inReplyTo) WHERE inReplyTo IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS messagesByArea ON messages(board, areaNumber, number);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(subject, people, text, content='',"
+    " tokenize='unicode61 remove_diacritics 0');"
+    "PRAGMA user_version = 1;";
+
+const char* const kInsertMessage =
+    "INSERT OR IGNORE INTO messages(board, areaNumber, areaName, areaTag, number, replyTo, fromName, toName,"
+    " subject, date, time, stamp, private, messageId, inReplyTo, text, packet, hash)"
+    " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+const char* const kInsertWords = "INSERT INTO words(rowid, subject, people, text) VALUES(?1, ?2, ?3, ?4)";
+
+struct Archive {
+  Database db;
+  Statement insertMessage, insertWords;
+  bool opened = false;
+  bool unusable = false;  // said once; the rest of the run goes without
+  bool inBatch = false;
+  std::int64_t board = 0;
+  std::string packet;
+};
+
+Archive& archive() {
+  static Archive a;
+  return a;
+}
+
+// ---- Opening and the schema --------------------------------------------------
+
+void sayUnusable(const std::string& what) {
+  Archive& a = archive();
+  if (a.unusable) return;
+  a.unusable = true;
+  std::string reason = a.db.errorText();
+  if (a.db.fault() == DatabaseFault::Full) reason = "the disk is full";
+  promptOk("The message archive " + what + "!|" + archivePath() + (reason.empty() ? "" : "|" + reason) +
+           "|Reading goes on without it.");
+}
+
+void closeStatements() {
+  Archive& a = archive();
+  a.insertMessage = Statement{};
+  a.insertWords = Statement{};
+}
+
+std::int64_t userVersion(Database& db, bool& read) {
+  Statement s;
+  read = db.prepare("PRAGMA user_version", s) && s.step() == StepResult::Row;
+  return read ? s.columnInt(0) : 0;
+}
+
+// Opens the file and sees that it is a database of this version or older.
+bool openAsItIs(Database& db, bool& damaged) {
+  damaged = false;
+  if (!db.open(archivePath())) return false;
+  bool read = false;
+  const std::int64_t version = userVersion(db, read);
+  // A file that is no database reads as damaged only here, at its first page.
+  if (!read || version > kArchiveVersion) {
+    damaged = !read ? db.fault() == DatabaseFault::Damaged : true;
+    return false;
+  }
+  return db.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") && db.execute(kSchema);
+}
+
+bool openArchive() {
+  Archive& a = archive();
+  if (a.opened) return true;
+  if (a.unusable || !archiveOn) return false;
+  bool damaged = false;
+  if (!openAsItIs(a.db, damaged)) {
+    if (!damaged) {
+      sayUnusable("cannot be opened");
+      return false;
+    }
+    a.db.close();
+    if (!platform::setDatabaseAside(archivePath(), archiveAsidePath()) || !openAsItIs(a.db, damaged)) {
+      sayUnusable("is damaged and could not be set aside");
+      return false;
+    }
+    promptOk("The message archive was damaged or of a newer version.|It is kept as " + archiveAsidePath() +
+             "|and a new archive has been started.");
+  }
+  if (!a.db.prepare(kInsertMessage, a.insertMessage) || !a.db.prepare(kInsertWords, a.insertWords)) {
+    sayUnusable("cannot be used");
+    closeStatements();
+    a.db.close();
+    return false;
+  }
+  a.opened = true;
+  return true;
+}
+
+// ---- Adding an import's messages ---------------------------------------------
+
+// The header strings of the loaded SYSTEM.DAT image, in their order.
+std::vector<std::string> headerStrings() {
+  std::vector<std::string> out;
+  ByteCursor at(systemView(), kHeaderStringsOffset);
+  for (int i = 0; i < kHeaderStringCount; ++i) {
+    std::string s;
+    if (!at.countedCut(s, "header string")) break;
+    out.push_back(std::move(s));
+  }
+  out.resize(kHeaderStringCount);
+  return out;
+}
+
+bool boardId(const std::string& packetId, const std::string& name, std::int64_t& id) {
+  Database& db = archive().db;
+  Statement add, find;
+  if (!db.prepare("INSERT OR IGNORE INTO boards(packetId, name) VALUES(?1, ?2)", add) ||
+      !add.bindBytes(1, packetId) || !add.bindBytes(2, name) || add.step() != StepResult::Done ||
+      !db.prepare("SELECT id FROM boards WHERE packetId = ?1 AND name = ?2", find) || !find.bindBytes(1, packetId) ||
+      !find.bindBytes(2, name) || find.step() != StepResult::Row) {
+    return false;
+  }
+  id = find.columnInt(0);
+  return true;
+}
+
+bool beginBatch() {
+  Archive& a = archive();
+  if (a.inBatch) return true;
+  if (!openArchive()) return false;
+  const std::vector<std::string> header = headerStrings();
+  if (!a.db.execute("BEGIN IMMEDIATE") ) return false;
+  a.inBatch = true;
+  a.packet = header[9];
+  return boardId(header[0], header[1], a.board);
+}
+
+// Two 64-bit FNV-1a sums with different starts and primes: 128 bits, so that
+// two different messages of a board never pass for one.
+struct ContentHash {
+  std::uint64_t a = 14695981039346656037ull, b = 0x6c62272e07bb0142ull;
+  void add(std::string_view bytes) {
+    for (const char c : bytes) {
+      a = (a ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      b = (b ^ static_cast<unsigned char>(c)) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    }
+  }
+  // Each field led by its length, so that bytes never move between fields.
+  void field(std::string_view bytes) {
+    add(std::to_string(bytes.size()) + ":");
+    add(bytes);
+  }
+  std::string bytes() const {
+    std::string out;
+    for (const std::uint64_t v : {a, b})
+      for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  }
+};
+
+std::string contentHash(const MessageHeader& h, const std::string& text, std::int32_t areaNumber) {
+  ContentHash hash;
+  hash.field(std::to_string(areaNumber));
+  hash.field(h.fromName);
+  hash.field(h.subject);
+  hash.field(std::to_string(h.date) + "," + std::to_string(h.time));
+  hash.field(text);
+  return hash.bytes();
+}
+
+// Days from 1970-01-01 of a calendar date (the proleptic Gregorian one).
+std::int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+}
+
+std::int64_t timestampOf(std::uint16_t date, std::uint16_t time) {
+  if (date == 0) return 0;
+  const int month = std::clamp(packedMonth(date), 1, 12), day = std::clamp(packedDay(date), 1, 31);
+  return daysFromCivil(packedYear(date), month, day) * 86400 + packedHour(time) % 24 * 3600LL +
+         packedMinute(time) % 60 * 60LL;
+}
+
+// The text as the index reads it: UTF-8, line ends and other control bytes
+// as blanks, so that no two words run into one.
+std::string indexedText(const std::string& text) {
+  std::string plain = text;
+  for (char& c : plain)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return platform::cp437ToUtf8(plain);
+}
+
+void bindOptional(Statement& s, int index, const std::string& value) {
+  if (value.empty()) {
+    s.bindNull(index);
+  } else {
+    s.bindBytes(index, value);
+  }
+}
+
+bool addMessage(const MessageHeader& h, const std::string& text, std::int32_t areaNumber) {
+  Archive& a = archive();
+  AreaRecord area;
+  if (!areaAt(messageBase.currentArea, area)) area = AreaRecord{};
+  Statement& s = a.insertMessage;
+  s.reset();
+  s.bind(1, a.board);
+  s.bind(2, areaNumber);
+  s.bindBytes(3, area.areaName);
+  s.bindBytes(4, area.areaAlias);
+  s.bind(5, h.number);
+  s.bind(6, h.replyTo);
+  s.bindBytes(7, h.fromName);
+  s.bindBytes(8, h.toName);
+  s.bindBytes(9, h.subject);
+  s.bind(10, h.date);
+  s.bind(11, h.time);
+  s.bind(12, timestampOf(h.date, h.time));
+  s.bind(13, (h.status & StatusPrivate) ? 1 : 0);
+  bindOptional(s, 14, h.messageId);
+  bindOptional(s, 15, h.inReplyTo);
+  s.bindBytes(16, text);
+  s.bindBytes(17, a.packet);
+  s.bindBytes(18, contentHash(h, text, areaNumber));
+  if (s.step() != StepResult::Done) return false;
+  if (a.db.changes() == 0) return true;  // the board sent it before
+  Statement& w = a.insertWords;
+  w.reset();
+  w.bind(1, a.db.lastInsertId());
+  w.bindText(2, indexedText(h.subject));
+  w.bindText(3, indexedText(h.fromName + " " + h.toName));
+  w.bindText(4, indexedText(text));
+  return w.step() == StepResult::Done;
+}
+
+void abandonBatch(const std::string& what) {
+  Archive& a = archive();
+  if (a.inBatch) a.db.execute("ROLLBACK");
+  a.inBatch = false;
+  sayUnusable(what);
+  closeArchive();
+}
+
+// ---- The full-text query -----------------------------------------------------
+
+bool hasWordCharacter(const std::string& word) {
+  return std::any_of(word.begin(), word.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 128 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+  });
+}
+
+void addQuoted(std::string& expression, const std::string& word) {
+  if (!hasWordCharacter(word)) return;
+  std::string quoted = "\"";
+  for (const char c : indexedText(word)) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  if (!expression.empty()) expression += ' ';
+  expression += quoted + '"';
+}
+
+std::string fixedCells(const std::string& text, std::size_t cells) {
+  std::string out = text.substr(0, cells);
+  out.resize(cells, ' ');
+  return out;
+}
+
+std::string hitRow(const std::string& board, std::uint16_t date, const std::string& subject) {
+  const std::string shown = date == 0 ? "" : std::to_string(packedMonth(date)) + "/" +
+                                                 std::to_string(packedDay(date)) + "/" +
+                                                 std::to_string(packedYear(date));
+  return fixedCells(board, 16) + " " + fixedCells(shown, 10) + " " +
+         subject.substr(0, kArchiveRowCells - 28);
+}
+
+}  // namespace
+
+std::string archivePath() { return programDirectory + "ARCHIVE.DB"; }
+std::string archiveAsidePath() { return programDirectory + "ARCHIVE.OLD"; }
+
+void archiveMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText) {
+  Archive& a = archive();
+  if (!archiveOn || a.unusable) return;
+  // A summary entry's text is not the message's: it would keep the whole
+  // message out when it arrives.
+  if (header.status & StatusTextNotInPacket) return;
+  if (!beginBatch()) {
+    abandonBatch("cannot be written");
+    return;
+  }
+  static std::string text;
+  text.clear();
+  appendText(text, header.text);
+  if (!addMessage(header, text, areaNumber)) abandonBatch("cannot be written");
+}
+
+void endArchiveBatch(bool stored) {
+  Archive& a = archive();
+  if (!a.inBatch) return;
+  a.inBatch = false;
+  if (!stored) {
+    a.db.execute("ROLLBACK");
+    return;
+  }
+  if (!a.db.execute("COMMIT")) {
+    a.inBatch = true;
+    abandonBatch("cannot be written");
+  }
+}
+
+void closeArchive() {
+  Archive& a = archive();
+  if (a.inBatch) a.db.execute("ROLLBACK");
+  a.inBatch = false;
+  closeStatements();
+  a.db.close();
+  a.opened = false;
+}
+
+std::string archiveMatchExpression(const std::string& typed) {
+  std::string expression, word;
+  bool inPhrase = false;
+  for (const char c : typed) {
+    if (c == '"') {
+      addQuoted(expression, word);
+      word.clear();
+      inPhrase = !inPhrase;
+    } else if ((c == ' ' || c == '\t') && !inPhrase) {
+      addQuoted(expression, word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  addQuoted(expression, word);
+  return expression;
+}
+
+bool searchArchive(const std::string& typed, std::vector<ArchiveHit>& hits) {
+  hits.clear();
+  const std::string expression = archiveMatchExpression(typed);
+  if (expression.empty()) return true;
+  if (!openArchive()) return false;
+  Database& db = archive().db;
+  const std::vector<std::string> header = headerStrings();
+  std::int64_t loaded = -1;
+  {
+    Statement find;
+    if (db.prepare("SELECT id FROM boards WHERE packetId = ?1 AND name = ?2", find) && find.bindBytes(1, header[0]) &&
+        find.bindBytes(2, header[1]) && find.step() == StepResult::Row) {
+      loaded = find.columnInt(0);
+    }
+  }
+  Statement s;
+  if (!db.prepare("SELECT m.id, b.name, m.date, m.subject FROM words JOIN messages m ON m.id = words.rowid"
+                  " JOIN boards b ON b.id = m.board WHERE words MATCH ?1"
+                  " ORDER BY m.board = ?2 DESC, m.stamp DESC, m.id DESC LIMIT ?3",
+                  s) ||
+      !s.bindText(1, expression) || !s.bind(2, loaded) || !s.bind(3, kMaxArchiveHits)) {
+    sayUnusable("cannot be searched");
+    return false;
+  }
+  StepResult step;
+  while ((step = s.step()) == StepResult::Row) {
+    hits.push_back({s.columnInt(0), hitRow(s.columnBytes(1), static_cast<std::uint16_t>(s.columnInt(2)),
+                                           s.columnBytes(3))});
+  }
+  if (step == StepResult::Failed) {
+    sayUnusable("cannot be searched");
+    return false;
+  }
+  return true;
+}
+
+bool archivedMessage(std::int64_t id, ArchivedMessage& out) {
+  out = ArchivedMessage{};
+  if (!openArchive()) return false;
+  Statement s;
+  if (!archive().db.prepare(
+          "SELECT b.packetId, b.name, m.areaNumber, m.areaName, m.number, m.replyTo, m.fromName, m.toName,"
+          " m.subject, m.date, m.time, m.private, m.messageId, m.inReplyTo, m.text"
+          " FROM messages m JOIN boards b ON b.id = m.board WHERE m.id = ?1",
+          s) ||
+      !s.bind(1, id) || s.step() != StepResult::Row) {
+    return false;
+  }
+  out.id = id;
+  out.packetId = s.columnBytes(0);
+  out.boardName = s.columnBytes(1);
+  out.areaNumber = static_cast<std::int32_t>(s.columnInt(2));
+  out.areaName = s.columnBytes(3);
+  MessageHeader& h = out.header;
+  h.number = static_cast<std::int32_t>(s.columnInt(4));
+  h.replyTo = static_cast<std::int32_t>(s.columnInt(5));
+  h.fromName = s.columnBytes(6);
+  h.toName = s.columnBytes(7);
+  h.subject = s.columnBytes(8);
+  h.date = static_cast<std::uint16_t>(s.columnInt(9));
+  h.time = static_cast<std::uint16_t>(s.columnInt(10));
+  h.status = s.columnInt(11) ? StatusPrivate : 0;
+  h.messageId = s.columnBytes(12);
+  h.inReplyTo = s.columnBytes(13);
+  h.text = s.columnBytes(14);
+  return true;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,197 @@
+// The message archive through the real program: two QWK packets of one
+// board loaded one after the other, the second repeating messages of the
+// first; the archive keeps each once, Find in Archive finds a message only
+// the first packet had and opens it in the viewer, hostile search texts find
+// literally and harm nothing, and an archive that cannot be opened leaves
+// loading working, said once.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reading/archive.h"
+#include "tests/reader_home.h"
+#include "tests/reader_run.h"
+
+namespace fs = std::filesystem;
+using namespace kestrune::test;
+
+namespace {
+
+struct QwkMessage {
+  std::string date, from, subject, text;  // text with CR line ends
+  int conference = 0;
+};
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string messagesDat(const std::vector<QwkMessage>& messages) {
+  std::string out = padded("Produced by the test", 128);
+  for (const QwkMessage& m : messages) {
+    std::string text = m.text;
+    for (char& c : text)
+      if (c == '\r') c = '\xE3';
+    text.resize((text.size() + 127) / 128 * 128, ' ');
+    std::string h = " " + padded("1", 7) + padded(m.date, 8) + padded("10:20", 5) + padded("All", 25) +
+                    padded(m.from, 25) + padded(m.subject, 25) + padded("", 12) + padded("0", 8) +
+                    padded(std::to_string(text.size() / 128 + 1), 6);
+    h += '\xE1';
+    h += static_cast<char>(m.conference);
+    h += '\0';
+    h += "   ";
+    out += h + text;
+  }
+  return out;
+}
+
+const char* const kControl =
+    "Kestrune Test BBS\r\nTestville\r\n+1 555 0100\r\nJane Sysop, Sysop\r\n0,MYBBS\r\n12-01-2024,12:00:00\r\n"
+    "Tess Reader\r\n\r\n0\r\n0\r\n1\r\n0\r\nMain Board\r\n1\r\nlocal talk\r\n";
+
+const QwkMessage kZebra{"03-15-24", "Ada", "Zebra crossing", "The quick zebra jumps\r", 0};
+const QwkMessage kShared{"03-16-24", "Ben", "Shared news", "Both packets carry this\r", 1};
+const QwkMessage kHostile{"03-17-24", "Cal", "Odd text",
+                          "He said NEAR(apple pie) \"quoted words\" and '); DROP TABLE messages; -- star*\r", 0};
+const QwkMessage kLater{"04-01-24", "Dee", "Later news", "Only the second packet\r", 0};
+
+class MessageArchive : public PacketLoadTest {
+ protected:
+  void packQwk(const std::vector<QwkMessage>& messages, const std::string& name) {
+    zip({{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", messagesDat(messages)}}, name);
+  }
+  // Both packets loaded, the second over the first; the viewer shows.
+  std::string loadBoth() {
+    packQwk({kZebra, kShared, kHostile}, "FIRST.QWK");
+    packQwk({kShared, kLater, kHostile}, "SECOND.QWK");
+    return loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+           loadScript("SECOND.QWK") + deleteQuestion("C:\\FIRST.QWK") + "key N\n" +
+           "expect-title Kestrune Reader - Message Viewer\n";
+  }
+  // One value of a query run on the archive as the run left it.
+  std::string query(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out = "(no database)";
+    if (sqlite3_open_v2((home / "ARCHIVE.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* s = nullptr;
+      out = "(failed)";
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(s, 0);
+        out = text ? reinterpret_cast<const char*>(text) : "";
+      }
+      sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+  }
+};
+
+std::string archiveRow(const std::string& date, const std::string& subject) {
+  return padded("Kestrune Test BBS", 16) + " " + padded(date, 10) + " " + subject;
+}
+
+std::string countExpect(int count) { return expectCells(520, 370, "Block1", std::to_string(count), 5); }
+
+std::string archiveSearch(const std::string& text) { return "key n\ntype " + text + "\nkey Enter\n"; }
+
+}  // namespace
+
+TEST_F(MessageArchive, APacketRepeatingMessagesAddsEachOnce) {
+  const ReaderRun run = runReader(home, "", loadBoth());
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(query("SELECT count(*) FROM messages"), "4");
+  EXPECT_EQ(query("SELECT count(*) FROM messages WHERE CAST(subject AS TEXT) = 'Shared news'"), "1");
+  EXPECT_EQ(query("SELECT count(*) FROM boards"), "1");
+  EXPECT_EQ(query("SELECT name || '/' || packetId FROM boards"), "Kestrune Test BBS/MYBBS");
+  // The text as the area file holds it, the packet it came in first.
+  const std::string text = query("SELECT text FROM messages WHERE CAST(subject AS TEXT) = 'Odd text'");
+  EXPECT_EQ(text.substr(0, 8), "He said ");
+  EXPECT_NE(work("0.DAT").find("Odd text" + text), std::string::npos);
+  EXPECT_EQ(query("SELECT packet FROM messages WHERE CAST(subject AS TEXT) = 'Zebra crossing'"), "C:\\FIRST.QWK");
+  EXPECT_EQ(query("SELECT CAST(areaName AS TEXT) || ':' || areaNumber FROM messages WHERE CAST(subject AS TEXT) = 'Shared news'"),
+            "local talk:1");
+  EXPECT_EQ(query("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(MessageArchive, FindInArchiveFindsAMessageOfTheFirstPacketAndOpensIt) {
+  std::string script = loadBoth() + "key f\nkey a\n";
+  script += "expect 80 35 Shadow1 Search\\x20String:\n";
+  script += archiveSearch("ZEBRA") + countExpect(1) +
+            expectCells(80, 60, "Block2Inverse", archiveRow("3/15/2024", "Zebra crossing"), 60);
+  script += "key Enter\nexpect-title Kestrune Reader - Message Viewer\n" +
+            expectCells(50, 8, "Block1", "Archive", 39) + expectCells(50, 68, "Block1", "Zebra crossing", 39) +
+            expectCells(50, 28, "Block1", "Ada", 39) + "text " + (root / "viewer.txt").string() + "\n";
+  // A step goes back to the packet's own message.
+  script += "key Right\n" + expectCells(50, 8, "Block1", "Main Board", 39);
+  // The scope is kept with its results; the packet's scope has its own.
+  script += "key f\n" + countExpect(1) + "key a\n" + countExpect(0) + "key a\n" + countExpect(1);
+  // Newest first, over both packets.
+  script += archiveSearch("news") + countExpect(2) +
+            expectCells(80, 60, "Block2Inverse", archiveRow("4/1/2024", "Later news"), 60) +
+            expectCells(80, 76, "Block1", archiveRow("3/16/2024", "Shared news"), 60);
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(readHostFile(root / "viewer.txt").find("The quick zebra jumps"), std::string::npos);
+}
+
+TEST_F(MessageArchive, HostileSearchTextsFindLiterallyAndHarmNothing) {
+  ASSERT_EQ(runReader(home, "", loadBoth()).status, 0);
+  struct Case {
+    const char* typed;
+    int found;
+  };
+  const Case cases[] = {
+      {"NEAR(apple pie)", 1},             // no operator: the words as they stand
+      {"\"apple pie\"", 1},              // a phrase
+      {"\"pie apple\"", 0},              // in its order
+      {"'); DROP TABLE messages; --", 1},  // words of the text, not SQL
+      {"star*", 1},                      // no prefix: the word itself
+      {"sta*", 0},
+      {"zebra OR later", 0},             // OR is a word the messages lack
+      {"( ) * \" - ^", 0},               // no word at all
+      {"said \"quoted", 1},              // an open quote runs to the end
+      {"QUICK Zebra", 1},                // case-blind, every word
+      {"quick later", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ReaderRun run =
+        runReader(home, "", "key f\nkey a\n" + archiveSearch(c.typed) + countExpect(c.found) + "key Escape\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+  }
+  EXPECT_EQ(query("SELECT count(*) FROM messages"), "4");
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+}
+
+TEST(MessageArchiveQuery, EachWordAndPhraseIsQuoted) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"apple pie", "\"apple\" \"pie\""},
+      {"\"apple pie\" tart", "\"apple pie\" \"tart\""},
+      {"NEAR(a b)", "\"NEAR(a\" \"b)\""},
+      {"x\"y", "\"x\" \"y\""},
+      {"  * ( ) ", ""},
+      {"", ""},
+  };
+  for (const auto& [typed, expression] : cases) EXPECT_EQ(kestrune::archiveMatchExpression(typed), expression) << typed;
+}
+
+TEST_F(MessageArchive, AnArchiveThatCannotBeOpenedLeavesLoadingWorkingAndIsSaidOnce) {
+  // A directory where the file would be: it can never be opened.
+  fs::create_directories(home / "ARCHIVE.DB");
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  const std::string script = loadScript("FIRST.QWK") +
+                             promptExpects({"The message archive cannot be opened!", "C:\\ARCHIVE.DB",
+                                            "unable to open database file", "Reading goes on without it."}) +
+                             "key Enter\nexpect-title Kestrune Reader - Message Viewer\n" +
+                             expectCells(50, 68, "Block1", "Shared news", 39) +
+                             "key f\nkey a\n" + archiveSearch("zebra") + countExpect(0);
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::is_directory(home / "ARCHIVE.DB"));
+}
