@@ -97,7 +97,7 @@ bool openAsItIs(Database& db, bool& damaged) {
     damaged = !read ? db.fault() == DatabaseFault::Damaged : true;
     return false;
   }
-  return db.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") && db.execute(kSchema);
+  return db.execute("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") && db.execute(kSchema);
 }
 
 bool openArchive() {
@@ -167,19 +167,31 @@ bool beginBatch() {
   return boardId(header[0], header[1], a.board);
 }
 
-// Two 64-bit FNV-1a sums with different starts and primes: 128 bits, so that
-// two different messages of a board never pass for one.
+// Two 64-bit sums over the bytes taken eight at a time, with different
+// multipliers and shifts: 128 bits, so that two different messages of a
+// board never pass for one.
 struct ContentHash {
-  std::uint64_t a = 14695981039346656037ull, b = 0x6c62272e07bb0142ull;
+  std::uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xc2b2ae3d27d4eb4full;
+  void mix(std::uint64_t word) {
+    a = (a ^ word) * 0xff51afd7ed558ccdull;
+    a ^= a >> 29;
+    b = (b ^ word) * 0xc4ceb9fe1a85ec53ull;
+    b ^= b >> 31;
+  }
   void add(std::string_view bytes) {
-    for (const char c : bytes) {
-      a = (a ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      b = (b ^ static_cast<unsigned char>(c)) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      std::uint64_t word = 0;
+      for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      mix(word);
     }
+    std::uint64_t tail = 0;
+    for (std::size_t k = bytes.size(); k > i; --k) tail = tail << 8 | static_cast<unsigned char>(bytes[k - 1]);
+    mix(tail);
   }
   // Each field led by its length, so that bytes never move between fields.
   void field(std::string_view bytes) {
-    add(std::to_string(bytes.size()) + ":");
+    mix(bytes.size());
     add(bytes);
   }
   std::string bytes() const {
@@ -220,10 +232,19 @@ std::int64_t timestampOf(std::uint16_t date, std::uint16_t time) {
 // The text as the index reads it: UTF-8, line ends and other control bytes
 // as blanks, so that no two words run into one.
 std::string indexedText(const std::string& text) {
-  std::string plain = text;
-  for (char& c : plain)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return platform::cp437ToUtf8(plain);
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32) {
+      out += ' ';
+    } else if (byte < 128) {
+      out += c;
+    } else {
+      out += platform::cp437ToUtf8(std::string(1, c));
+    }
+  }
+  return out;
 }
 
 void bindOptional(Statement& s, int index, const std::string& value) {
