@@ -324,17 +324,39 @@ std::string fixedCells(const std::string& text, std::size_t cells) {
   return out;
 }
 
+std::string shownDate(std::uint16_t date) {
+  return date == 0 ? "" : std::to_string(packedMonth(date)) + "/" + std::to_string(packedDay(date)) + "/" +
+                              std::to_string(packedYear(date));
+}
+
 std::string hitRow(const std::string& board, std::uint16_t date, const std::string& subject) {
-  const std::string shown = date == 0 ? "" : std::to_string(packedMonth(date)) + "/" +
-                                                 std::to_string(packedDay(date)) + "/" +
-                                                 std::to_string(packedYear(date));
-  return fixedCells(board, 16) + " " + fixedCells(shown, 10) + " " +
-         subject.substr(0, kArchiveRowCells - 28);
+  return fixedCells(board, 16) + " " + fixedCells(shownDate(date), 10) + " " + subject.substr(0, kArchiveRowCells - 28);
 }
 
 }  // namespace
 
 std::string archivePath() { return programDirectory + "ARCHIVE.DB"; }
+
+platform::Database* archiveDatabase() { return openArchive() ? &archive().db : nullptr; }
+
+std::int64_t loadedArchiveBoard() {
+  Database* db = archiveDatabase();
+  const std::vector<std::string> header = headerStrings();
+  Statement find;
+  if (db && db->prepare("SELECT id FROM boards WHERE packetId = ?1 AND name = ?2", find) &&
+      find.bindBytes(1, header[0]) && find.bindBytes(2, header[1]) && find.step() == StepResult::Row) {
+    return find.columnInt(0);
+  }
+  return -1;
+}
+
+std::string archiveContentHash(const MessageHeader& header, const std::string& text, std::int32_t areaNumber) {
+  return contentHash(header, text, areaNumber);
+}
+
+std::string archiveCells(const std::string& text, std::size_t cells) { return fixedCells(text, cells); }
+
+std::string archiveDate(std::uint16_t date) { return shownDate(date); }
 std::string archiveAsidePath() { return programDirectory + "ARCHIVE.OLD"; }
 
 void archiveMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText) {
@@ -401,15 +423,7 @@ bool searchArchive(const std::string& typed, std::vector<ArchiveHit>& hits) {
   if (expression.empty()) return true;
   if (!openArchive()) return false;
   Database& db = archive().db;
-  const std::vector<std::string> header = headerStrings();
-  std::int64_t loaded = -1;
-  {
-    Statement find;
-    if (db.prepare("SELECT id FROM boards WHERE packetId = ?1 AND name = ?2", find) && find.bindBytes(1, header[0]) &&
-        find.bindBytes(2, header[1]) && find.step() == StepResult::Row) {
-      loaded = find.columnInt(0);
-    }
-  }
+  const std::int64_t loaded = loadedArchiveBoard();
   Statement s;
   if (!db.prepare("SELECT m.id, b.name, m.date, m.subject FROM words JOIN messages m ON m.id = words.rowid"
                   " JOIN boards b ON b.id = m.board WHERE words MATCH ?1"

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/database.h"
 #include "reading/area_file.h"
 #include "reading/message_base.h"
 
@@ -84,5 +85,16 @@ struct ArchivedMessage {
 };
 // The archived message of that id; false when the archive holds none.
 bool archivedMessage(std::int64_t id, ArchivedMessage& out);
+
+// For the archive's own parts (threads, sent replies): the open database,
+// nullptr when the archive is off or cannot be used (said once); the
+// loaded board's id, -1 when the archive has none; the hash a message is
+// known by.
+platform::Database* archiveDatabase();
+std::int64_t loadedArchiveBoard();
+std::string archiveContentHash(const MessageHeader& header, const std::string& text, std::int32_t areaNumber);
+// A row's cells: text cut or padded to cells.
+std::string archiveCells(const std::string& text, std::size_t cells);
+std::string archiveDate(std::uint16_t packedDate);
 
 }  // namespace kestrune

@@ -128,6 +128,11 @@ bool openArchiveResult(std::int32_t n) {
     promptOk("This message is no longer in the archive.");
     return false;
   }
+  openArchivedInViewer(message);
+  return true;
+}
+
+void openArchivedInViewer(const ArchivedMessage& message) {
   const bool loaded = ofLoadedBoard(message);
   // A reply to it goes into its own area of the loaded packet.
   const std::int32_t position = loaded ? loadedAreaPosition(message.areaNumber) : -1;
@@ -137,7 +142,6 @@ bool openArchiveResult(std::int32_t n) {
   }
   searchText.clear();
   showArchivedMessage(message, loaded && position >= 0);
-  return true;
 }
 
 }  // namespace kestrune

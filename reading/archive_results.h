@@ -63,5 +63,9 @@ void runArchiveSearch(const std::string& typed);
 // Opens result n in the viewer; false (said) when the archive no longer
 // holds it.
 bool openArchiveResult(std::int32_t n);
+// Shows an archived message in the viewer's Archive area; one of the loaded
+// board moves the reading position to its own area, where a reply to it
+// goes.
+void openArchivedInViewer(const ArchivedMessage& message);
 
 }  // namespace kestrune

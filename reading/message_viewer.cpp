@@ -10,6 +10,8 @@
 
 #include "config/help_viewer.h"
 #include "core/packed_date.h"
+#include "reading/archive_results.h"
+#include "reading/archive_threads.h"
 #include "reading/area_index.h"
 #include "reading/message_base.h"
 #include "reading/message_export.h"
@@ -309,6 +311,22 @@ void locate() {
 constexpr Rect kInformationPanel{10, 110, 630, 360};
 constexpr Rect kInformationOk{270, 320, 370, 350};
 
+// The archive's id of the message shown; 0 when the archive lacks it.
+std::int64_t shownArchiveId() {
+  if (archived.active) return archived.message.id;
+  if (messageCount() == 0 || !archiveOn) return 0;
+  return archivedIdOfLoaded(messageBase.header, messageBase.currentAreaNumber);
+}
+
+// ", 2 of 5 in its thread" when the archive knows the thread.
+std::string threadPlace() {
+  std::vector<ThreadEntry> thread;
+  std::int32_t position = 0;
+  const std::int64_t id = shownArchiveId();
+  if (id == 0 || !archiveThread(id, thread, position)) return "";
+  return ", " + std::to_string(position + 1) + " of " + std::to_string(thread.size()) + " in its thread";
+}
+
 void drawInformation() {
   const MessageHeader& h = messageBase.header;
   drawButton(kInformationPanel, "Message Information", ButtonCaptionAtTop);
@@ -320,8 +338,9 @@ void drawInformation() {
       h.fromName,
       h.toName,
       h.subject,
-      std::string("#").append(std::to_string(messageBase.currentMessage + 1)).append(" of ").append(
-          std::to_string(messageCount())).append(" messages"),
+      (archived.active ? std::string("Archive")
+                       : std::string("#").append(std::to_string(messageBase.currentMessage + 1)).append(" of ").append(
+                             std::to_string(messageCount())).append(" messages")) + threadPlace(),
       viewer.date + " at " + viewer.time,
       (h.status & StatusPrivate) ? "Private Message" : "Public Message",
       std::to_string(lineCount()) + " Lines"};
@@ -431,6 +450,27 @@ bool applyTextKeys() {
 
 constexpr int kCharCtrlA = 1;
 constexpr int kCharCtrlC = 3;
+constexpr int kCharCtrlT = 20;
+
+// The thread of the message shown, across packets; the one chosen opens in
+// the Archive area.
+void listThread() {
+  std::vector<ThreadEntry> thread;
+  std::int32_t position = 0;
+  const std::int64_t id = shownArchiveId();
+  if (id == 0 || !archiveThread(id, thread, position)) {
+    promptOk("This message is not in the archive.");
+    loadCurrentMessage();
+    return;
+  }
+  const std::int64_t chosen = threadList(thread, position);
+  ArchivedMessage message;
+  if (chosen != 0 && archivedMessage(chosen, message)) {
+    openArchivedInViewer(message);
+    viewer.top = 0;
+    drawViewerScreen();
+  }
+}
 
 void applyOtherKeys() {
   const int c = input.keyChar;
@@ -442,6 +482,8 @@ void applyOtherKeys() {
     toggleSwitch(ansiOn, "ANSI Decoding");
   } else if (c == kCharTab || rightOnHeader) {
     showMessageInformation();
+  } else if (c == kCharCtrlT) {
+    listThread();
   } else if (c == kCharSpace && (messageBase.header.status & StatusTextNotInPacket)) {
     toggleRetrievalMarksSaid(input.ctrlFlag != 0);
     loadCurrentMessage();

@@ -23,6 +23,7 @@ namespace {
 struct QwkMessage {
   std::string date, from, subject, text;  // text with CR line ends
   int conference = 0;
+  int number = 1, replyTo = 0;  // the board's numbers
 };
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -38,8 +39,9 @@ std::string messagesDat(const std::vector<QwkMessage>& messages) {
     for (char& c : text)
       if (c == '\r') c = '\xE3';
     text.resize((text.size() + 127) / 128 * 128, ' ');
-    std::string h = " " + padded("1", 7) + padded(m.date, 8) + padded("10:20", 5) + padded("All", 25) +
-                    padded(m.from, 25) + padded(m.subject, 25) + padded("", 12) + padded("0", 8) +
+    std::string h = " " + padded(std::to_string(m.number), 7) + padded(m.date, 8) + padded("10:20", 5) +
+                    padded("All", 25) + padded(m.from, 25) + padded(m.subject, 25) + padded("", 12) +
+                    padded(std::to_string(m.replyTo), 8) +
                     padded(std::to_string(text.size() / 128 + 1), 6);
     h += '\xE1';
     h += static_cast<char>(m.conference);
@@ -194,4 +196,21 @@ TEST_F(MessageArchive, AnArchiveThatCannotBeOpenedLeavesLoadingWorkingAndIsSaidO
   const ReaderRun run = runReader(home, "", script);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::is_directory(home / "ARCHIVE.DB"));
+}
+
+TEST_F(MessageArchive, AThreadRunsAcrossPacketsAndItsListOpensAMessageOfTheFirst) {
+  packQwk({{"03-15-24", "Ada", "Plans", "Shall we meet?\r", 0, 10, 0}}, "FIRST.QWK");
+  packQwk({{"03-16-24", "Ben", "Re: Plans", "Yes, Friday.\r", 0, 11, 10}}, "SECOND.QWK");
+  std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                       loadScript("SECOND.QWK") + deleteQuestion("C:\\FIRST.QWK") + "key N\n" +
+                       "expect-title Kestrune Reader - Message Viewer\n" + expectCells(50, 28, "Block1", "Ben", 39);
+  script += "key Tab\n" + expectCells(85, 240, "Block1", "#1 of 1 messages, 2 of 2 in its thread", 67) + "key Enter\n";
+  script += "key Ctrl+T\n" +
+            expectCells(40, 50, "Block1", padded("3/15/2024", 10) + " " + padded("Ada", 20) + " Plans", 70) +
+            expectCells(40, 66, "Block2Inverse", padded("3/16/2024", 10) + " " + padded("Ben", 20) + " Plans", 70);
+  script += "key Up\nkey Enter\n" + expectCells(50, 8, "Block1", "Archive", 39) +
+            expectCells(50, 28, "Block1", "Ada", 39) + "key Tab\n" +
+            expectCells(85, 240, "Block1", "Archive, 1 of 2 in its thread", 67) + "key Enter\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
 }
