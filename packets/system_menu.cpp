@@ -8,6 +8,7 @@
 #include "packets/packet_life.h"
 #include "packets/packet_loading.h"
 #include "packets/systems.h"
+#include "reading/archive.h"
 #include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
@@ -65,6 +66,9 @@ void choosePacket(int& next) {
 
 }  // namespace
 
+// Deletes the loaded board's messages from the archive, after asking.
+constexpr int kCharCtrlD = 4;
+
 void systemScreen(int& menuId) {
   drawSystemScreen();
   int next = MenuNone;
@@ -76,6 +80,9 @@ void systemScreen(int& menuId) {
       drawSystemScreen();
     } else if (areaCount() > 0 && (input.keyCode == KeyRight || input.keyChar == kCharEnter)) {
       next = MenuMessage;
+    } else if (input.keyChar == kCharCtrlD) {
+      askDeleteLoadedBoardArchive();
+      drawSystemScreen();
     }
   } while (!leavesScreen(next, MenuSystem));
   menuId = next;

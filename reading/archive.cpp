@@ -6,18 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "core/byteview.h"
 #include "core/packed_date.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/database.h"
 #include "reading/message_base.h"
+#include "screen/input.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {
-
-bool archiveOn = true;
 
 namespace {
 
@@ -102,8 +104,9 @@ bool openAsItIs(Database& db, bool& damaged) {
 
 bool openArchive() {
   Archive& a = archive();
+  if (!options.archiveOn) return false;
   if (a.opened) return true;
-  if (a.unusable || !archiveOn) return false;
+  if (a.unusable) return false;
   bool damaged = false;
   if (!openAsItIs(a.db, damaged)) {
     if (!damaged) {
@@ -333,6 +336,65 @@ std::string hitRow(const std::string& board, std::uint16_t date, const std::stri
   return fixedCells(board, 16) + " " + fixedCells(shownDate(date), 10) + " " + subject.substr(0, kArchiveRowCells - 28);
 }
 
+
+// ---- Removing messages --------------------------------------------------------
+
+// Removes the messages a query of (id, subject, fromName, toName, text)
+// yields, their words with them: a contentless index forgets a row only
+// when given the words it was given. In the caller's transaction; the
+// number removed, -1 when the archive failed.
+std::int64_t removeSelected(Statement& select) {
+  Database& db = archive().db;
+  Statement forget, remove;
+  if (!db.prepare("INSERT INTO words(words, rowid, subject, people, text) VALUES('delete', ?1, ?2, ?3, ?4)", forget) ||
+      !db.prepare("DELETE FROM messages WHERE id = ?1", remove)) {
+    return -1;
+  }
+  std::int64_t removed = 0;
+  StepResult step;
+  while ((step = select.step()) == StepResult::Row) {
+    const std::int64_t id = select.columnInt(0);
+    forget.reset();
+    forget.bind(1, id);
+    forget.bindText(2, indexedText(select.columnBytes(1)));
+    forget.bindText(3, indexedText(select.columnBytes(2) + " " + select.columnBytes(3)));
+    forget.bindText(4, indexedText(select.columnBytes(4)));
+    remove.reset();
+    remove.bind(1, id);
+    if (forget.step() != StepResult::Done || remove.step() != StepResult::Done) return -1;
+    ++removed;
+  }
+  return step == StepResult::Done ? removed : -1;
+}
+
+// Now as a timestamp of the same kind as the messages': the local clock's
+// date and time taken as they read.
+std::int64_t nowStamp() {
+  const std::string date = platform::todayDate(), time = platform::todayTime();
+  if (date.size() < 10 || time.size() < 8) return 0;
+  const int month = std::atoi(date.substr(0, 2).c_str()), day = std::atoi(date.substr(3, 2).c_str());
+  const int year = std::atoi(date.substr(6, 4).c_str());
+  return daysFromCivil(year, std::clamp(month, 1, 12), std::clamp(day, 1, 31)) * 86400 +
+         std::atoi(time.substr(0, 2).c_str()) * 3600LL + std::atoi(time.substr(3, 2).c_str()) * 60LL +
+         std::atoi(time.substr(6, 2).c_str());
+}
+
+// The board's messages older than the options keep; those of no known date
+// stay.
+bool pruneBoard(std::int64_t board) {
+  if (options.archiveKeepDays <= 0) return true;
+  Database& db = archive().db;
+  Statement select;
+  const std::int64_t before = nowStamp() - static_cast<std::int64_t>(options.archiveKeepDays) * 86400;
+  if (!db.execute("BEGIN IMMEDIATE")) return false;
+  const bool ok = db.prepare("SELECT id, subject, fromName, toName, text FROM messages"
+                             " WHERE board = ?1 AND stamp > 0 AND stamp < ?2",
+                             select) &&
+                  select.bind(1, board) && select.bind(2, before) && removeSelected(select) >= 0;
+  select = Statement{};
+  return db.execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
 }  // namespace
 
 std::string archivePath() { return programDirectory + "ARCHIVE.DB"; }
@@ -361,7 +423,7 @@ std::string archiveAsidePath() { return programDirectory + "ARCHIVE.OLD"; }
 
 void archiveMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText) {
   Archive& a = archive();
-  if (!archiveOn || a.unusable) return;
+  if (!options.archiveOn || a.unusable) return;
   // A summary entry's text is not the message's: it would keep the whole
   // message out when it arrives.
   if (header.status & StatusTextNotInPacket) return;
@@ -386,6 +448,41 @@ void endArchiveBatch(bool stored) {
   if (!a.db.execute("COMMIT")) {
     a.inBatch = true;
     abandonBatch("cannot be written");
+    return;
+  }
+  if (!pruneBoard(a.board)) sayUnusable("cannot remove old messages");
+}
+
+void askDeleteLoadedBoardArchive() {
+  const std::vector<std::string> header = headerStrings();
+  const std::int64_t board = loadedArchiveBoard();
+  if (board < 0) {
+    promptOk("The archive holds no messages of this board.");
+    return;
+  }
+  int answer = 2;
+  promptBox("Delete the archived messages of|" + header[1] + "?", "", 2, "Yes|No", 0, answer, PromptEscapeAsEnter);
+  if (answer != 1 || input.quitRequested) return;
+  Database& db = archive().db;
+  Statement select, forgetBoard;
+  std::int64_t removed = -1;
+  if (db.execute("BEGIN IMMEDIATE")) {
+    if (db.prepare("SELECT id, subject, fromName, toName, text FROM messages WHERE board = ?1", select) &&
+        select.bind(1, board)) {
+      removed = removeSelected(select);
+    }
+    select = Statement{};
+    if (removed >= 0 && !(db.prepare("DELETE FROM boards WHERE id = ?1", forgetBoard) && forgetBoard.bind(1, board) &&
+                          forgetBoard.step() == StepResult::Done)) {
+      removed = -1;
+    }
+    forgetBoard = Statement{};
+    if (!db.execute(removed >= 0 ? "COMMIT" : "ROLLBACK")) removed = -1;
+  }
+  if (removed < 0) {
+    promptOk("The archived messages could not be deleted!|" + db.errorText());
+  } else {
+    promptOk(std::to_string(removed) + " archived messages of " + header[1] + " were deleted.");
   }
 }
 

@@ -47,9 +47,6 @@ constexpr int kArchiveVersion = 1;
 constexpr int kMaxArchiveHits = 999;
 constexpr int kArchiveRowCells = 60;
 
-// The options' switch; off, nothing is added or searched.
-extern bool archiveOn;
-
 std::string archivePath();         // C:\ARCHIVE.DB
 std::string archiveAsidePath();    // C:\ARCHIVE.OLD
 
@@ -57,6 +54,7 @@ std::string archiveAsidePath();    // C:\ARCHIVE.OLD
 // record at currentArea), its text joined as the area file holds it.
 void archiveMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText);
 // Ends an import's batch: kept when every message was stored, else undone.
+// A board's messages older than the options' days are then removed.
 void endArchiveBatch(bool stored);
 // Closes the database; the next use opens it again.
 void closeArchive();
@@ -85,6 +83,11 @@ struct ArchivedMessage {
 };
 // The archived message of that id; false when the archive holds none.
 bool archivedMessage(std::int64_t id, ArchivedMessage& out);
+
+// Removes every archived message of the loaded board after asking "Delete
+// the archived messages of <board>?" (the answer starts at No). Says how
+// many went, or why nothing did.
+void askDeleteLoadedBoardArchive();
 
 // For the archive's own parts (threads, sent replies): the open database,
 // nullptr when the archive is off or cannot be used (said once); the

@@ -1,6 +1,7 @@
 #include "reading/archive_results.h"
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/message_text.h"
@@ -114,6 +115,10 @@ void loadArchiveResults() {
 }
 
 void runArchiveSearch(const std::string& typed) {
+  if (!options.archiveOn) {
+    promptOk("The message archive is off.|The Options screen turns it on.");
+    return;
+  }
   archiveResults.searchString = typed;
   searchArchive(typed, archiveResults.entries);
   if (!writeWholeFile(archiveResultsPath(), archiveResultsImage(archiveResults))) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "config/help_viewer.h"
+#include "config/options.h"
 #include "core/packed_date.h"
 #include "reading/archive_results.h"
 #include "reading/archive_threads.h"
@@ -314,7 +315,7 @@ constexpr Rect kInformationOk{270, 320, 370, 350};
 // The archive's id of the message shown; 0 when the archive lacks it.
 std::int64_t shownArchiveId() {
   if (archived.active) return archived.message.id;
-  if (messageCount() == 0 || !archiveOn) return 0;
+  if (messageCount() == 0 || !options.archiveOn) return 0;
   return archivedIdOfLoaded(messageBase.header, messageBase.currentAreaNumber);
 }
 

@@ -214,3 +214,44 @@ TEST_F(MessageArchive, AThreadRunsAcrossPacketsAndItsListOpensAMessageOfTheFirst
   const ReaderRun run = runReader(home, "", script);
   ASSERT_EQ(run.status, 0) << run.output;
 }
+
+TEST_F(MessageArchive, MessagesOlderThanTheDaysKeptGoAndTheArchiveCanBeTurnedOff) {
+  // Today is 6/15/2024: 90 days keep what is from 3/18 on.
+  std::string script = "key O\nclick 300 340\nclick 300 340\n" +
+                       expectCells(180, 332, "Block1", "On, messages kept 90 days", 52) + "key S\n" + loadBoth();
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(query("SELECT group_concat(CAST(subject AS TEXT)) FROM messages"), "Later news");
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra'"), "0");
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'second'"), "1");
+  // Two more steps: 30 days, then off; a load then adds nothing.
+  fs::remove(home / "ARCHIVE.DB");
+  const ReaderRun off = runReader(home, "", "key O\nclick 300 340\nclick 300 340\n" +
+                                                expectCells(180, 332, "Block1", "Off", 52) + "key S\n" +
+                                                loadScript("FIRST.QWK") + deleteQuestion("C:\\SECOND.QWK") +
+                                                "key N\nexpect-title Kestrune Reader - Message Viewer\n" +
+                                                "key f\nkey a\nkey n\ntype zebra\nkey Enter\n" +
+                                                promptExpects({"The message archive is off.",
+                                                               "The Options screen turns it on."}) +
+                                                "key Enter\n");
+  ASSERT_EQ(off.status, 0) << off.output;
+  EXPECT_FALSE(fs::exists(home / "ARCHIVE.DB"));
+  EXPECT_EQ(optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT")).size(), 16u);
+}
+
+TEST_F(MessageArchive, DeletingTheBoardsArchiveAsksFirst) {
+  ASSERT_EQ(runReader(home, "", loadBoth()).status, 0);
+  const std::string question = promptExpects({"Delete the archived messages of", "Kestrune Test BBS?"});
+  // Escape answers No; Yes deletes them all, words too.
+  const ReaderRun no = runReader(home, "", "key S\nkey Ctrl+D\n" + question + "key Escape\n");
+  ASSERT_EQ(no.status, 0) << no.output;
+  EXPECT_EQ(query("SELECT count(*) FROM messages"), "4");
+  const ReaderRun yes = runReader(home, "", "key S\nkey Ctrl+D\n" + question + "key Y\n" +
+                                                promptExpects({"4 archived messages of Kestrune Test BBS were deleted."}) +
+                                                "key Enter\n");
+  ASSERT_EQ(yes.status, 0) << yes.output;
+  EXPECT_EQ(query("SELECT count(*) FROM messages"), "0");
+  EXPECT_EQ(query("SELECT count(*) FROM boards"), "0");
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'news'"), "0");
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+}
