@@ -255,3 +255,18 @@ TEST_F(MessageArchive, DeletingTheBoardsArchiveAsksFirst) {
   EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'news'"), "0");
   EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
 }
+
+TEST_F(MessageArchive, ADamagedArchiveIsSetAsideAndANewOneStarted) {
+  hostWrite(home / "ARCHIVE.DB", garbageBytes(8192));
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  const std::string script = loadScript("FIRST.QWK") +
+                             promptExpects({"The message archive was damaged or of a newer version.",
+                                            "It is kept as C:\\ARCHIVE.OLD", "and a new archive has been started."}) +
+                             "key Enter\nexpect-title Kestrune Reader - Message Viewer\n" +
+                             "key f\nkey a\n" + archiveSearch("zebra") + countExpect(1);
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readHostFile(home / "ARCHIVE.OLD"), garbageBytes(8192));
+  EXPECT_EQ(query("SELECT count(*) FROM messages"), "2");
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+}
