@@ -15,8 +15,10 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/database.h"
+#include "reading/archive_sent.h"
 #include "reading/message_base.h"
 #include "screen/input.h"
+#include "screen/text.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {
@@ -41,6 +43,9 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS messagesByArea ON messages(board, areaNumber, number);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(subject, people, text, content='',"
     " tokenize='unicode61 remove_diacritics 0');"
+    "CREATE TABLE IF NOT EXISTS sent(id INTEGER PRIMARY KEY, board INTEGER NOT NULL, areaNumber INTEGER,"
+    " fromName BLOB, subject BLOB, text BLOB, hash BLOB NOT NULL, laterPackets INTEGER NOT NULL DEFAULT 0,"
+    " arrived INTEGER NOT NULL DEFAULT 0, UNIQUE(board, hash));"
     "PRAGMA user_version = 1;";
 
 const char* const kInsertMessage =
@@ -167,7 +172,9 @@ bool beginBatch() {
   if (!a.db.execute("BEGIN IMMEDIATE") ) return false;
   a.inBatch = true;
   a.packet = header[9];
-  return boardId(header[0], header[1], a.board);
+  if (!boardId(header[0], header[1], a.board)) return false;
+  beginSentMatching(a.board);
+  return true;
 }
 
 // Two 64-bit sums over the bytes taken eight at a time, with different
@@ -283,10 +290,15 @@ bool addMessage(const MessageHeader& h, const std::string& text, std::int32_t ar
   s.bindBytes(17, a.packet);
   s.bindBytes(18, contentHash(h, text, areaNumber));
   if (s.step() != StepResult::Done) return false;
-  if (a.db.changes() == 0) return true;  // the board sent it before
+  if (a.db.changes() == 0) {  // the board sent it before
+    matchSentReply(h, text, areaNumber, -1);
+    return true;
+  }
+  const std::int64_t id = a.db.lastInsertId();
+  matchSentReply(h, text, areaNumber, id);
   Statement& w = a.insertWords;
   w.reset();
-  w.bind(1, a.db.lastInsertId());
+  w.bind(1, id);
   w.bindText(2, indexedText(h.subject));
   w.bindText(3, indexedText(h.fromName + " " + h.toName));
   w.bindText(4, indexedText(text));
@@ -419,6 +431,20 @@ std::string archiveContentHash(const MessageHeader& header, const std::string& t
 std::string archiveCells(const std::string& text, std::size_t cells) { return fixedCells(text, cells); }
 
 std::string archiveDate(std::uint16_t date) { return shownDate(date); }
+
+std::string archiveThreadSubject(std::string s) {
+  for (;;) {
+    const std::size_t start = s.find_first_not_of(' ');
+    s = start == std::string::npos ? "" : s.substr(start);
+    if (s.size() >= 3 && upperText(s.substr(0, 3)) == "RE:") {
+      s = s.substr(3);
+    } else {
+      break;
+    }
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return upperText(s);
+}
 std::string archiveAsidePath() { return programDirectory + "ARCHIVE.OLD"; }
 
 void archiveMessage(const MessageHeader& header, std::int32_t areaNumber, AppendStoredText appendText) {
@@ -445,12 +471,13 @@ void endArchiveBatch(bool stored) {
     a.db.execute("ROLLBACK");
     return;
   }
-  if (!a.db.execute("COMMIT")) {
+  if (!endSentMatching(a.board) || !a.db.execute("COMMIT")) {
     a.inBatch = true;
     abandonBatch("cannot be written");
     return;
   }
   if (!pruneBoard(a.board)) sayUnusable("cannot remove old messages");
+  saySentTally();
 }
 
 void askDeleteLoadedBoardArchive() {

@@ -99,5 +99,7 @@ std::string archiveContentHash(const MessageHeader& header, const std::string& t
 // A row's cells: text cut or padded to cells.
 std::string archiveCells(const std::string& text, std::size_t cells);
 std::string archiveDate(std::uint16_t packedDate);
+// The subject a thread goes by: "Re:" and blanks before it gone, upper case.
+std::string archiveThreadSubject(std::string subject);
 
 }  // namespace kestrune

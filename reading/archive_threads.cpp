@@ -91,31 +91,16 @@ std::vector<std::int64_t> answersTo(Database& db, const Node& n) {
   return ids;
 }
 
-// The subject a thread goes by: "Re:" and blanks before it gone, upper case.
-std::string threadSubject(std::string s) {
-  for (;;) {
-    const std::size_t start = s.find_first_not_of(' ');
-    s = start == std::string::npos ? "" : s.substr(start);
-    if (s.size() >= 3 && upperText(s.substr(0, 3)) == "RE:") {
-      s = s.substr(3);
-    } else {
-      break;
-    }
-  }
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return upperText(s);
-}
-
 std::vector<std::int64_t> bySubject(Database& db, const Node& n) {
   std::vector<std::int64_t> out;
-  const std::string wanted = threadSubject(n.subject);
+  const std::string wanted = archiveThreadSubject(n.subject);
   Statement s;
   if (!db.prepare("SELECT id, subject FROM messages WHERE board = ?1 AND areaNumber = ?2", s) || !s.bind(1, n.board) ||
       !s.bind(2, n.area)) {
     return out;
   }
   while (s.step() == StepResult::Row && out.size() < static_cast<std::size_t>(kMaxThreadLength)) {
-    if (threadSubject(s.columnBytes(1)) == wanted) out.push_back(s.columnInt(0));
+    if (archiveThreadSubject(s.columnBytes(1)) == wanted) out.push_back(s.columnInt(0));
   }
   return out;
 }

@@ -270,3 +270,25 @@ TEST_F(MessageArchive, ADamagedArchiveIsSetAsideAndANewOneStarted) {
   EXPECT_EQ(query("SELECT count(*) FROM messages"), "2");
   EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
 }
+
+TEST_F(MessageArchive, AReplySentAndBackInALaterPacketIsMarkedArrived) {
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  // The board sends the reply back with its tagline.
+  packQwk({{"03-20-24", "TESS READER", "Re: Shared news", "See you there.\r\r... a tagline\r", 1, 20, 2}},
+          "SECOND.QWK");
+  const std::string reply = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\n" +
+                            expectCells(50, 68, "Block1", "Shared news", 39) +
+                            "key R\nkey N\nexpect-title Kestrune Reader - Reply Editor\ntype See you there.\n" +
+                            "click 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+                            deleteQuestion("C:\\FIRST.QWK") + "key N\n";
+  const ReaderRun first = runReader(home, "", reply);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(query("SELECT count(*) || ':' || sum(arrived) FROM sent"), "1:0");
+  EXPECT_EQ(query("SELECT CAST(subject AS TEXT) FROM sent"), "Shared news");
+  const ReaderRun second = runReader(home, "", "key S\n" + loadScript("SECOND.QWK") + deleteQuestion("C:\\FIRST.QWK") +
+                                                   "key N\nexpect-title Kestrune Reader - Message Viewer\n");
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(query("SELECT count(*) FROM sent"), "1");
+  EXPECT_EQ(query("SELECT CAST(m.text AS TEXT) FROM sent s JOIN messages m ON m.id = s.arrived"),
+            "See you there.\r\r... a tagline");
+}
