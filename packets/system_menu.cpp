@@ -9,6 +9,7 @@
 #include "packets/packet_loading.h"
 #include "packets/systems.h"
 #include "reading/archive.h"
+#include "reading/archive_export.h"
 #include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
@@ -66,8 +67,10 @@ void choosePacket(int& next) {
 
 }  // namespace
 
-// Deletes the loaded board's messages from the archive, after asking.
+// Delete the loaded board's messages from the archive, after asking;
+// export an area of them as an mbox file.
 constexpr int kCharCtrlD = 4;
+constexpr int kCharCtrlE = 5;
 
 void systemScreen(int& menuId) {
   drawSystemScreen();
@@ -82,6 +85,9 @@ void systemScreen(int& menuId) {
       next = MenuMessage;
     } else if (input.keyChar == kCharCtrlD) {
       askDeleteLoadedBoardArchive();
+      drawSystemScreen();
+    } else if (input.keyChar == kCharCtrlE) {
+      askExportArchiveArea();
       drawSystemScreen();
     }
   } while (!leavesScreen(next, MenuSystem));

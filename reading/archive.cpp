@@ -432,6 +432,8 @@ std::string archiveCells(const std::string& text, std::size_t cells) { return fi
 
 std::string archiveDate(std::uint16_t date) { return shownDate(date); }
 
+std::int64_t archiveDaysFromCivil(int year, int month, int day) { return daysFromCivil(year, month, day); }
+
 std::string archiveThreadSubject(std::string s) {
   for (;;) {
     const std::size_t start = s.find_first_not_of(' ');

@@ -99,6 +99,8 @@ std::string archiveContentHash(const MessageHeader& header, const std::string& t
 // A row's cells: text cut or padded to cells.
 std::string archiveCells(const std::string& text, std::size_t cells);
 std::string archiveDate(std::uint16_t packedDate);
+// Days from 1970-01-01 of a calendar date (the proleptic Gregorian one).
+std::int64_t archiveDaysFromCivil(int year, int month, int day);
 // The subject a thread goes by: "Re:" and blanks before it gone, upper case.
 std::string archiveThreadSubject(std::string subject);
 

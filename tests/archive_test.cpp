@@ -292,3 +292,18 @@ TEST_F(MessageArchive, AReplySentAndBackInALaterPacketIsMarkedArrived) {
   EXPECT_EQ(query("SELECT CAST(m.text AS TEXT) FROM sent s JOIN messages m ON m.id = s.arrived"),
             "See you there.\r\r... a tagline");
 }
+
+TEST_F(MessageArchive, AnAreaOfTheArchiveIsExportedAsAnMboxFile) {
+  packQwk({kZebra, {"03-16-24", "Ben", "Shared news", "From the top:\r>From Ben\rok\r", 1}}, "FIRST.QWK");
+  const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                             "key Ctrl+E\nkey Enter\ntype LOCAL.MBX\nkey Enter\n" +
+                             promptExpects({"1 archived messages of local talk", "were written to C:\\LOCAL.MBX"}) +
+                             "key Enter\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readHostFile(home / "LOCAL.MBX"),
+            "From Ben Sat Mar 16 10:20:00 2024\n"
+            "From: Ben\nTo: All\nSubject: Shared news\nDate: Sat, 16 Mar 2024 10:20:00 +0000\nX-Area: local talk\n"
+            "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n\n"
+            ">From the top:\n>>From Ben\nok\n\n");
+}
