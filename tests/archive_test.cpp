@@ -5,9 +5,12 @@
 // literally and harm nothing, and an archive that cannot be opened leaves
 // loading working, said once.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -75,11 +78,12 @@ class MessageArchive : public PacketLoadTest {
            loadScript("SECOND.QWK") + deleteQuestion("C:\\FIRST.QWK") + "key N\n" +
            "expect-title Kestrune Reader - Message Viewer\n";
   }
-  // One value of a query run on the archive as the run left it.
-  std::string query(const std::string& sql) {
+  // One value of a query run on the archive as the run left it (a run
+  // killed midway may leave its log to be rolled back: then read-write).
+  std::string query(const std::string& sql, int flags = SQLITE_OPEN_READONLY) {
     sqlite3* db = nullptr;
     std::string out = "(no database)";
-    if (sqlite3_open_v2((home / "ARCHIVE.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2((home / "ARCHIVE.DB").c_str(), &db, flags, nullptr) == SQLITE_OK) {
       sqlite3_stmt* s = nullptr;
       out = "(failed)";
       if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
@@ -95,6 +99,14 @@ class MessageArchive : public PacketLoadTest {
 
 std::string archiveRow(const std::string& date, const std::string& subject) {
   return padded("Kestrune Test BBS", 16) + " " + padded(date, 10) + " " + subject;
+}
+
+// Whether the process still runs: one killed is done once it is a zombie,
+// whoever reaps it.
+bool running(pid_t pid) {
+  const std::string stat = readHostFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
 std::string countExpect(int count) { return expectCells(520, 370, "Block1", std::to_string(count), 5); }
@@ -306,4 +318,34 @@ TEST_F(MessageArchive, AnAreaOfTheArchiveIsExportedAsAnMboxFile) {
             "From: Ben\nTo: All\nSubject: Shared news\nDate: Sat, 16 Mar 2024 10:20:00 +0000\nX-Area: local talk\n"
             "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n\n"
             ">From the top:\n>>From Ben\nok\n\n");
+}
+
+TEST_F(MessageArchive, ALoadKilledAnywhereLeavesTheArchiveWholeAsBeforeOrAfterThePacket) {
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  std::vector<QwkMessage> many;
+  for (int i = 0; i < 4000; ++i) many.push_back({"05-01-24", "Writer", "Message " + std::to_string(i), "Text\r", 0, i + 1});
+  packQwk(many, "BIG.QWK");
+  ASSERT_EQ(runReader(home, "", loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  const fs::path script = root / "load.krs", pidFile = root / "pid";
+  hostWrite(script, "key S\n" + loadScript("BIG.QWK") + "key N\nwait 100000\n");
+  const std::string start = "env -u DISPLAY KESTRUNE_HOME='" + home.string() + "' KESTRUNE_DRIVES= '" +
+                            KESTRUNE_READER_EXE + "' --headless --script '" + script.string() +
+                            "' >/dev/null 2>&1 & echo $! > '" + pidFile.string() + "'";
+  // Every round starts from the archive of the first packet alone.
+  fs::copy_file(home / "ARCHIVE.DB", root / "BEFORE.DB");
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(home / "WORK" / "LOADING.FLG");
+    for (const char* log : {"ARCHIVE.DB-wal", "ARCHIVE.DB-shm"}) fs::remove(home / log);
+    fs::copy_file(root / "BEFORE.DB", home / "ARCHIVE.DB", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    const pid_t reader = static_cast<pid_t>(std::stol(readHostFile(pidFile)));
+    // Killed at a different moment of the load each round.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + round % 25 * 3));
+    ::kill(reader, SIGKILL);
+    for (int i = 0; i < 5000 && running(reader); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(query("PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
+    const std::string count = query("SELECT count(*) FROM messages", SQLITE_OPEN_READWRITE);
+    EXPECT_TRUE(count == "2" || count == "4002") << count;
+  }
 }
