@@ -550,24 +550,41 @@ bool searchArchive(const std::string& typed, std::vector<ArchiveHit>& hits) {
   if (!openArchive()) return false;
   Database& db = archive().db;
   const std::int64_t loaded = loadedArchiveBoard();
+  // The index gives its rows newest archived first and stops at the most
+  // kept; a sort of every match by date would read them all.
   Statement s;
-  if (!db.prepare("SELECT m.id, b.name, m.date, m.subject FROM words JOIN messages m ON m.id = words.rowid"
-                  " JOIN boards b ON b.id = m.board WHERE words MATCH ?1"
-                  " ORDER BY m.board = ?2 DESC, m.stamp DESC, m.id DESC LIMIT ?3",
+  if (!db.prepare("SELECT m.id, b.name, m.date, m.subject, m.board, m.stamp FROM words"
+                  " JOIN messages m ON m.id = words.rowid JOIN boards b ON b.id = m.board"
+                  " WHERE words MATCH ?1 ORDER BY words.rowid DESC LIMIT ?2",
                   s) ||
-      !s.bindText(1, expression) || !s.bind(2, loaded) || !s.bind(3, kMaxArchiveHits)) {
+      !s.bindText(1, expression) || !s.bind(2, kMaxArchiveHits)) {
     sayUnusable("cannot be searched");
     return false;
   }
+  struct Found {
+    ArchiveHit hit;
+    bool loadedBoard;
+    std::int64_t stamp;
+  };
+  std::vector<Found> found;
   StepResult step;
   while ((step = s.step()) == StepResult::Row) {
-    hits.push_back({s.columnInt(0), hitRow(s.columnBytes(1), static_cast<std::uint16_t>(s.columnInt(2)),
-                                           s.columnBytes(3))});
+    found.push_back({{s.columnInt(0), hitRow(s.columnBytes(1), static_cast<std::uint16_t>(s.columnInt(2)),
+                                             s.columnBytes(3))},
+                     s.columnInt(4) == loaded,
+                     s.columnInt(5)});
   }
   if (step == StepResult::Failed) {
     sayUnusable("cannot be searched");
     return false;
   }
+  // The loaded board's first, each newest first.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.loadedBoard != b.loadedBoard) return a.loadedBoard;
+    if (a.stamp != b.stamp) return a.stamp > b.stamp;
+    return a.hit.id > b.hit.id;
+  });
+  for (Found& f : found) hits.push_back(std::move(f.hit));
   return true;
 }
 

@@ -69,9 +69,9 @@ struct ArchiveHit {
   std::int64_t id = 0;
   std::string row;  // board, date and subject in 60 cells
 };
-// The messages holding every word typed, the loaded board's first, each
-// newest first; at most 999. False when the archive could not be searched
-// (said to the user once).
+// The messages holding every word typed: of more than 999, the 999
+// archived last; the loaded board's first, each newest first. False when
+// the archive could not be searched (said to the user once).
 bool searchArchive(const std::string& typed, std::vector<ArchiveHit>& hits);
 
 struct ArchivedMessage {
