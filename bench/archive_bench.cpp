@@ -38,18 +38,9 @@ std::string messageText(int n) {
                                        "distance", "call", "files", "upload", "evening", "weekend", "thanks",
                                        "question", "network", "software", "version", "printer", "screen", "zone"};
   constexpr std::uint32_t kCount = sizeof kWords / sizeof kWords[0];
-  std::uint32_t seed = static_cast<std::uint32_t>(n) * 2654435761u + 777u;
-  std::string text = "rare" + std::to_string(n % 5000) + " ", line;
-  while (text.size() < 1200) {
-    seed = seed * 1103515245u + 12345u;
-    const std::string word = kWords[(seed >> 16) % kCount];
-    if (line.size() + 1 + word.size() > 70) {
-      text += line + "\r";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return text + line + " n" + std::to_string(n) + "\r";
+  return kestrune::bench::wordsText(kWords, kCount, static_cast<std::uint32_t>(n) * 2654435761u + 777u,
+                                    "rare" + std::to_string(n % 5000) + " ") +
+         " n" + std::to_string(n) + "\r";
 }
 
 std::string packet(int first, int count) {
