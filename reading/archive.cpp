@@ -456,8 +456,9 @@ void archiveMessage(const MessageHeader& header, std::int32_t areaNumber, Append
   Archive& a = archive();
   if (!options.archiveOn || a.unusable) return;
   // A summary entry's text is not the message's: it would keep the whole
-  // message out when it arrives.
-  if (header.status & StatusTextNotInPacket) return;
+  // message out when it arrives. Bulletins are the board's files, dated by
+  // the day of each load: every load would add them again.
+  if ((header.status & StatusTextNotInPacket) || areaNumber == kBulletinAreaNumber) return;
   if (!beginBatch()) {
     abandonBatch("cannot be written");
     return;

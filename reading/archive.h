@@ -6,7 +6,8 @@
 // in one transaction per packet, which ends with the import's storing
 // (endArchiveBatch, from closeAreaFiles): a packet stored whole is kept, one
 // that failed or was killed midway leaves the archive as it was. A message
-// the board sent before is not added again.
+// the board sent before is not added again; summary entries (their text is
+// not the message's) and bulletins (dated by each load) are not archived.
 //
 // Tables (user_version 1):
 //

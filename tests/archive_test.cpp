@@ -65,15 +65,21 @@ const QwkMessage kHostile{"03-17-24", "Cal", "Odd text",
                           "He said NEAR(apple pie) \"quoted words\" and '); DROP TABLE messages; -- star*\r", 0};
 const QwkMessage kLater{"04-01-24", "Dee", "Later news", "Only the second packet\r", 0};
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 class MessageArchive : public PacketLoadTest {
  protected:
-  void packQwk(const std::vector<QwkMessage>& messages, const std::string& name) {
-    zip({{"CONTROL.DAT", kControl}, {"MESSAGES.DAT", messagesDat(messages)}}, name);
+  // With news, the packet carries the board's news, a bulletin.
+  void packQwk(const std::vector<QwkMessage>& messages, const std::string& name, bool news = false) {
+    Files files = {{"CONTROL.DAT", std::string(kControl) + (news ? "NEWS\r\n" : "")},
+                   {"MESSAGES.DAT", messagesDat(messages)}};
+    if (news) files.emplace_back("NEWS", "The board's news\r\n");
+    zip(files, name);
   }
   // Both packets loaded, the second over the first; the viewer shows.
   std::string loadBoth() {
-    packQwk({kZebra, kShared, kHostile}, "FIRST.QWK");
-    packQwk({kShared, kLater, kHostile}, "SECOND.QWK");
+    packQwk({kZebra, kShared, kHostile}, "FIRST.QWK", true);
+    packQwk({kShared, kLater, kHostile}, "SECOND.QWK", true);
     return loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
            loadScript("SECOND.QWK") + deleteQuestion("C:\\FIRST.QWK") + "key N\n" +
            "expect-title Kestrune Reader - Message Viewer\n";
@@ -121,6 +127,7 @@ TEST_F(MessageArchive, APacketRepeatingMessagesAddsEachOnce) {
   EXPECT_EQ(query("SELECT count(*) FROM messages"), "4");
   EXPECT_EQ(query("SELECT count(*) FROM messages WHERE CAST(subject AS TEXT) = 'Shared news'"), "1");
   EXPECT_EQ(query("SELECT count(*) FROM boards"), "1");
+  EXPECT_EQ(query("SELECT count(*) FROM messages WHERE areaNumber = 65535"), "0");
   EXPECT_EQ(query("SELECT name || '/' || packetId FROM boards"), "Kestrune Test BBS/MYBBS");
   // The text as the area file holds it, the packet it came in first.
   const std::string text = query("SELECT text FROM messages WHERE CAST(subject AS TEXT) = 'Odd text'");
