@@ -43,9 +43,6 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS messagesByArea ON messages(board, areaNumber, number);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(subject, people, text, content='',"
     " tokenize='unicode61 remove_diacritics 0');"
-    // Terms gather in memory longer before they go to the index: fewer,
-    // larger pieces to write and merge in an import.
-    "INSERT INTO words(words, rank) VALUES('hashsize', 8388608);"
     "CREATE TABLE IF NOT EXISTS sent(id INTEGER PRIMARY KEY, board INTEGER NOT NULL, areaNumber INTEGER,"
     " fromName BLOB, subject BLOB, text BLOB, hash BLOB NOT NULL, laterPackets INTEGER NOT NULL DEFAULT 0,"
     " arrived INTEGER NOT NULL DEFAULT 0, UNIQUE(board, hash));"
