@@ -589,6 +589,11 @@ bool searchArchive(const std::string& typed, std::vector<ArchiveHit>& hits) {
   return true;
 }
 
+bool archivedOfLoadedBoard(const ArchivedMessage& message) {
+  const std::vector<std::string> header = headerStrings();
+  return header[0] == message.packetId && header[1] == message.boardName;
+}
+
 bool archivedMessage(std::int64_t id, ArchivedMessage& out) {
   out = ArchivedMessage{};
   if (!openArchive()) return false;

@@ -84,6 +84,8 @@ struct ArchivedMessage {
 };
 // The archived message of that id; false when the archive holds none.
 bool archivedMessage(std::int64_t id, ArchivedMessage& out);
+// Whether it is of the board whose packet is loaded.
+bool archivedOfLoadedBoard(const ArchivedMessage& message);
 
 // Removes every archived message of the loaded board after asking "Delete
 // the archived messages of <board>?" (the answer starts at No). Says how

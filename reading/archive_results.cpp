@@ -60,12 +60,6 @@ std::int32_t loadedAreaPosition(std::int32_t number) {
   return -1;
 }
 
-bool ofLoadedBoard(const ArchivedMessage& m) {
-  ByteCursor at(systemView(), kHeaderStringsOffset);
-  std::string packetId, name;
-  return at.countedCut(packetId, "packetId") && at.countedCut(name, "systemName") && packetId == m.packetId &&
-         name == m.boardName;
-}
 
 }  // namespace
 
@@ -138,7 +132,7 @@ bool openArchiveResult(std::int32_t n) {
 }
 
 void openArchivedInViewer(const ArchivedMessage& message) {
-  const bool loaded = ofLoadedBoard(message);
+  const bool loaded = archivedOfLoadedBoard(message);
   // A reply to it goes into its own area of the loaded packet.
   const std::int32_t position = loaded ? loadedAreaPosition(message.areaNumber) : -1;
   if (position >= 0 && position != messageBase.currentArea) {

@@ -69,6 +69,7 @@ ViewerState viewer;
 struct ArchivedShown {
   bool active = false;
   bool ofLoadedBoard = false;
+  bool forReplies = false;  // shown last, and of the loaded board
   ArchivedMessage message;
 };
 
@@ -521,6 +522,7 @@ std::string shownTime(std::uint16_t packedTime) {
 
 void loadCurrentMessage() {
   clearDisplayStrings();
+  archived.forReplies = archived.active && archived.ofLoadedBoard;
   if (archived.active) {
     messageBase.header = archived.message.header;
     decodeText(archived.message.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
@@ -573,6 +575,24 @@ void messageViewer(int& menuId) {
   if (archived.active && !archived.ofLoadedBoard) decodeMessage();
   archived.active = false;
   menuId = next;
+}
+
+// Only while the packet of its board is loaded: another load forgets it.
+bool answersArchived() { return archived.forReplies && archivedOfLoadedBoard(archived.message); }
+
+bool viewedMessage(MessageHeader& out) {
+  if (!answersArchived()) return messageAt(messageBase.currentMessage, out);
+  out = archived.message.header;
+  return true;
+}
+
+void decodeViewedMessage() {
+  if (!answersArchived()) {
+    decodeMessage();
+    return;
+  }
+  messageBase.header = archived.message.header;
+  decodeText(messageBase.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
 }
 
 void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard) {

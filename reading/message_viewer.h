@@ -8,6 +8,7 @@
 #include <string>
 
 #include "reading/archive.h"
+#include "reading/area_file.h"
 
 namespace kestrune {
 
@@ -31,5 +32,10 @@ void showMessageInformation();
 // the viewer opens, until it is left or a step or index moves on; replies
 // answer it when ofLoadedBoard, else the packet's own message.
 void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard);
+// The message the reply side answers and quotes: the one the viewer showed
+// last, an archived one of the loaded board too. False when there is none.
+bool viewedMessage(MessageHeader& out);
+// Decodes that message into the working header and decodedText.
+void decodeViewedMessage();
 
 }  // namespace kestrune

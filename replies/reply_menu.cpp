@@ -6,6 +6,7 @@
 #include "config/options.h"
 #include "packets/systems.h"
 #include "reading/message_base.h"
+#include "reading/message_viewer.h"
 #include "replies/address_book.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_editor.h"
@@ -164,7 +165,7 @@ bool listRightClick() {
 // packet's user.
 void startNewReply() {
   MessageHeader message;
-  if (!messageAt(messageBase.currentMessage, message)) message = MessageHeader{};
+  if (!viewedMessage(message)) message = MessageHeader{};
   currentReply.from = systemRecord.userName;
   currentReply.to = message.fromName;
   currentReply.subject = message.subject;

@@ -356,3 +356,12 @@ TEST_F(MessageArchive, ALoadKilledAnywhereLeavesTheArchiveWholeAsBeforeOrAfterTh
     EXPECT_TRUE(count == "2" || count == "4002") << count;
   }
 }
+
+TEST_F(MessageArchive, AReplyToAnArchivedMessageOfTheLoadedBoardGoesIntoItsOwnArea) {
+  std::string script = loadBoth() + "key f\nkey a\n" + archiveSearch("zebra") + "key Enter\n" +
+                       expectCells(50, 8, "Block1", "Archive", 39) + "key R\nkey N\n" +
+                       "expect-title Kestrune Reader - Reply Editor\n" + expectCells(50, 5, "Block1", "Main Board", 39) +
+                       expectCells(50, 45, "Block1", "Ada", 39) + expectCells(50, 65, "Block1", "Zebra crossing", 39);
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+}
