@@ -173,26 +173,37 @@ void loadArea() {
   AreaRecord area;
   if (!areaAt(base.currentArea, area)) return;
   base.currentAreaNumber = area.areaNumber;
-  if (area.messageCount < 1) return;
+  if (!readAreaFile(area, base.areaImage, base.areaSize, base.areaDamage)) return;
+  listRecords(areaView(), base.messageList, base.areaDamage);
+  base.messageList.shrink_to_fit();
+  sortMessages();
+}
+
+bool readAreaFile(const AreaRecord& area, MemBlock& block, std::int32_t& size, ParseResult& damage) {
+  freeBlock(block);
+  size = 0;
+  if (area.messageCount < 1) return false;
   const std::string path = workDirectory + areaFileName(area.areaNumber);
   if (platform::fileLength(path) < 0) {
     int answer = 1;
     promptBox("Area Data File is Missing?|" + path, "", 1, "OK", 0, answer);
-    return;
+    return false;
   }
-  if (!readWholeFile(path, base.areaImage, base.areaSize)) {
-    noteDamage(base.areaDamage, ParseStatus::Truncated, 0, "area file");
-    return;
+  if (!readWholeFile(path, block, size)) {
+    noteDamage(damage, ParseStatus::Truncated, 0, "area file");
+    return false;
   }
-  const ByteView image = areaView();
+  return true;
+}
+
+void listRecords(ByteView image, std::vector<std::int32_t>& records, ParseResult& damage) {
+  records.clear();
   for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(image.size);) {
-    const std::int32_t length = messageRecordLength(image, offset, base.areaDamage);
+    const std::int32_t length = messageRecordLength(image, offset, damage);
     if (length == 0) break;
-    base.messageList.push_back(static_cast<std::int32_t>(offset));
+    records.push_back(static_cast<std::int32_t>(offset));
     offset += length;
   }
-  base.messageList.shrink_to_fit();
-  sortMessages();
 }
 
 void openReadingPosition(std::int32_t area, std::int32_t message) {
