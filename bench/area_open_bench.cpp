@@ -25,7 +25,6 @@
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
-#include "reading/message_order.h"
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -97,8 +96,8 @@ int main(int argc, char** argv) {
           static_cast<unsigned char>(area[at + 2]) << 16;
   }
   const double sort = medianSeconds([&] {
-    std::vector<std::int32_t> records = fileOrder;
-    orderMessages(areaView(), records);
+    messageBase.messageList = fileOrder;
+    sortMessages();
   });
   // The file into a block of its own each time, as loadArea reads it.
   const double read = medianSeconds([] {
