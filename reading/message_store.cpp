@@ -8,6 +8,7 @@
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
+#include "reading/read_marks.h"
 #include "reading/shell_sort.h"
 #include "screen/promptbox.h"
 
@@ -149,6 +150,7 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
   appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
+  noteStoredMessage(areaNumber, header);
   return true;
 }
 
