@@ -253,6 +253,8 @@ std::string addressPart(const std::string& text) {
   return trimBlanks(text);
 }
 
+std::uint32_t readMarksChecksum(ByteView bytes) { return crc32(bytes.data, bytes.size); }
+
 bool parseReadMarks(ByteView bytes, ReadMarksFile& out, ParseResult& damage) {
   out = ReadMarksFile{};
   std::int32_t areaCount = 0, bodyLength = 0;
@@ -321,7 +323,8 @@ bool parseReadMarks(ByteView bytes, ReadMarksFile& out, ParseResult& damage) {
         noteDamage(damage, ParseStatus::Truncated, kReadMarksHeaderSize + at + k, "keys");
         return false;
       }
-      previous += difference;
+      // Wrapping as the writer's differences did.
+      previous = static_cast<std::int64_t>(static_cast<std::uint64_t>(previous) + static_cast<std::uint64_t>(difference));
       a.keys.push_back(previous);
     }
     if (k != keyBytes) {
@@ -344,7 +347,7 @@ std::string formatReadMarks(const ReadMarksFile& marks) {
     std::string keys;
     std::int64_t previous = 0;
     for (const std::int64_t key : a.keys) {
-      putVarint(keys, key - previous);
+      putVarint(keys, static_cast<std::int64_t>(static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(previous)));
       previous = key;
     }
     put32(body, static_cast<std::uint32_t>(a.areaNumber));

@@ -76,6 +76,8 @@ struct ReadMarksFile {
 // not hold.
 bool parseReadMarks(ByteView bytes, ReadMarksFile& out, ParseResult& damage);
 std::string formatReadMarks(const ReadMarksFile& marks);
+// The CRC-32 the file ends with, of the bytes before it.
+std::uint32_t readMarksChecksum(ByteView bytes);
 
 std::uint32_t readMarksSystemKey(const std::string& packetId);
 // The key of a message without a board number: its header fields as the
