@@ -377,6 +377,8 @@ std::string formatReadMarks(const ReadMarksFile& marks) {
 
 // ---- opening, the import ------------------------------------------------------
 
+void resetReadMarks() { state() = MarksState{}; }
+
 void openReadMarks(const std::string& path, const std::string& packetId) {
   MarksState& s = state();
   s.path = path;

@@ -86,6 +86,8 @@ std::uint32_t messageHeaderHash(const MessageHeader& header);
 // The address of "Name <address>", or the text itself, blanks trimmed.
 std::string addressPart(const std::string& text);
 
+// Forgets the marks, the notes and the side file (with the message base).
+void resetReadMarks();
 // The loaded system: its side file (path empty: none) and its packet
 // identifier. Reads the file; a file that does not belong to the loaded
 // packet leaves every message unread and is not trusted.

@@ -16,6 +16,7 @@
 #include "reading/read_marks.h"
 #include "tests/reader_home.h"
 #include "tests/reader_run.h"
+#include "tests/reply_file.h"
 
 namespace fs = std::filesystem;
 using namespace kestrune;
@@ -202,9 +203,17 @@ TEST_F(ReadMarksRun, PersonalMailListsTheMessagesToTheUserAndOpensThemInTheirOwn
             "expect 50 8 Block1 Main\\x20Board\nexpect 50 68 Block1 " + cells(listed[1].subject, 39) +
             "\nexpect 410 48 Block1 1 of 3\nkey Ctrl+Down\n" +
             rowAt(0, "Block1Inverse", areaRow(3, 2, "Personal Mail")) + rowAt(2, "Block2Inverse", areaRow(3, 2, "Main Board")) +
-            "key Escape\n" + kQuit;
+            // A reply to the third goes to its own area, Trade.
+            "key Home\nkey Enter\nkey Down\nkey Down\nkey Enter\nexpect 50 8 Block1 Trade\n"
+            "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"
+            "type Got it.\nclick 520 75\nexpect-title Kestrune Reader - Reply Menu\nkey Q\n" +
+            writtenStatus("C:\\MYBBS.REP") + deleteQuestion("C:\\MYBBS.QWK") + "key N\n";
   const ReaderRun r = run(script);
   ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<ParsedReply> replies = parseReplies(work("REPLY.DAT"));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].area, 2);
+  EXPECT_EQ(replies[0].subject, listed[2].subject);
 }
 
 TEST_F(ReadMarksRun, ANewPacketOfTheSystemKeepsTheMarksOfTheMessagesThatComeAgain) {
@@ -310,4 +319,30 @@ TEST_F(ReadMarksFileTest, ThreeHundredThousandMessagesKeepTheirMarksWithinOneMeg
   EXPECT_EQ(back.areas[0].keys, marks.areas[0].keys);
   EXPECT_EQ(back.areas[2].keys, marks.areas[2].keys);
   EXPECT_EQ(back.areas[1].read, marks.areas[1].read);
+}
+
+TEST_F(ReadMarksFileTest, SoupMailToTheUsersAddressIsPersonalAndNewsToItIsNot) {
+  std::string system = headerImage(3, 2, 0, {"SOUP", "SOUP Format Message Packet"});
+  system += areaImage("Email", 0, 3, 2, std::nullopt) + areaImage("comp.misc", 1, 1, 0, std::nullopt);
+  write(work("SYSTEM.DAT"), system);
+  const std::vector<MessageHeader> mail = {
+      {0, 0, 0, "Tess <TESS@example.com>", "a@b", "One", "1\r"},
+      {0, 0, 0, "other@example.com", "a@b", "Two", "2\r"},
+      {0, 0, 0, "tess@example.com", "a@b", "Three", "3\r"}};
+  const MessageHeader news{0, 0, 0, "tess@example.com", "c@d", "Four", "4\r"};
+  std::string file;
+  for (const MessageHeader& m : mail) file += messageImage(m.toName, m.fromName, m.subject, m.text);
+  write(work("0.DAT"), file);
+  write(work("1.DAT"), messageImage(news.toName, news.fromName, news.subject, news.text));
+  loadSystem(AllAreas);
+  for (const MessageHeader& m : mail) noteStoredMessage(0, m);
+  noteStoredMessage(1, news);
+  ASSERT_TRUE(settleImportedMarks(readMarksPath("SOUP"), "SOUP", "", "Tess Reader <tess@example.com>"));
+  loadSystem(AreasWithMessages);
+  const std::vector<PersonalMessage> personal = personalMessages();
+  ASSERT_EQ(personal.size(), 2u);
+  EXPECT_EQ(personal[0].areaNumber, 0);
+  EXPECT_EQ(personal[0].ordinal, 0);
+  EXPECT_EQ(personal[1].ordinal, 2);
+  EXPECT_EQ(unreadInArea(0), 3);
 }
