@@ -42,8 +42,11 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t length) {
   return ~crc;
 }
 
-void putVarint(std::string& out, std::int64_t difference) {
-  std::uint64_t v = (static_cast<std::uint64_t>(difference) << 1) ^ static_cast<std::uint64_t>(difference >> 63);
+// Board numbers may go down: their differences are zigzagged. Hashes go up
+// and take their differences as they are, a bit shorter.
+void putVarint(std::string& out, std::int64_t difference, bool zigzag) {
+  std::uint64_t v = zigzag ? (static_cast<std::uint64_t>(difference) << 1) ^ static_cast<std::uint64_t>(difference >> 63)
+                           : static_cast<std::uint64_t>(difference);
   do {
     const auto byte = static_cast<std::uint8_t>(v & 0x7F);
     v >>= 7;
@@ -52,14 +55,15 @@ void putVarint(std::string& out, std::int64_t difference) {
 }
 
 // A varint of at most ten bytes inside view from at; false past its end.
-bool takeVarint(ByteView view, std::int64_t& at, std::int64_t& difference) {
+bool takeVarint(ByteView view, std::int64_t& at, std::int64_t& difference, bool zigzag) {
   std::uint64_t v = 0;
   for (int shift = 0; shift < 64; shift += 7) {
     std::uint8_t byte = 0;
     if (!view.byte(at++, byte)) return false;
     v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
     if (!(byte & 0x80)) {
-      difference = static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+      difference = zigzag ? static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1)
+                          : static_cast<std::int64_t>(v);
       return true;
     }
   }
@@ -319,7 +323,7 @@ bool parseReadMarks(ByteView bytes, ReadMarksFile& out, ParseResult& damage) {
     std::int64_t k = 0, previous = 0;
     for (std::int32_t n = 0; n < keyCount; ++n) {
       std::int64_t difference = 0;
-      if (!takeVarint(keys, k, difference)) {
+      if (!takeVarint(keys, k, difference, a.keyKind == KeysBoardNumbers)) {
         noteDamage(damage, ParseStatus::Truncated, kReadMarksHeaderSize + at + k, "keys");
         return false;
       }
@@ -347,7 +351,8 @@ std::string formatReadMarks(const ReadMarksFile& marks) {
     std::string keys;
     std::int64_t previous = 0;
     for (const std::int64_t key : a.keys) {
-      putVarint(keys, static_cast<std::int64_t>(static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(previous)));
+      putVarint(keys, static_cast<std::int64_t>(static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(previous)),
+                a.keyKind == KeysBoardNumbers);
       previous = key;
     }
     put32(body, static_cast<std::uint32_t>(a.areaNumber));

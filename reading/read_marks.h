@@ -29,8 +29,11 @@
 //                   17    read bits, (n + 7) / 8 bytes, message i in bit
 //                         i % 8 of byte i / 8 (file order)
 //                   ..    personal bits, the same
-//                   ..    keyBytes: each key as the zigzag varint of its
-//                         difference to the one before (the first to 0)
+//                   ..    keyBytes: each key as a varint (7 bits a byte,
+//                         the low ones first, bit 7 set on all but the
+//                         last) of its difference to the one before (the
+//                         first to 0); zigzagged for board numbers, which
+//                         may go down, as it is for the ascending hashes
 //   28+body 4     CRC-32 of every byte before it
 //
 // Damage (a field past the end, a length or count that does not add up, a

@@ -294,20 +294,23 @@ TEST_F(ReadMarksFileTest, EveryDamagedCopyOfTheSideFileLeavesEveryMessageUnread)
 }
 
 TEST_F(ReadMarksFileTest, ThreeHundredThousandMessagesKeepTheirMarksWithinOneMegabyte) {
+  // The largest case: every message read and known by its header hash
+  // (a packet without board numbers), the hashes spread over 32 bits; and
+  // an area of board numbers beside them.
   ReadMarksFile marks;
-  for (int area = 0; area < 3; ++area) {
+  std::uint32_t random = 12345;
+  for (int area = 0; area < 4; ++area) {
     AreaMarks a;
     a.areaNumber = area;
-    a.count = 100000;
-    a.read.assign(12500, 0x55);
-    a.personal.assign(12500, 0x01);
-    a.keyKind = area == 2 ? KeysReadHashes : KeysBoardNumbers;
+    a.count = area < 3 ? 100000 : 1000;
+    a.read.assign(static_cast<std::size_t>(a.count / 8), 0xFF);
+    a.personal.assign(static_cast<std::size_t>(a.count / 8), 0x01);
+    a.keyKind = area < 3 ? KeysReadHashes : KeysBoardNumbers;
     for (int i = 0; i < a.count; ++i) {
-      // Board numbers that climb, some skipped; half of the messages of the
-      // last area read, known by hashes spread over 32 bits.
-      if (a.keyKind == KeysBoardNumbers) a.keys.push_back(1000 + i * 3);
-      if (a.keyKind == KeysReadHashes && i % 2 == 0) a.keys.push_back(static_cast<std::int64_t>(i) * 42949);
+      random = random * 1664525u + 1013904223u;
+      a.keys.push_back(area < 3 ? std::int64_t{random} : 1000 + i * 3);
     }
+    if (area < 3) std::sort(a.keys.begin(), a.keys.end());
     marks.areas.push_back(a);
   }
   const std::string bytes = formatReadMarks(marks);
@@ -315,10 +318,12 @@ TEST_F(ReadMarksFileTest, ThreeHundredThousandMessagesKeepTheirMarksWithinOneMeg
   ReadMarksFile back;
   ParseResult damage;
   ASSERT_TRUE(parseReadMarks(ByteView(bytes), back, damage));
-  ASSERT_EQ(back.areas.size(), 3u);
-  EXPECT_EQ(back.areas[0].keys, marks.areas[0].keys);
-  EXPECT_EQ(back.areas[2].keys, marks.areas[2].keys);
-  EXPECT_EQ(back.areas[1].read, marks.areas[1].read);
+  ASSERT_EQ(back.areas.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(back.areas[i].keys, marks.areas[i].keys);
+    EXPECT_EQ(back.areas[i].read, marks.areas[i].read);
+    EXPECT_EQ(back.areas[i].personal, marks.areas[i].personal);
+  }
 }
 
 TEST_F(ReadMarksFileTest, SoupMailToTheUsersAddressIsPersonalAndNewsToItIsNot) {
