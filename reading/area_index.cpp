@@ -97,6 +97,7 @@ void areaIndex(std::int32_t& position, bool personal) {
         return;
       }
       rows = rowsWithPersonal(personal);
+      list.count = rows.count();
       drawAreaIndex(list);
       waitForRelease();
     } else if (result == ListResult::Chosen) {
