@@ -8,6 +8,7 @@
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/message_order.h"
+#include "reading/read_marks.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {
@@ -148,6 +149,7 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
   appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
+  noteStoredMessage(areaNumber, header);
   return true;
 }
 
