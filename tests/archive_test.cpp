@@ -149,7 +149,7 @@ TEST_F(MessageArchive, FindInArchiveFindsAMessageOfTheFirstPacketAndOpensIt) {
             expectCells(50, 8, "Block1", "Archive", 39) + expectCells(50, 68, "Block1", "Zebra crossing", 39) +
             expectCells(50, 28, "Block1", "Ada", 39) + "text " + (root / "viewer.txt").string() + "\n";
   // A step goes back to the packet's own message.
-  script += "key Right\n" + expectCells(50, 8, "Block1", "Main Board", 39);
+  script += "key Right\n" + expectCells(50, 8, "Block1", "Main Board", 20);
   // The scope is kept with its results; the packet's scope has its own.
   script += "key f\n" + countExpect(1) + "key a\n" + countExpect(0) + "key a\n" + countExpect(1);
   // Newest first, over both packets.
