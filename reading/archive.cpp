@@ -99,12 +99,13 @@ bool openAsItIs(Database& db, bool& damaged) {
   if (!db.open(archivePath())) return false;
   bool read = false;
   const std::int64_t version = userVersion(db, read);
-  // A file that is no database reads as damaged only here, at its first page.
-  if (!read || version > kArchiveVersion) {
-    damaged = !read ? db.fault() == DatabaseFault::Damaged : true;
-    return false;
+  const bool newer = read && version > kArchiveVersion;
+  if (read && !newer && db.execute("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") &&
+      db.execute(kSchema)) {
+    return true;
   }
-  return db.execute("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") && db.execute(kSchema);
+  damaged = newer || db.fault() == DatabaseFault::Damaged;
+  return false;
 }
 
 bool openArchive() {
@@ -309,8 +310,13 @@ void abandonBatch(const std::string& what) {
   Archive& a = archive();
   if (a.inBatch) a.db.execute("ROLLBACK");
   a.inBatch = false;
+  const bool damaged = a.db.fault() == DatabaseFault::Damaged;
   sayUnusable(what);
   closeArchive();
+  // Damage found deep inside: the next run starts a new archive.
+  if (damaged && platform::setDatabaseAside(archivePath(), archiveAsidePath())) {
+    promptOk("The damaged archive is kept as " + archiveAsidePath() + ".|The next start begins a new one.");
+  }
 }
 
 // ---- The full-text query -----------------------------------------------------

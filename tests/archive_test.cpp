@@ -365,3 +365,32 @@ TEST_F(MessageArchive, AReplyToAnArchivedMessageOfTheLoadedBoardGoesIntoItsOwnAr
   const ReaderRun run = runReader(home, "", script);
   ASSERT_EQ(run.status, 0) << run.output;
 }
+
+TEST_F(MessageArchive, AnArchiveDamagedPastItsFirstPageIsSetAsideWhenTheDamageIsMet) {
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  packQwk({kLater}, "SECOND.QWK");
+  ASSERT_EQ(runReader(home, "", loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  // Every page but the first (the schema) overwritten.
+  std::string file = readHostFile(home / "ARCHIVE.DB");
+  ASSERT_GT(file.size(), 8192u);
+  file.replace(8192, file.size() - 8192, garbageBytes(file.size() - 8192));
+  hostWrite(home / "ARCHIVE.DB", file);
+  // The damage is met when the load adds to it: said (SQLite's words), then
+  // the file is set aside; the load goes on.
+  const ReaderRun run =
+      runReader(home, "", "key S\n" + loadScript("SECOND.QWK") + deleteQuestion("C:\\FIRST.QWK") + "key N\n" +
+                              "wait 500\nkey Enter\n" +
+                              promptExpects({"The damaged archive is kept as C:\\ARCHIVE.OLD.",
+                                             "The next start begins a new one."}) +
+                              "key Enter\nexpect-title Kestrune Reader - Message Viewer\n" +
+                              expectCells(50, 68, "Block1", "Later news", 39));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(home / "ARCHIVE.OLD"));
+  EXPECT_FALSE(fs::exists(home / "ARCHIVE.DB"));
+  // The next load starts a new archive.
+  const ReaderRun again = runReader(home, "", "key S\n" + loadScript("FIRST.QWK") + deleteQuestion("C:\\SECOND.QWK") +
+                                                  "key N\nexpect-title Kestrune Reader - Message Viewer\n");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(query("SELECT count(*) FROM messages"), "2");
+}
