@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/database.h"
 #include "reading/archive.h"
+#include "reading/archive_threads.h"
+#include "reading/message_base.h"
 #include "tests/reader_home.h"
 #include "tests/reader_run.h"
 
@@ -393,4 +396,71 @@ TEST_F(MessageArchive, AnArchiveDamagedPastItsFirstPageIsSetAsideWhenTheDamageIs
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(query("SELECT count(*) FROM messages"), "2");
+}
+
+// The archive under storeMessage directly, for what the packets this file
+// makes cannot carry yet: Message-IDs and In-Reply-To.
+class ArchiveStore : public kestrune::test::MessageBaseTest {
+ protected:
+  void SetUp() override {
+    MessageBaseTest::SetUp();
+    kestrune::resetDirectories();
+    hostWrite(home_ / "WORK" / "SYSTEM.DAT",
+              headerImage(0, 0, 0, {"MYBBS", "Kestrune Test BBS"}) + areaImage("Main Board", 0, 0));
+    ASSERT_TRUE(kestrune::readSystemImage());
+    kestrune::buildAreaList(kestrune::AllAreas);
+    kestrune::messageBase.currentArea = 0;
+  }
+  void TearDown() override {
+    kestrune::closeArchive();
+    MessageBaseTest::TearDown();
+  }
+  static kestrune::MessageHeader message(const std::string& subject, const std::string& text, const std::string& id,
+                                         const std::string& inReplyTo = "") {
+    kestrune::MessageHeader h;
+    h.fromName = "Ada";
+    h.toName = "All";
+    h.subject = subject;
+    h.text = text;
+    h.date = (2024 - 1980) * 512 + 3 * 32 + 15;
+    h.messageId = id;
+    h.inReplyTo = inReplyTo;
+    return h;
+  }
+  std::int64_t count() {
+    kestrune::platform::Statement s;
+    kestrune::platform::Database* db = kestrune::archiveDatabase();
+    return db && db->prepare("SELECT count(*) FROM messages", s) && s.step() == kestrune::platform::StepResult::Row
+               ? s.columnInt(0)
+               : -1;
+  }
+};
+
+TEST_F(ArchiveStore, AMessageIdIsKeptOnceAndAnInReplyToThreadsAcrossPackets) {
+  using kestrune::storeMessage;
+  // One packet: a message and, again under its Message-ID, an edited copy;
+  // two messages without one, the same but for their text, and one alike.
+  ASSERT_TRUE(storeMessage(message("Plans", "Shall we meet?\r", "<1@bbs>"), 0, kestrune::appendTextAsGiven));
+  ASSERT_TRUE(storeMessage(message("Plans", "Shall we meet, then?\r", "<1@bbs>"), 0, kestrune::appendTextAsGiven));
+  ASSERT_TRUE(storeMessage(message("Note", "one\r", ""), 0, kestrune::appendTextAsGiven));
+  ASSERT_TRUE(storeMessage(message("Note", "two\r", ""), 0, kestrune::appendTextAsGiven));
+  ASSERT_TRUE(storeMessage(message("Note", "one\r", ""), 0, kestrune::appendTextAsGiven));
+  ASSERT_TRUE(kestrune::closeAreaFiles());
+  EXPECT_EQ(count(), 3);
+  // The next packet: an answer to the first by its Message-ID.
+  ASSERT_TRUE(storeMessage(message("Re: Plans", "Friday.\r", "<2@bbs>", "<1@bbs>"), 0, kestrune::appendTextAsGiven));
+  ASSERT_TRUE(kestrune::closeAreaFiles());
+  EXPECT_EQ(count(), 4);
+  std::vector<kestrune::ArchiveHit> hits;
+  ASSERT_TRUE(kestrune::searchArchive("friday", hits));
+  ASSERT_EQ(hits.size(), 1u);
+  std::vector<kestrune::ThreadEntry> thread;
+  std::int32_t position = -1;
+  ASSERT_TRUE(kestrune::archiveThread(hits[0].id, thread, position));
+  EXPECT_EQ(thread.size(), 2u);
+  EXPECT_EQ(position, 1);
+  // A load that fails leaves nothing of its messages.
+  ASSERT_TRUE(storeMessage(message("Lost", "never kept\r", "<3@bbs>"), 0, kestrune::appendTextAsGiven));
+  kestrune::endArchiveBatch(false);
+  EXPECT_EQ(count(), 4);
 }
