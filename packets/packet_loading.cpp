@@ -129,18 +129,18 @@ const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"},
                                         qwkPacketDescribed,
                                         readQwkSystem,
                                         readQwkAreas,
-                                        true,
+                                        ShellSortByName,
                                         importQwkMessages,
                                         importQwkBulletins};
 // A packet of index-only areas holds no .MSG file: AREAS is what it needs.
 const MessagePacketFormat kSoupFormat = {
-    {"AREAS"}, "", soupPacketDescribed, readSoupSystem, readSoupAreas, false, importSoupMessages, noBulletins};
+    {"AREAS"}, "", soupPacketDescribed, readSoupSystem, readSoupAreas, StableSortByName, importSoupMessages, noBulletins};
 const MessagePacketFormat kBluewaveFormat = {{"*.INF", "*.FTI", "*.MIX"},
                                              "",
                                              bluewavePacketDescribed,
                                              readBluewaveSystem,
                                              readBluewaveAreas,
-                                             true,
+                                             ShellSortByName,
                                              importBluewaveMessages,
                                              importBluewaveBulletins};
 
@@ -153,7 +153,7 @@ void importMessagePacket(const MessagePacketFormat& format) {
   // A failure to write is said when the whole image is written at the end.
   startImportedSystem();
   note(format.readAreas());
-  if (format.sortAreas) sortAreaImage();
+  sortAreaImage(format.areaSort);
   startImportCounter();
   note(format.importMessages());
   note(format.importBulletins());

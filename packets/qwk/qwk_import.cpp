@@ -346,7 +346,7 @@ ParseResult importQwkMessages() {
     if (!importOneMessage(in)) break;
   }
   // The conferences added for messages go to their places by name.
-  if (in.areasAdded) sortAreaImage();
+  if (in.areasAdded) sortAreaImage(ShellSortByName);
   return in.damage;
 }
 
