@@ -45,6 +45,7 @@ struct Command {
   bool right = false;
   int vk = 0, ch = 0;
   bool shift = false, ctrl = false;
+  bool atOnce = false;  // an interrupt: taken also while the program works
   std::string text;  // code page 437, or a host path
 };
 
@@ -255,7 +256,14 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
   };
   if (verb == "key" || verb == "interrupt") {
     c.op = verb == "key" ? Op::Key : Op::Interrupt;
-    if (!parseKey(takeWord(rest), c)) return error = "unknown key", false;
+    const std::string name = takeWord(rest);
+    // The close box clicked while the program works, an unpack say.
+    if (c.op == Op::Interrupt && name == "close") {
+      c.op = Op::Close;
+      c.atOnce = true;
+    } else if (!parseKey(name, c)) {
+      return error = "unknown key", false;
+    }
     if (!nothingMore()) return false;
   } else if (verb == "type") {
     c.op = Op::Type;
@@ -476,10 +484,10 @@ void feed() {
   const bool working = platform::pollingWhileWorking();
   while (run.next < run.commands.size()) {
     const Command& c = run.commands[run.next];
-    if (working && c.op != Op::Expect && c.op != Op::ExpectTitle && c.op != Op::Interrupt) return;
+    if (working && c.op != Op::Expect && c.op != Op::ExpectTitle && c.op != Op::Interrupt && !c.atOnce) return;
     // Pictures and texts are taken of a settled window too, so they show
     // what the last input made of it.
-    if (isInput(c.op) || c.op == Op::Shot || c.op == Op::Text) {
+    if ((isInput(c.op) && !c.atOnce) || c.op == Op::Shot || c.op == Op::Text) {
       if (platform::ticks() < run.settleUntil) return;
       run.gaveInput = isInput(c.op);
     }

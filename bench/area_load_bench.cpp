@@ -25,13 +25,9 @@ namespace fs = std::filesystem;
 using kestrune::bench::median;
 using kestrune::bench::Run;
 using kestrune::bench::runProgram;
+using kestrune::bench::writeFile;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Area n's name: unique, and in name order far from number order.
 std::string areaName(int n, int areas) { return "area." + std::to_string((static_cast<long>(n) * 7919) % areas); }

@@ -30,13 +30,9 @@ using kestrune::QwkMessageFields;
 using kestrune::bench::median;
 using kestrune::bench::Run;
 using kestrune::bench::runProgram;
+using kestrune::bench::writeFile;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string controlDat(int conferences) {
   std::string out = "Benchmark BBS\r\nNowhere\r\n000-000-0000\r\nBench Sysop, Sysop\r\n0,BENCH\r\n";

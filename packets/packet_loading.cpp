@@ -220,9 +220,25 @@ void loadPacket(const std::string& directory, const std::string& fileName, int& 
   }
 }
 
+namespace {
+
+// Whether the chosen file is the packet that is loaded: its file, or for a
+// plain SOUP directory any file of that directory chosen as one again.
+bool isLoadedPacket(const std::string& directory, const std::string& fileName, int compression) {
+  const std::string& loaded = systemRecord.packetPath;
+  if (loaded.empty()) return false;
+  if (systemRecord.packetKind == PacketSoup && systemRecord.compression == CompressionNone) {
+    return compression == CompressionNone && upperText(loaded.substr(0, loaded.rfind('\\') + 1)) == upperText(directory);
+  }
+  return upperText(loaded) == upperText(directory + fileName);
+}
+
+}  // namespace
+
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
                        const MessagePacketFormat& format, int& next) {
-  if (!leavePacket(LeavingForLoad)) {
+  const Leaving why = isLoadedPacket(directory, fileName, compression) ? LeavingForReload : LeavingForLoad;
+  if (!leavePacket(why)) {
     // The replies could not be sent and the user keeps the packet they
     // belong to.
   } else if (!fileExists(directory + fileName)) {

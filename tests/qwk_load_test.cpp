@@ -448,6 +448,43 @@ TEST_F(QwkLoad, YesDeletesThePacketFileAndItsMessagesNoKeepsBoth) {
   EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "MYBBS.DAT"));  // copies outlive the packet
 }
 
+// The loaded packet's own file chosen again is loaded again: a Yes to
+// deleting it would take the very file being loaded, so it is not asked.
+TEST_F(QwkLoad, LoadingTheLoadedPacketAgainReloadsItWithoutOfferingToDeleteIt) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "FIRST.QWK");
+  // Chosen again in other letters, as DOS names are.
+  const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                             loadScript("first.qwk") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" +
+                             deleteQuestion("C:\\first.qwk") + "key N\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(home / "FIRST.QWK"));
+  EXPECT_EQ(readSystemDat(work("SYSTEM.DAT")).strings.back(), "C:\\first.qwk");
+  EXPECT_FALSE(readSystemDat(work("SYSTEM.DAT")).areas.empty());
+}
+
+// Waiting on the archiver is work under way: the lines after the load wait
+// for a slow unpack as for any work, so the close that comes next ends the
+// program only once the packet is in.
+TEST_F(QwkLoad, AScriptWaitsForASlowUnpackBeforeItsNextLine) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "FIRST.QWK");
+  const fs::path slow = root / "slow";
+  fs::create_directories(slow);
+  const char* path = std::getenv("PATH");
+  hostWrite(slow / "unzip", "#!/bin/sh\nsleep 1\nPATH='" + std::string(path ? path : "/usr/bin:/bin") +
+                                "'\nexec unzip \"$@\"\n");
+  fs::permissions(slow / "unzip", fs::perms::owner_all);
+  const ReaderRun run = runReader(home, "", loadScript("FIRST.QWK") + "close\n",
+                                  "PATH='" + slow.string() + ":" + (path ? path : "/usr/bin:/bin") + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(fs::exists(home / "WORK" / "SYSTEM.DAT"));
+  EXPECT_EQ(readSystemDat(work("SYSTEM.DAT")).strings.back(), "C:\\FIRST.QWK");
+  EXPECT_FALSE(readSystemDat(work("SYSTEM.DAT")).areas.empty());
+  EXPECT_FALSE(fs::exists(home / "WORK" / "LOADING.FLG"));
+}
+
 TEST_F(QwkLoad, AnArchiveWithoutTheFilesLeavesTheLoadedPacket) {
   const Files files = testPacket();
   pack(files, zipCommand(files), "GOOD.QWK");
@@ -592,7 +629,7 @@ TEST_F(QwkLoad, ClosingTheWindowDuringAnUnpackEndsTheArchiver) {
     hostWrite(tool, "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
     fs::permissions(tool, fs::perms::owner_all);
   }
-  const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "wait 500\nclose\n");
+  const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "interrupt close\n");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string pid = hostRead(pidFile);
   ASSERT_FALSE(pid.empty());
