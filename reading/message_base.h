@@ -124,6 +124,9 @@ void findReplyArea(std::string& name, char kind, std::int32_t& position);
 
 // --- Messages --------------------------------------------------------------------
 
+// The area files storeMessage keeps open at once; messages that come mixed
+// over more areas than this are best stored area by area.
+constexpr int kOpenAreaFiles = 64;
 // How a message's text joins its record in the area file. The area file's
 // lines end in CR; a format whose lines end otherwise brings its own.
 using AppendStoredText = void (*)(std::string& record, const std::string& text);
