@@ -6,7 +6,7 @@
 // Makes a packet of that many areas with that many short messages each,
 // their names in another order than their numbers, packs it with the real
 // zip, times unzip of it into an empty directory, then runs the reader in
-// scripted mode (Load Packet, the file, until the Message screen shows).
+// scripted mode (Load Packet, the file; the run ends when the load has).
 // Both figures are whole processes, start-up included. KESTRUNE_BENCH_READER
 // names another build of the reader to time.
 #include <unistd.h>
@@ -135,15 +135,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zip failed\n");
     return 1;
   }
-  writeFile(root / "load.krs",
-            "key L\ntype " + packetName + "\nkey Enter\nexpect-title Kestrune Reader - Message Viewer\n");
+  // The script ends with the load: the window closes once the program is
+  // done with it, however long it takes. What it stored is checked after.
+  writeFile(root / "load.krs", "key L\ntype " + packetName + "\nkey Enter\n");
   std::vector<double> unzipTimes, loadTimes;
   for (int round = 0; round < 3; ++round) {
     fs::remove_all(root / "unzipped");
     fs::create_directories(root / "unzipped");
     unzipTimes.push_back(runProgram({"unzip", "-q", packet.string(), "-d", (root / "unzipped").string()}, {}).seconds);
     const Run load = runReader(reader, root / "home", root / "load.krs", packet);
-    if (load.status != 0) {
+    std::error_code error;
+    const auto stored = fs::file_size(root / "home" / "WORK" / "SYSTEM.DAT", error);
+    if (load.status != 0 || error || stored < static_cast<std::uintmax_t>(areas) * 11) {
       std::fprintf(stderr, "the scripted load failed (status %d)\n", load.status);
       return 1;
     }
