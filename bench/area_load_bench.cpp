@@ -137,7 +137,9 @@ int main(int argc, char** argv) {
   }
   // The script ends with the load: the window closes once the program is
   // done with it, however long it takes. What it stored is checked after.
-  writeFile(root / "load.krs", "key L\ntype " + packetName + "\nkey Enter\n");
+  // The wait costs nothing once the packet is in; it spans the unpack for
+  // earlier readers, which took waiting for the archiver for idling.
+  writeFile(root / "load.krs", "key L\ntype " + packetName + "\nkey Enter\nwait 2000\n");
   std::vector<double> unzipTimes, loadTimes;
   for (int round = 0; round < 3; ++round) {
     fs::remove_all(root / "unzipped");
