@@ -56,6 +56,8 @@ struct ScriptRun {
   std::uint32_t waitUntil = 0;
   bool waiting = false;
   std::optional<std::chrono::steady_clock::time_point> expectSince;
+  // Since when the program has been working, while it is.
+  std::optional<std::chrono::steady_clock::time_point> workingSince;
   bool failed = false;
   bool scriptError = false;  // a line that could not be carried out
   bool closed = false;
@@ -67,6 +69,9 @@ struct ScriptRun {
 ScriptRun run;
 
 constexpr auto kExpectPatience = std::chrono::seconds(10);
+// How far into the program's work an 'interrupt close' comes: a moment, as
+// a person's click would, so that what the work started is under way.
+constexpr auto kCloseInterruptDelay = std::chrono::milliseconds(200);
 // Input comes at a person's pace: the next input command waits until the
 // program has taken the last events and then polled this long without any,
 // so a key is not swallowed by the press of the button the previous one
@@ -482,9 +487,15 @@ void feed() {
   // A poll made while the program works is no wait for input: only checks
   // and interruptions go on; every other line waits for the work to end.
   const bool working = platform::pollingWhileWorking();
+  if (!working) {
+    run.workingSince.reset();
+  } else if (!run.workingSince) {
+    run.workingSince = std::chrono::steady_clock::now();
+  }
   while (run.next < run.commands.size()) {
     const Command& c = run.commands[run.next];
     if (working && c.op != Op::Expect && c.op != Op::ExpectTitle && c.op != Op::Interrupt && !c.atOnce) return;
+    if (working && c.atOnce && std::chrono::steady_clock::now() - *run.workingSince < kCloseInterruptDelay) return;
     // Pictures and texts are taken of a settled window too, so they show
     // what the last input made of it.
     if ((isInput(c.op) && !c.atOnce) || c.op == Op::Shot || c.op == Op::Text) {

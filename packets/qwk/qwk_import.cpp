@@ -211,6 +211,8 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
 // after it can be trusted: a header that cannot be read, a block count below
 // 1, or one that runs past the end of the file (read through, it would make
 // every later message text of this one). Every loss is noted as damage.
+constexpr std::size_t kScannedPerPoll = 4096;
+
 // A message the scan found: where its header is and the list position of
 // its area.
 struct PlannedMessage {
@@ -270,6 +272,8 @@ bool importOneMessage(MessageImport& in, std::vector<PlannedMessage>* plan) {
   if (area < 0) return true;
   if (plan) {
     plan->push_back({headerAt, area});
+    // The scan reads no texts and counts nothing, but the window stays alive.
+    if (plan->size() % kScannedPerPoll == 0) pollInputWhileWorking();
     return true;
   }
   messageBase.currentArea = area;
