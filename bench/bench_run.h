@@ -1,5 +1,5 @@
 // Running a program from a benchmark: the time it took, its peak size and
-// its exit status; and the median of repeated timings.
+// its exit status; the median of repeated timings; a file written whole.
 #pragma once
 
 #include <sys/resource.h>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,11 @@ inline Run runProgram(const std::vector<std::string>& args, const std::vector<st
   run.peakKb = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline double median(std::vector<double> values) {

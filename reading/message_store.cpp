@@ -17,7 +17,7 @@ namespace {
 
 // An import writes to few area files many times; each stays open between
 // its messages. Past this many, the one opened first is closed.
-constexpr std::size_t kMaxOpenAreaFiles = 64;
+constexpr std::size_t kMaxOpenAreaFiles = kOpenAreaFiles;
 
 // Records wait in the file's own buffer and go to the channel in pieces
 // large enough that it writes them straight through. Each piece ends where

@@ -146,9 +146,9 @@ TEST(DamagedStartUp, AnImportKilledMidwayIsSaidAtTheNextStartAndALoadEndsIt) {
   const std::string said = promptExpects({"The last packet was not loaded whole.", "Load it again."}) + "key Enter\n";
   ReaderRun run = runReader(home, "", said + "expect-title Kestrune Reader - Systems Menu\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  // Said until the packet is loaded again, whole.
-  run = runReader(home, "", said + kLoadBig + deleteQuestion() +
-                                "key N\n" + kLoaded);
+  // Said until the packet is loaded again, whole; loaded again, it is not
+  // offered for deletion.
+  run = runReader(home, "", said + kLoadBig + kLoaded);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(fs::exists(marker));
   run = runReader(home, "", "expect-title Kestrune Reader - Systems Menu\nexpect 160 160 Block1 Big BBS\n");
