@@ -5,15 +5,20 @@
 #include <vector>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "core/memblock.h"
 #include "packets/file_ops.h"
+#include "packets/qwk/headers_dat.h"
 #include "packets/qwk/messages_dat.h"
+#include "packets/qwk/qwke.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "reading/system_file.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
@@ -155,6 +160,11 @@ struct MessageImport {
   std::uint32_t lastPoll = 0;
   bool areasAdded = false;
   ParseResult damage;
+  // The board's extensions, when they are read: HEADERS.DAT, and what the
+  // messages showed of them.
+  bool extensions = false;
+  HeadersDat headers;
+  QwkExtensionsSeen seen;
 };
 
 void mapConferences(MessageImport& in) {
@@ -207,8 +217,10 @@ bool timeToPoll(MessageImport& in) {
   return true;
 }
 
-// The working header holds the message's text already.
-void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool showProgress) {
+// The working header holds the message's text already; headerAt is where
+// its header lies in MESSAGES.DAT.
+void storeQwkMessage(MessageImport& in, std::int64_t headerAt, std::int32_t areaNumber, bool showProgress) {
+  const QwkHeader& header = in.header;
   ++importCounter;
   if (showProgress || importCounter == 1) showImportProgress();
   MessageHeader& m = messageBase.header;
@@ -221,7 +233,33 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber, bool show
   m.number = header.number;
   m.replyTo = header.reference;
   m.text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size()));
-  storeMessage(m, areaNumber, appendQwkText);
+  m.messageId.clear();
+  m.inReplyTo.clear();
+  m.charset.clear();
+  AppendStoredText append = appendQwkText;
+  if (in.extensions) append = applyQwkExtensions(m, headersSectionAt(in.headers, headerAt), in.seen);
+  storeMessage(m, areaNumber, append);
+}
+
+// HEADERS.DAT of the unpacked packet, when there is one; false without.
+bool readHeadersDat(HeadersDat& headers) {
+  const std::string path = temporaryDirectory + kHeadersFileName;
+  if (platform::fileLength(path) < 0) return false;
+  MemBlock block;
+  std::int32_t size = 0;
+  if (!readWholeFile(path, block, size)) return false;
+  const ByteView image(block, size);
+  parseHeadersDat(std::string_view(reinterpret_cast<const char*>(image.data), image.size), headers);
+  return true;
+}
+
+// The system image learns what the board's reply packets may carry.
+void noteBoardExtensions(const MessageImport& in, bool headersPresent) {
+  const bool toReader = platform::fileLength(temporaryDirectory + "TOREADER.EXT") >= 0;
+  std::int32_t flags = readWord(messageBase.systemImage, kSystemFlagsOffset);
+  if (headersPresent || toReader || in.seen.qwke) flags |= SystemFlagsExtendedBoard;
+  if (in.headers.anyUtf8) flags |= SystemFlagsUtf8Board;
+  writeWord(messageBase.systemImage, kSystemFlagsOffset, flags);
 }
 
 // Reads the message at the position and moves past it. False when nothing
@@ -261,7 +299,7 @@ bool importOneMessage(MessageImport& in, bool showProgress) {
   if (area < 0) area = addConferenceArea(in, conference, headerAt);
   if (area < 0) return true;
   messageBase.currentArea = area;
-  storeQwkMessage(header, in.numberAt[static_cast<std::size_t>(area)], showProgress);
+  storeQwkMessage(in, headerAt, in.numberAt[static_cast<std::size_t>(area)], showProgress);
   return true;
 }
 
@@ -362,6 +400,8 @@ void importQwkMessages() {
   in.highestArea = highestConference();
   mapConferences(in);
   in.lastPoll = platform::ticks();
+  in.extensions = readBoardExtensions();
+  const bool headersPresent = in.extensions && readHeadersDat(in.headers);
   importCounter = 0;
   while (in.position <= in.size - 2 * kQwkBlockSize) {
     const bool poll = timeToPoll(in);
@@ -370,6 +410,7 @@ void importQwkMessages() {
   }
   // The conferences added for messages go to their places by name.
   if (in.areasAdded) sortAreas();
+  if (in.extensions) noteBoardExtensions(in, headersPresent);
   sayPacketDamaged(in.damage);
 }
 
