@@ -11,6 +11,7 @@
 #include "fuzz/import_home.h"
 #include "packets/bluewave/bluewave_import.h"
 #include "packets/file_ops.h"
+#include "packets/packet_loading.h"
 #include "packets/systems.h"
 
 using namespace kestrune;
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clearSystemRecord();
   bluewavePacketDescribed();
   check(systemRecord.packetId.empty() && systemRecord.systemName.empty());
-  importBluewavePacket();
+  importMessagePacket(kBluewaveFormat);
   fuzzing::checkImportWrites();
   check(systemRecord.packetId.size() <= 8);
   return 0;

@@ -10,6 +10,7 @@
 
 #include "fuzz/import_home.h"
 #include "packets/file_ops.h"
+#include "packets/packet_loading.h"
 #include "packets/qwk/qwk_import.h"
 #include "packets/systems.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clearSystemRecord();
   qwkPacketDescribed();
   check(systemRecord.packetId.empty() && systemRecord.systemName.empty());
-  importQwkPacket();
+  importMessagePacket(kQwkFormat);
   fuzzing::checkImportWrites();
   check(systemRecord.packetId.size() <= 8);
   return 0;

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_home.h"
 #include "fuzz/import_home.h"
 #include "packets/file_ops.h"
+#include "packets/packet_loading.h"
 #include "packets/soup/soup_import.h"
 #include "packets/systems.h"
 #include "platform/clock.h"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clearSystemRecord();
   soupPacketDescribed();
   check(systemRecord.packetId.empty() && systemRecord.systemName.empty());
-  importSoupPacket();
+  importMessagePacket(kSoupFormat);
   checkWrites();
   check(systemRecord.packetId == "SOUP");
   return 0;

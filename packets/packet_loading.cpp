@@ -14,6 +14,7 @@
 #include "packets/soup/soup_replies.h"
 #include "packets/summary_request.h"
 #include "packets/systems.h"
+#include "packets/textutil.h"
 #include "platform/dosfs.h"
 #include "reading/find_menu.h"
 #include "reading/message_base.h"
@@ -59,9 +60,7 @@ void loadSoupPacket(const std::string& directory, const std::string& fileName, i
   loadMessagePacket(directory, fileName, compression, kSoupFormat, next);
 }
 void loadBluewavePacket(const std::string& directory, const std::string& fileName, int compression, int& next) {
-  static const MessagePacketFormat bluewave = {
-      {"*.INF", "*.FTI", "*.MIX"}, "", importBluewavePacket, bluewavePacketDescribed};
-  loadMessagePacket(directory, fileName, compression, bluewave, next);
+  loadMessagePacket(directory, fileName, compression, kBluewaveFormat, next);
 }
 void refuseFile(const std::string&, const std::string& fileName, int, int&) {
   setDrawPage(1);
@@ -76,6 +75,8 @@ constexpr PacketHandler kHandlers[] = {
     loadBluewavePacket, loadQwkReplies, loadBluewaveReplies, refuseFile,
 };
 static_assert(sizeof kHandlers / sizeof kHandlers[0] == PacketUnknown + 1);
+
+ParseResult noBulletins() { return {}; }
 
 bool requiredFilesPresent(const MessagePacketFormat& format) {
   for (const std::string& pattern : format.requiredFiles) {
@@ -101,8 +102,8 @@ void importPacket(const MessagePacketFormat& format, const std::string& packetPa
   deleteAllFiles(workDirectory);
   markImportStarted();
   if (!format.statusText.empty()) showStatus(30, format.statusText, "");
-  format.import();
-  if (!saveSystemCopy()) promptOk("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
+  importMessagePacket(format);
+  if (!saveSystemCopyOf(systemView())) promptOk("The copy of this system could not be saved:|" + systemCopyPath(systemRecord.packetId));
   platform::removeFile(importMarkerPath());
 }
 
@@ -123,10 +124,43 @@ const DispatchRow kDispatchTable[8] = {
     {KindSummaryName, 0, PacketSummaryFile},
 };
 
-const MessagePacketFormat kQwkFormat = {
-    {"CONTROL.DAT", "MESSAGES.DAT"}, "Processing System Info...", importQwkPacket, qwkPacketDescribed};
+const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"},
+                                        "Processing System Info...",
+                                        qwkPacketDescribed,
+                                        readQwkSystem,
+                                        readQwkAreas,
+                                        true,
+                                        importQwkMessages,
+                                        importQwkBulletins};
 // A packet of index-only areas holds no .MSG file: AREAS is what it needs.
-const MessagePacketFormat kSoupFormat = {{"AREAS"}, "", importSoupPacket, soupPacketDescribed};
+const MessagePacketFormat kSoupFormat = {
+    {"AREAS"}, "", soupPacketDescribed, readSoupSystem, readSoupAreas, false, importSoupMessages, noBulletins};
+const MessagePacketFormat kBluewaveFormat = {{"*.INF", "*.FTI", "*.MIX"},
+                                             "",
+                                             bluewavePacketDescribed,
+                                             readBluewaveSystem,
+                                             readBluewaveAreas,
+                                             true,
+                                             importBluewaveMessages,
+                                             importBluewaveBulletins};
+
+void importMessagePacket(const MessagePacketFormat& format) {
+  ParseResult damage;
+  const auto note = [&damage](const ParseResult& step) {
+    if (damage.ok()) damage = step;
+  };
+  note(format.readSystem());
+  // A failure to write is said when the whole image is written at the end.
+  startImportedSystem();
+  note(format.readAreas());
+  if (format.sortAreas) sortAreaImage();
+  startImportCounter();
+  note(format.importMessages());
+  note(format.importBulletins());
+  sayPacketDamaged(damage);
+  writeImportedSystem();
+  buildAreaList(AreasWithMessages);
+}
 
 int kindFlagOf(const std::string& entryName) {
   for (const KindTest& test : kKindTests) {
@@ -178,8 +212,12 @@ void loadPacket(const std::string& directory, const std::string& fileName, int& 
   }
   const int flags = compression == CompressionNone ? uncompressedKindFlags(directory, fileName) : kindFlagsOf(entries);
   entries.clear();
-  kHandlers[packetTypeOf(flags)](directory, fileName, compression, next);
-  loadSystem(AreasWithMessages);
+  const PacketType type = packetTypeOf(flags);
+  kHandlers[type](directory, fileName, compression, next);
+  // A message packet's load ends by loading the system itself.
+  if (type != PacketQwkMessages && type != PacketSoupMessages && type != PacketBluewaveMessages) {
+    loadSystem(AreasWithMessages);
+  }
 }
 
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
@@ -190,24 +228,28 @@ void loadMessagePacket(const std::string& directory, const std::string& fileName
   } else if (!fileExists(directory + fileName)) {
     promptOk("Packet No Longer Exists?");
   } else if (unpackPacket(directory, fileName, compression)) {
-    // The files are checked before the work directory is emptied: an
-    // archive without them must not cost the packet that is loaded now.
-    if (!requiredFilesPresent(format)) {
-      promptOk("Decompression was unsuccessful!");
-    } else if (!format.describesSystem()) {
-      promptOk("This packet is damaged!|It names no system and no area|and was not loaded.");
-    } else {
-      importPacket(format, directory + fileName, compression);
-    }
-    // Nothing reads the unpacked files once they are stored; replies are
-    // built in the emptied directory.
-    deleteAllFiles(temporaryDirectory);
+    importUnpackedPacket(format, directory + fileName, compression);
   }
   saveOptions();
   loadSystem(AreasWithMessages);
   messageBase.currentArea = 0;
   loadArea();
   if (!messageBase.messageList.empty()) next = MenuMessage;
+}
+
+void importUnpackedPacket(const MessagePacketFormat& format, const std::string& packetPath, int compression) {
+  // The files are checked before the work directory is emptied: an archive
+  // without them must not cost the packet that is loaded now.
+  if (!requiredFilesPresent(format)) {
+    promptOk("Decompression was unsuccessful!");
+  } else if (!format.describesSystem()) {
+    promptOk("This packet is damaged!|It names no system and no area|and was not loaded.");
+  } else {
+    importPacket(format, packetPath, compression);
+  }
+  // Nothing reads the unpacked files once they are stored; replies are
+  // built in the emptied directory.
+  deleteAllFiles(temporaryDirectory);
 }
 
 }  // namespace kestrune

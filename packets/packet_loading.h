@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/byteview.h"
+
 namespace kestrune {
 
 // Kind flags: one bit per kind of file name found in the packet.
@@ -61,24 +63,47 @@ PacketType packetTypeOf(int flags);
 // messages to read sets next to the Message screen.
 void loadPacket(const std::string& directory, const std::string& fileName, int& next);
 
-// What a message packet format brings to the common frame.
+// What a message packet format brings to the common frame. The frame runs
+// the steps in this order and does what they share once: the system header
+// and the area list built in memory, the sort, the import counter and the
+// polling, one damaged-packet message for what any step found, one write
+// of SYSTEM.DAT at the end and one loadSystem after it. Each step says what
+// it found damaged.
 struct MessagePacketFormat {
   // File patterns of which the temporary directory must hold one each.
   std::vector<std::string> requiredFiles;
   // The status box shown before the import, if any.
   std::string statusText;
-  void (*import)();
   // Whether the unpacked files name a system or at least one area; a packet
   // that does not is refused while the loaded packet is still there.
   bool (*describesSystem)();
+  // Fills systemRecord (cleared by the frame).
+  ParseResult (*readSystem)();
+  // Adds the areas to the image (addArea, placeArea).
+  ParseResult (*readAreas)();
+  // True when the areas come in the packet's order and are then sorted by
+  // name; false when readAreas places each in name order.
+  bool sortAreas;
+  // Stores the messages; the frame has set importCounter to 0.
+  ParseResult (*importMessages)();
+  ParseResult (*importBulletins)();
 };
 extern const MessagePacketFormat kQwkFormat;
 extern const MessagePacketFormat kSoupFormat;
+extern const MessagePacketFormat kBluewaveFormat;
 
 // Leaves the loaded packet, unpacks this one and imports it when it holds
 // the format's files; without them the loaded packet stays.
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
                        const MessagePacketFormat& format, int& next);
+// The part of the load after the unpacking: the packet in the temporary
+// directory imported when it holds the format's files, then the temporary
+// directory emptied.
+void importUnpackedPacket(const MessagePacketFormat& format, const std::string& packetPath, int compression);
+// The format's steps in the frame, from the temporary directory into an
+// empty work directory and a cleared system record: SYSTEM.DAT is written
+// once, at the end.
+void importMessagePacket(const MessagePacketFormat& format);
 
 // The file in the work directory that marks its message base as not yet
 // whole: written before an import stores anything, removed when it has

@@ -102,8 +102,9 @@ void decodeHeader(ByteView image) {
   if (!cursor.result.ok()) noteDamage(messageBase.systemDamage, cursor.result.status, cursor.result.offset, cursor.result.field);
 }
 
-// The bytes of the header as writeSystemHeader writes them.
-std::string headerImage() {
+}  // namespace
+
+std::string systemHeaderBytes() {
   MemBlock& block = messageBase.recordBuilder;
   if (block.size() < kRecordBuilderSize) allocBlock(block, kRecordBuilderSize);
   fillBytes(block, 0, block.size(), 0);
@@ -121,6 +122,8 @@ std::string headerImage() {
   const std::uint8_t* bytes = block.span(0, offset);
   return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(offset)) : std::string();
 }
+
+namespace {
 
 // A copy with every area's messageCount cleared; a damaged tail is kept as
 // it is, since nothing reads past it.
@@ -142,11 +145,17 @@ std::string withCountsCleared(ByteView copy) {
 void clearSystemRecord() { systemRecord = SystemRecord{}; }
 
 bool writeSystemHeader() {
+  const bool written = startImportedSystem();
+  loadSystem(AreasWithMessages);
+  return written;
+}
+
+bool startImportedSystem() {
   // Storing into the previous packet's files ends here.
   closeAreaFiles();
-  const std::string header = headerImage();
+  const std::string header = systemHeaderBytes();
   const bool written = !header.empty() && writeWholeFile(systemFilePath(), header);
-  loadSystem(AreasWithMessages);
+  startSystemImage(header);
   return written;
 }
 
@@ -212,12 +221,14 @@ std::optional<PacketKind> systemCopyKind(const std::string& packetId) {
 }
 
 bool saveSystemCopy() {
-  const std::string path = systemCopyPath(systemRecord.packetId);
   MemBlock image;
   std::int32_t size = 0;
-  if (path.empty() || !readWholeFile(systemFilePath(), image, size)) return false;
-  const ByteView view(image, size);
-  return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(view.data), view.size));
+  return readWholeFile(systemFilePath(), image, size) && saveSystemCopyOf(ByteView(image, size));
+}
+
+bool saveSystemCopyOf(ByteView system) {
+  const std::string path = systemCopyPath(systemRecord.packetId);
+  return !path.empty() && writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(system.data), system.size));
 }
 
 bool restoreSystem(const std::string& packetId) {

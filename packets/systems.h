@@ -41,6 +41,11 @@ void clearSystemRecord();
 // systemRecord and no areas (strings cut at 255 bytes), then loadSystem(0).
 // False when the file could not be written (the old one then stays).
 bool writeSystemHeader();
+// The start of an import: SYSTEM.DAT holds the header alone, so a load cut
+// off still names its packet, and the image holds the same, to which the
+// import adds its areas in memory. False when the file could not be
+// written.
+bool startImportedSystem();
 // Reads SYSTEM.DAT into the record and the message base's image and builds
 // the area list in areaListMode. Without the file the record is cleared and
 // the list empty. False when the file is missing or damaged (what was
@@ -75,6 +80,12 @@ std::string systemOfFileStem(const std::string& stem);
 std::optional<PacketKind> systemCopyKind(const std::string& packetId);
 // Copies SYSTEM.DAT byte for byte to systemCopyPath(systemRecord.packetId).
 bool saveSystemCopy();
+// Writes system, the bytes SYSTEM.DAT holds, as that copy: an import has
+// them in memory.
+bool saveSystemCopyOf(ByteView system);
+// The header of systemRecord as SYSTEM.DAT holds it (strings cut at 255
+// bytes); "" when it cannot be built.
+std::string systemHeaderBytes();
 // The end of every import: the system image and the area files written out,
 // and the user told when they did not reach the disk whole (false then).
 bool writeImportedSystem();

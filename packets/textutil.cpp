@@ -200,11 +200,32 @@ void showImportProgress() {
   }
 }
 
+namespace {
+
+// The window is kept alive (input polled, the count shown) every so many
+// messages or milliseconds, whichever comes first: often enough to answer
+// the user, seldom enough that drawing costs little beside the import.
+constexpr std::int32_t kMessagesPerPoll = 256;
+constexpr std::uint32_t kPollMs = 50;
+std::int32_t lastPolledCount = 0;
+std::uint32_t lastPoll = 0;
+
+}  // namespace
+
+void startImportCounter() {
+  importCounter = 0;
+  lastPolledCount = 0;
+  lastPoll = platform::ticks();
+}
+
 void countImportedMessage() {
-  constexpr std::int32_t kMessagesPerPoll = 256;
   ++importCounter;
+  const std::uint32_t now = platform::ticks();
+  if (importCounter != 1 && importCounter - lastPolledCount < kMessagesPerPoll && now - lastPoll < kPollMs) return;
+  lastPolledCount = importCounter;
+  lastPoll = now;
   showImportProgress();
-  if (importCounter % kMessagesPerPoll == 1) pollInputWhileWorking();
+  pollInputWhileWorking();
 }
 
 }  // namespace kestrune

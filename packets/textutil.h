@@ -40,8 +40,10 @@ void parseDateTime(const std::string& text, PackedDate& date, PackedTime& time);
 
 // Draws the progress panel for the current import counter.
 void showImportProgress();
-// One more message of the running import: the counter goes up, the panel
-// shows it, and now and then input is taken so the window stays alive.
+// The import counter at 0, for the import frame before the messages.
+void startImportCounter();
+// One more message of the running import: the counter goes up, and now and
+// then the panel shows it and input is taken so the window stays alive.
 void countImportedMessage();
 
 }  // namespace kestrune

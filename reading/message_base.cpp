@@ -135,6 +135,21 @@ bool areaAt(std::int32_t position, AreaRecord& out) {
   return readAreaRecord(systemView(), messageBase.areaList[static_cast<std::size_t>(position)], out, ignored);
 }
 
+void startSystemImage(const std::string& header) {
+  setSystemImage(header);
+  buildAreaList(AllAreas);
+}
+
+bool addArea(const std::string& name, const std::string& alias, std::int32_t number, int flags) {
+  if (headerLengthOf(systemView()) < 0) return false;
+  const std::string record = buildAreaRecord(name, &alias, number, flags);
+  if (record.empty()) return false;
+  const ByteView image = systemView();
+  setSystemImage(std::string(reinterpret_cast<const char*>(image.data), image.size) + record);
+  buildAreaList(AllAreas);
+  return true;
+}
+
 bool appendArea(const std::string& name, const std::string& alias, std::int32_t number, int flags) {
   if (headerLengthOf(systemView()) < 0) return false;
   const std::string record = buildAreaRecord(name, &alias, number, flags);
@@ -150,17 +165,21 @@ bool appendArea(const std::string& name, const std::string& alias, std::int32_t 
 
 namespace {
 
-// SYSTEM.DAT replaced whole by bytes, then the image and an all-areas list.
-bool rewriteSystemFile(const std::string& bytes) {
-  if (!writeWholeFile(systemFilePath(), bytes)) return false;
+// SYSTEM.DAT replaced whole by the image.
+bool rewriteSystemFile() {
+  const ByteView image = systemView();
+  return writeWholeFile(systemFilePath(), std::string_view(reinterpret_cast<const char*>(image.data), image.size));
+}
+
+// The image becomes bytes; the list holds all areas.
+void takeSystemImage(const std::string& bytes) {
   setSystemImage(bytes);
   buildAreaList(AllAreas);
-  return true;
 }
 
 }  // namespace
 
-bool insertArea(const std::string& name, std::int32_t number, int flags) {
+bool placeArea(const std::string& name, std::int32_t number, int flags) {
   std::string out = headerBytes();
   if (out.empty()) return false;
   const std::string newName = trimBlanks(name).substr(0, kMaxAreaNameAlone);
@@ -184,12 +203,24 @@ bool insertArea(const std::string& name, std::int32_t number, int flags) {
     out += newRecord;
     current = areaCount();
   }
-  if (!rewriteSystemFile(out)) return false;
+  takeSystemImage(out);
   messageBase.currentArea = current;
   return true;
 }
 
-bool sortAreas() {
+bool insertArea(const std::string& name, std::int32_t number, int flags) {
+  // The image as it was, should the file not take the new one.
+  const ByteView before = systemView();
+  const std::string kept(reinterpret_cast<const char*>(before.data), before.size);
+  const std::int32_t current = messageBase.currentArea;
+  if (!placeArea(name, number, flags)) return false;
+  if (rewriteSystemFile()) return true;
+  takeSystemImage(kept);
+  messageBase.currentArea = current;
+  return false;
+}
+
+bool sortAreaImage() {
   std::string out = headerBytes();
   if (out.empty()) return false;
   buildAreaList(AllAreas);
@@ -197,7 +228,17 @@ bool sortAreas() {
   for (std::int32_t position = 0; position < areaCount(); ++position) areaAt(position, records[static_cast<std::size_t>(position)]);
   shellSort(records, [](const AreaRecord& a, const AreaRecord& b) { return compareFolded(a.areaName, b.areaName) > 0; });
   for (const AreaRecord& record : records) out += recordBytes(record);
-  return rewriteSystemFile(out);
+  takeSystemImage(out);
+  return true;
+}
+
+bool sortAreas() {
+  const ByteView before = systemView();
+  const std::string kept(reinterpret_cast<const char*>(before.data), before.size);
+  if (!sortAreaImage()) return false;
+  if (rewriteSystemFile()) return true;
+  takeSystemImage(kept);
+  return false;
 }
 
 void findAreaByNumber(std::int32_t number, std::int32_t& position, std::string& name) {

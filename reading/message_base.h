@@ -82,6 +82,15 @@ bool areaAt(std::int32_t position, AreaRecord& out);
 // An area's name as screens show it: a leading NUL dropped, so the
 // bulletins read "BULLETINS".
 std::string shownAreaName(const std::string& areaName);
+// An import builds its area list in the image alone and writes the image
+// once when it ends (writeSystemImage). The image becomes header, the
+// bytes of a system header, with no areas.
+void startSystemImage(const std::string& header);
+// appendArea, insertArea and sortAreas on the image alone; SYSTEM.DAT is
+// left as it is. The list holds all areas afterwards.
+bool addArea(const std::string& name, const std::string& alias, std::int32_t number, int flags);
+bool placeArea(const std::string& name, std::int32_t number, int flags);
+bool sortAreaImage();
 // Adds a record with name and alias at the end of SYSTEM.DAT and of the image
 // (which must hold the header writeSystemHeader wrote). Names are cut so the
 // record stays within 255 bytes. False when nothing could be added.

@@ -110,7 +110,7 @@ void readInfAreas(const PacketFile& inf) {
     std::string alias = textField(record, kAreaNumber, kAreaNumberWidth);
     alias += '\0';
     alias += textField(record, kAreaEchoTag, kAreaEchoTagWidth);
-    appendArea(textField(record, kAreaTitle, kAreaTitleWidth), alias, number, 0);
+    addArea(textField(record, kAreaTitle, kAreaTitleWidth), alias, number, 0);
   }
 }
 
@@ -209,23 +209,31 @@ void importMixRecord(MessageImport& in, const ByteView& mix) {
   }
 }
 
+// The .INF, read by the system step for the areas and the bulletins.
+PacketFile infFile;
+
 }  // namespace
 
-void importBluewavePacket() {
+ParseResult readBluewaveSystem() {
   lengths = RecordLengths{};
-  PacketFile inf;
-  readPacketFile("*.INF", inf);
-  const ByteView header = inf.view();
-  readInfHeader(inf);
-  writeSystemHeader();
-  readInfAreas(inf);
-  if (bulletinsPresent(header)) appendArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
-  loadSystem(AllAreas);
-  sortAreas();
-  importBluewaveMessages();
-  importBulletinFiles(header);
-  writeImportedSystem();
-  loadSystem(AreasWithMessages);
+  freeBlock(infFile.image);
+  infFile = PacketFile{};
+  readPacketFile("*.INF", infFile);
+  readInfHeader(infFile);
+  return {};
+}
+
+ParseResult readBluewaveAreas() {
+  readInfAreas(infFile);
+  if (bulletinsPresent(infFile.view())) addArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
+  return {};
+}
+
+ParseResult importBluewaveBulletins() {
+  importBulletinFiles(infFile.view());
+  freeBlock(infFile.image);
+  infFile = PacketFile{};
+  return {};
 }
 
 bool bluewavePacketDescribed() {
@@ -242,14 +250,13 @@ bool bluewavePacketDescribed() {
   return described;
 }
 
-void importBluewaveMessages() {
-  importCounter = 0;
+ParseResult importBluewaveMessages() {
   MessageImport in;
   std::string datName;
   if (!readPacketFile("*.FTI", in.fti) || !findTextsFile(in.fti.name, datName) || !readPacketFile("*.MIX", in.mix)) {
-    return;
+    return {};
   }
-  if (!in.dat.openInput(temporaryDirectory + datName)) return;
+  if (!in.dat.openInput(temporaryDirectory + datName)) return {};
   in.datSize = in.dat.length();
   const ByteView mix = in.mix.view();
   ByteView record;
@@ -260,7 +267,7 @@ void importBluewaveMessages() {
     noteDamage(in.damage, ParseStatus::Truncated, static_cast<std::int64_t>(mix.size), "MIX record");
   }
   freeBlock(in.text);
-  sayPacketDamaged(in.damage);
+  return in.damage;
 }
 
 }  // namespace kestrune

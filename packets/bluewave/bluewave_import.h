@@ -67,6 +67,8 @@
 
 #include <cstdint>
 
+#include "core/byteview.h"
+
 namespace kestrune {
 
 constexpr std::int64_t kInfHeaderSize = 1230;
@@ -122,13 +124,16 @@ constexpr std::int64_t kFtiFlags = 178;
 constexpr std::uint16_t kFtiPrivate = 1;
 static_assert(kFtiFlags + 2 <= kFtiRecordSize);
 
-// The whole import, in the temporary directory, into an empty work
-// directory and a cleared system record.
-void importBluewavePacket();
+// The steps of the import the frame runs (packets/packet_loading.h), in the
+// temporary directory: the system of the .INF header, its areas and the
+// bulletin area, the messages, the bulletins.
+ParseResult readBluewaveSystem();
+ParseResult readBluewaveAreas();
+ParseResult importBluewaveBulletins();
 // Whether the unpacked packet's .INF describes a system: a name to show or
 // at least one area record.
 bool bluewavePacketDescribed();
 // The messages of the areas the import has made.
-void importBluewaveMessages();
+ParseResult importBluewaveMessages();
 
 }  // namespace kestrune

@@ -30,6 +30,9 @@ namespace {
 // What one import keeps between its steps.
 struct QwkImport {
   std::string doorVersion;
+  // Where the conference count of CONTROL.DAT starts, once its system
+  // lines are read; -1 without the file.
+  std::int64_t conferencesAt = -1;
   std::string welcomeFile, newsFile, logoffFile;
   int bulletinCounter = 1;
 };
@@ -38,8 +41,6 @@ QwkImport import;
 constexpr int kPacketIdLength = 8;
 constexpr int kTmailFlags = 3;
 constexpr int kHighestConference = kBulletinAreaNumber - 1;
-constexpr int kMessagesPerPoll = 4096;
-constexpr std::uint32_t kPollMs = 50;
 constexpr int kFileAttributes = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
 
 std::string beforeComma(const std::string& line) { return line.substr(0, line.find(',')); }
@@ -109,7 +110,7 @@ void readConferences(platform::FileChannel& file) {
     const std::int64_t value = fieldValue(number);
     if (value < 0 || value > kHighestConference || taken[static_cast<std::size_t>(value)]) continue;
     taken[static_cast<std::size_t>(value)] = true;
-    appendArea(name, "", static_cast<std::int32_t>(value), 0);
+    addArea(name, "", static_cast<std::int32_t>(value), 0);
   }
 }
 
@@ -156,8 +157,6 @@ struct MessageImport {
   // The number of the area at each list position.
   std::vector<std::int32_t> numberAt;
   QwkHeader header;  // kept, so that its strings are not made anew for each message
-  int sincePoll = 0;
-  std::uint32_t lastPoll = 0;
   bool areasAdded = false;
   ParseResult damage;
   // The board's extensions, when they are read: HEADERS.DAT, and what the
@@ -190,10 +189,9 @@ void mapConferences(MessageImport& in) {
 std::int32_t addConferenceArea(MessageImport& in, std::int32_t conference, std::int64_t headerAt) {
   noteDamage(in.damage, ParseStatus::BadField, headerAt + kQwkConference, "conference number");
   if (conference < 0 || conference >= kBulletinAreaNumber ||
-      !appendArea("Conference " + std::to_string(conference), "", conference, 0)) {
+      !addArea("Conference " + std::to_string(conference), "", conference, 0)) {
     return -1;
   }
-  buildAreaList(AllAreas);
   const std::int32_t position = areaCount() - 1;
   if (areaNumberAt(position) != conference) return -1;
   in.numberAt.resize(static_cast<std::size_t>(areaCount()), -1);
@@ -203,26 +201,11 @@ std::int32_t addConferenceArea(MessageImport& in, std::int32_t conference, std::
   return position;
 }
 
-// The window is kept alive (input polled, the progress shown) every so many
-// messages or milliseconds: often enough to answer the user, seldom enough
-// that drawing costs less than the import.
-bool timeToPoll(MessageImport& in) {
-  const std::uint32_t now = platform::ticks();
-  if (in.sincePoll < kMessagesPerPoll && now - in.lastPoll < kPollMs) {
-    ++in.sincePoll;
-    return false;
-  }
-  in.sincePoll = 0;
-  in.lastPoll = now;
-  return true;
-}
-
 // The working header holds the message's text already; headerAt is where
 // its header lies in MESSAGES.DAT.
-void storeQwkMessage(MessageImport& in, std::int64_t headerAt, std::int32_t areaNumber, bool showProgress) {
+void storeQwkMessage(MessageImport& in, std::int64_t headerAt, std::int32_t areaNumber) {
   const QwkHeader& header = in.header;
-  ++importCounter;
-  if (showProgress || importCounter == 1) showImportProgress();
+  countImportedMessage();
   MessageHeader& m = messageBase.header;
   m.status = header.isPrivate ? StatusPrivate : 0;
   m.toName = header.toName;
@@ -266,7 +249,7 @@ void noteBoardExtensions(const MessageImport& in, bool headersPresent) {
 // after it can be trusted: a header that cannot be read, a block count below
 // 1, or one that runs past the end of the file (read through, it would make
 // every later message text of this one). Every loss is noted as damage.
-bool importOneMessage(MessageImport& in, bool showProgress) {
+bool importOneMessage(MessageImport& in) {
   std::uint8_t block[kQwkBlockSize];
   const std::int64_t headerAt = in.position;
   if (!in.file.seek(headerAt) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) {
@@ -299,7 +282,7 @@ bool importOneMessage(MessageImport& in, bool showProgress) {
   if (area < 0) area = addConferenceArea(in, conference, headerAt);
   if (area < 0) return true;
   messageBase.currentArea = area;
-  storeQwkMessage(in, headerAt, in.numberAt[static_cast<std::size_t>(area)], showProgress);
+  storeQwkMessage(in, headerAt, in.numberAt[static_cast<std::size_t>(area)]);
   return true;
 }
 
@@ -355,17 +338,27 @@ std::string packetFilePattern(const std::string& name) {
   return trimmed;
 }
 
-void importQwkPacket() {
+ParseResult readQwkSystem() {
   import = QwkImport{};
   readDoorId();
-  readControlFile();
-  if (bulletinsPresent()) appendArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
-  loadSystem(AllAreas);
-  sortAreas();
-  importQwkMessages();
-  importBulletins();
-  writeImportedSystem();
-  buildAreaList(AreasWithMessages);
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + "CONTROL.DAT")) return {};
+  readSystemLines(file);
+  import.conferencesAt = file.position();
+  return {};
+}
+
+ParseResult readQwkAreas() {
+  platform::FileChannel file;
+  if (import.conferencesAt >= 0 && file.openInput(temporaryDirectory + "CONTROL.DAT") &&
+      file.seek(import.conferencesAt)) {
+    readConferences(file);
+    nextLine(file, import.welcomeFile, false);
+    nextLine(file, import.newsFile, false);
+    nextLine(file, import.logoffFile, false);
+  }
+  if (bulletinsPresent()) addArea(kBulletinAreaName, "", kBulletinAreaNumber, 0);
+  return {};
 }
 
 void readDoorId() {
@@ -381,37 +374,21 @@ void readDoorId() {
   }
 }
 
-void readControlFile() {
-  platform::FileChannel file;
-  const bool opened = file.openInput(temporaryDirectory + "CONTROL.DAT");
-  if (opened) readSystemLines(file);
-  writeSystemHeader();
-  if (!opened) return;
-  readConferences(file);
-  nextLine(file, import.welcomeFile, false);
-  nextLine(file, import.newsFile, false);
-  nextLine(file, import.logoffFile, false);
-}
-
-void importQwkMessages() {
+ParseResult importQwkMessages() {
   MessageImport in;
-  if (!in.file.openInput(temporaryDirectory + "MESSAGES.DAT")) return;
+  if (!in.file.openInput(temporaryDirectory + "MESSAGES.DAT")) return {};
   in.size = in.file.length();
   in.highestArea = highestConference();
   mapConferences(in);
-  in.lastPoll = platform::ticks();
   in.extensions = readBoardExtensions();
   const bool headersPresent = in.extensions && readHeadersDat(in.headers);
-  importCounter = 0;
   while (in.position <= in.size - 2 * kQwkBlockSize) {
-    const bool poll = timeToPoll(in);
-    if (poll) pollInputWhileWorking();
-    if (!importOneMessage(in, poll)) break;
+    if (!importOneMessage(in)) break;
   }
   // The conferences added for messages go to their places by name.
-  if (in.areasAdded) sortAreas();
+  if (in.areasAdded) sortAreaImage();
   if (in.extensions) noteBoardExtensions(in, headersPresent);
-  sayPacketDamaged(in.damage);
+  return in.damage;
 }
 
 void sayPacketDamaged(const ParseResult& damage) {
@@ -442,7 +419,7 @@ bool qwkPacketDescribed() {
 
 void startBulletins() { import.bulletinCounter = 1; }
 
-void importBulletins() {
+ParseResult importQwkBulletins() {
   startBulletins();
   addBulletin(import.welcomeFile, "Welcome", appendQwkText);
   addBulletin(import.newsFile, "System News", appendQwkText);
@@ -453,6 +430,7 @@ void importBulletins() {
     addBulletin(file.name, "Area " + std::to_string(file.area) + " - Bulletin #" + std::to_string(file.number),
                 appendQwkText);
   }
+  return {};
 }
 
 void addBulletin(const std::string& fileName, const std::string& title, AppendStoredText appendText) {

@@ -32,13 +32,15 @@ namespace kestrune {
 // Text lines of the packet's files are read up to this many characters.
 constexpr int kQwkLineLength = 80;
 
-// The whole import, in the temporary directory, into an empty work
-// directory and a cleared system record.
-void importQwkPacket();
+// The steps of the import the frame runs (packets/packet_loading.h), in the
+// temporary directory: the system from DOOR.ID and CONTROL.DAT's first ten
+// lines, the conferences and the bulletin area, the messages of
+// MESSAGES.DAT, the bulletins.
+ParseResult readQwkSystem();
+ParseResult readQwkAreas();
+ParseResult importQwkMessages();
+ParseResult importQwkBulletins();
 void readDoorId();
-void readControlFile();
-void importQwkMessages();
-void importBulletins();
 // The damaged-packet message, when an import found damage: messages it
 // could not store, a text cut short, a count that cannot be right.
 void sayPacketDamaged(const ParseResult& damage);

@@ -85,19 +85,26 @@ std::int32_t findSoupArea(const std::string& name) {
   return found;
 }
 
-// Makes the area of that name current, created when it is new; its number,
-// or -1 when it could not be created.
+// The number of the area of that name, created when it is new; -1 when it
+// could not be created.
 std::int32_t soupAreaNumber(const SoupArea& area) {
-  buildAreaList(AllAreas);
   std::int32_t position = findSoupArea(area.name);
   if (position < 0) {
-    if (!insertArea(area.name, areaCount(), areaFlagsOf(area.format))) return -1;
+    if (!placeArea(area.name, areaCount(), areaFlagsOf(area.format))) return -1;
     position = findSoupArea(area.name);
   }
   AreaRecord record;
   if (position < 0 || !areaAt(position, record)) return -1;
-  messageBase.currentArea = position;
   return record.areaNumber;
+}
+
+// The list position of the area numbered number; -1 without one.
+std::int32_t positionOfNumber(std::int32_t number) {
+  AreaRecord record;
+  for (std::int32_t position = 0; areaAt(position, record); ++position) {
+    if (record.areaNumber == number) return position;
+  }
+  return -1;
 }
 
 void sayUnsupported(const std::string& name) {
@@ -108,13 +115,27 @@ void sayUnsupported(const std::string& name) {
             "", 1, "OK", 0, answer);
 }
 
-void importSoupArea(const SoupArea& area) {
-  const std::int32_t number = soupAreaNumber(area);
-  if (number < 0) return;
+// One AREAS line to import: the area its messages go to.
+struct SoupAreaLine {
+  SoupArea area;
+  std::int32_t number = -1;
+};
+
+// What the areas step found for the message step.
+struct SoupImport {
+  std::vector<SoupAreaLine> lines;
+  std::vector<std::string> skipped;  // areas whose prefix cannot be a file name
+};
+SoupImport import;
+
+void importSoupArea(const SoupAreaLine& line) {
+  const SoupArea& area = line.area;
+  messageBase.currentArea = positionOfNumber(line.number);
+  if (messageBase.currentArea < 0) return;
   if (area.format == 'u' || area.format == 'b' || area.format == 'B') {
-    readSoupMessages(area.prefix + ".MSG", area.format, number);
+    readSoupMessages(area.prefix + ".MSG", area.format, line.number);
   } else if (area.format == 'i' && area.indexFormat == 'c') {
-    readSoupIndex(area.prefix + ".IDX", number);
+    readSoupIndex(area.prefix + ".IDX", line.number);
   } else {
     sayUnsupported(area.name);
   }
@@ -126,26 +147,22 @@ void saySkipped(const std::vector<std::string>& skipped) {
   promptOk("These areas name files that cannot be read|and were skipped:|" + listedNames(skipped));
 }
 
-void importAreasFile() {
+// The areas of AREAS, each line given the number of its area: a name
+// listed twice, in any letter case, is one area.
+void readAreasFile() {
   platform::FileChannel file;
-  std::int64_t position = 0;
-  std::vector<std::string> skipped;
+  if (!file.openInput(temporaryDirectory + "AREAS")) return;
   std::string line;
-  SoupArea area;
-  // Re-opened at its place for every line: the message readers use the same
-  // file channels.
-  for (;;) {
-    if (!file.openInput(temporaryDirectory + "AREAS") || !file.seek(position) || !readSoupLine(file, line)) break;
-    position = file.position();
-    file.close();
-    if (!parseAreasLine(line, area)) continue;
-    if (!soupPrefixUsable(area.prefix)) {
-      skipped.push_back(area.name);
+  SoupAreaLine entry;
+  while (readSoupLine(file, line)) {
+    if (!parseAreasLine(line, entry.area)) continue;
+    if (!soupPrefixUsable(entry.area.prefix)) {
+      import.skipped.push_back(entry.area.name);
       continue;
     }
-    importSoupArea(area);
+    entry.number = soupAreaNumber(entry.area);
+    if (entry.number >= 0) import.lines.push_back(entry);
   }
-  saySkipped(skipped);
 }
 
 // The areas of the system copy of earlier SOUP packets, added without
@@ -170,7 +187,7 @@ void rememberEarlierAreas() {
   }
   freeBlock(image);
   std::int32_t number = areaCount();
-  for (const AreaRecord& area : remembered) insertArea(area.areaName, number++, area.areaFlags);
+  for (const AreaRecord& area : remembered) placeArea(area.areaName, number++, area.areaFlags);
 }
 
 // Digits from the start of text as a number, at most maxDigits of them; -1
@@ -352,19 +369,26 @@ bool soupPacketDescribed() {
   return false;
 }
 
-void importSoupPacket() {
+ParseResult readSoupSystem() {
   systemRecord.packetKind = PacketSoup;
   systemRecord.packetId = kSoupPacketId;
   systemRecord.systemName = kSoupSystemName;
-  writeSystemHeader();
-  importCounter = 0;
-  soupReader.damage = {};
-  importAreasFile();
-  sayPacketDamaged(soupReader.damage);
-  writeImportedSystem();
-  buildAreaList(AllAreas);
+  return {};
+}
+
+ParseResult readSoupAreas() {
+  import = SoupImport{};
+  readAreasFile();
   rememberEarlierAreas();
-  loadSystem(AreasWithMessages);
+  return {};
+}
+
+ParseResult importSoupMessages() {
+  soupReader.damage = {};
+  for (const SoupAreaLine& line : import.lines) importSoupArea(line);
+  saySkipped(import.skipped);
+  import = SoupImport{};
+  return soupReader.damage;
 }
 
 std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::int32_t areaNumber) {

@@ -82,9 +82,12 @@ extern SoupReader soupReader;
 // passed over.
 bool readSoupLine(platform::FileChannel& file, std::string& line);
 
-// The whole import, in the temporary directory, into an empty work
-// directory and a cleared system record.
-void importSoupPacket();
+// The steps of the import the frame runs (packets/packet_loading.h), in the
+// temporary directory: the one SOUP system; the areas AREAS names, then
+// those remembered from earlier packets; the messages of each AREAS line.
+ParseResult readSoupSystem();
+ParseResult readSoupAreas();
+ParseResult importSoupMessages();
 // Whether the unpacked packet's AREAS names at least one area. SOUP systems
 // share one name, so an AREAS without areas describes nothing.
 bool soupPacketDescribed();
