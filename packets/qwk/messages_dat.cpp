@@ -101,10 +101,10 @@ std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea) {
   return both > highestArea ? header.conferenceLow : both;
 }
 
-std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length) {
+std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length, std::uint8_t lineEnd) {
   while (length > 1) {
     const std::uint8_t last = text[length - 1];
-    if (last != ' ' && last != 0 && last != kQwkLineEnd) break;
+    if (last != ' ' && last != 0 && last != lineEnd) break;
     --length;
   }
   return length;

@@ -75,7 +75,7 @@ std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea);
 
 // The text of a message without what pads it: trailing blanks, NULs and
 // line ends go, but the first byte always stays.
-std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length);
+std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length, std::uint8_t lineEnd = kQwkLineEnd);
 // A QWK text as the area file keeps it: every line end (0xE3) made a CR,
 // appended to record. A text file of a QWK board is stored the same way.
 void appendQwkText(std::string& record, const std::string& text);

@@ -158,6 +158,9 @@ AppendStoredText applyQwkExtensions(MessageHeader& m, const HeadersSection* sect
   m.charset.clear();
   const bool utf8 = section ? section->utf8 || chrsSaysUtf8(m.text) : chrsSaysUtf8(m.text);
   std::string text = qwkLinesOf(m.text, utf8);
+  // The padding went before; a UTF-8 text's last line ends as a QWK text's
+  // does, in a line end that goes with it.
+  if (utf8) text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), '\r'));
   const TopKludges k = takeTopKludges(text, m.toName, m.fromName, m.subject);
   seen.qwke = seen.qwke || k.qwke;
   std::string to = m.toName, from = m.fromName, subject = m.subject;
