@@ -136,8 +136,11 @@ TEST_F(BoardExtensions, LongFieldsAndUtf8TextLandInTheAreaFileAndKludgesHideWhil
     EXPECT_EQ(cleaned.find("PID"), std::string::npos) << cleaned;
     EXPECT_NE(raw.find("0, 93, @MSGID: <101@mybbs>\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("PID: Board 1"), std::string::npos) << raw;
-    // What the board reads: its packet was extended and takes UTF-8.
-    EXPECT_EQ(readSystemDat(work("SYSTEM.DAT")).flags, 16 + 32);
+    // What the board reads: its packet was extended and takes UTF-8. DOOR.ID
+    // and TOREADER.EXT lines of no known kind were passed over.
+    const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
+    EXPECT_EQ(system.flags, 16 + 32);
+    EXPECT_EQ(system.strings[6], "Synchronet - 3.19");
   }
 }
 

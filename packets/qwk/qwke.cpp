@@ -27,9 +27,13 @@ std::string valueAfter(std::string_view line, std::size_t keyLength) {
   return std::string(blanksTrimmed(line.substr(keyLength)));
 }
 
-// The header field begins the kludge's value: the field is the value cut
-// to its width (and perhaps upper-cased).
-bool fieldBegins(const std::string& field, const std::string& value) { return startsFolded(value, field); }
+// The kludge's value is the header's field, or what the field holds the
+// first 25 bytes of (perhaps upper-cased). A text's first line "To: Bob,
+// thanks" answering BOB is no kludge, and stays.
+bool fieldBegins(const std::string& field, const std::string& value) {
+  const bool same = value.size() == field.size() && startsFolded(value, field);
+  return same || (value.size() > static_cast<std::size_t>(kQwkNameSize) && startsFolded(value, field));
+}
 
 bool isControlLine(std::string_view line) {
   static constexpr const char* kAtLines[] = {"@MSGID:", "@REPLY:", "@TZ:", "@VIA:", "@REPLYTO:"};

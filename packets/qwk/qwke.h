@@ -12,9 +12,9 @@
 //   "@TZ:", "@VIA:", "@REPLYTO:"   control lines, not read
 //   ^A line        a control line; ^AMSGID: and ^AREPLY: as the @ lines,
 //                  ^ACHRS: UTF-8 marks the text as UTF-8
-// A QWKE line counts only where the header's own field begins its value
-// (the header holds the first 25 characters), so a forwarded mail's
-// "From:" line stays text. QWKE lines, and one empty line after them,
+// A QWKE line counts only where its value is the header's own field or
+// longer than 25 and begun by it (the header holds the first 25
+// characters), so a forwarded mail's "From:" line stays text. QWKE lines, and one empty line after them,
 // leave the text; the control lines stay, for message cleaning to hide.
 // Lines end in 0xE3 or CR; in a UTF-8 text in LF (CR LF, CR), and 0xE3 is
 // a byte of its characters.
