@@ -156,3 +156,59 @@ TEST(QwkeLines, RepliesCarryThemForValuesOverTwentyFive) {
   reply.reference = 0;
   EXPECT_EQ(qwkReplyBlocks(reply, 0).substr(108, 8), std::string(8, ' '));
 }
+
+// A reply packet read back with its HEADERS.DAT: a UTF-8 reply's lines end
+// in LF, its 0xE3 bytes are characters, its section gives the whole
+// subject; a reply without a section is read as code page 437.
+TEST(QwkeLines, AUtf8ReplyReadBackKeepsItsCharacters) {
+  const auto pad = [](std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  const auto blocks = [&](const std::string& subject, const std::string& text) {
+    std::string body = text;
+    body.resize((body.size() / 128 + 1) * 128, ' ');
+    std::string h = " " + pad("0", 7) + "06-15-24" + "10:20" + pad("ALL", 25) + pad("ME", 25) + pad(subject, 25) +
+                    pad("", 12) + pad("7", 8) + pad(std::to_string(body.size() / 128 + 1), 6) + "\xE1" +
+                    std::string(4, '\0') + " ";
+    return h + body;
+  };
+  const std::string first = blocks("Caf\xC3\xA9", "Subject: Caf\xC3\xA9 and a subject longer than that\n\n"
+                                                 "\xE3\x81\x93 line\nnext\n");
+  const std::string file = pad("MYBBS", 128) + first + blocks("Plain", "a\xE3" "b\xE3");
+  HeadersDat headers;
+  parseHeadersDat("[80]\nUtf8: true\nSubject: Caf\xC3\xA9 and a subject longer than that\n", headers);
+  std::vector<QwkReply> replies;
+  EXPECT_TRUE(parseQwkReplies(ByteView(file), 41000, replies, &headers).ok());
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].subject, "Caf\x82 and a subject longer than that");
+  EXPECT_EQ(replies[0].text, "? line\rnext\r");
+  EXPECT_EQ(replies[0].reference, 7);
+  EXPECT_EQ(replies[1].subject, "Plain");
+  EXPECT_EQ(replies[1].text, "a\rb\r");
+}
+
+// The message step of a QWK import: identifiers from HEADERS.DAT before the
+// @MSGID lines, the ^ACHRS line making the text UTF-8.
+TEST(QwkeLines, TheMessageStepGivesIdentifiersAndTheCharacterSet) {
+  MessageHeader m;
+  m.toName = "All";
+  m.fromName = "Ann";
+  m.subject = "Hi";
+  m.text = "@MSGID: <1@x>\n@REPLY: <0@x>\n\x01" "CHRS: UTF-8 4\nCaf\xC3\xA9\n";
+  QwkExtensionsSeen seen;
+  applyQwkExtensions(m, nullptr, seen);
+  EXPECT_EQ(m.messageId, "<1@x>");
+  EXPECT_EQ(m.inReplyTo, "<0@x>");
+  EXPECT_EQ(m.charset, "UTF-8");
+  EXPECT_EQ(m.text, "@MSGID: <1@x>\r@REPLY: <0@x>\r\x01" "CHRS: UTF-8 4\rCaf\x82");
+  EXPECT_FALSE(seen.qwke);
+  HeadersSection section;
+  section.messageId = "<2@x>";
+  m.text = "@MSGID: <1@x>\xE3" "Body";
+  applyQwkExtensions(m, &section, seen);
+  EXPECT_EQ(m.messageId, "<2@x>");
+  EXPECT_EQ(m.inReplyTo, "");
+  EXPECT_EQ(m.charset, "");
+  EXPECT_EQ(m.text, "@MSGID: <1@x>\rBody");
+}

@@ -84,9 +84,15 @@ std::string headerField(ByteView block, int offset, int size) {
 
 // The text of a reply from its text blocks: 0xE3 as CR, trailing blanks and
 // NULs dropped (never the first byte), the tear line removed.
-std::string replyTextOf(ByteView text) {
+// A UTF-8 text's lines end in LF, and 0xE3 begins its characters.
+std::string replyTextOf(ByteView text, bool utf8) {
   std::string out;
-  appendQwkText(out, std::string(reinterpret_cast<const char*>(text.data), text.size));
+  const std::string raw(reinterpret_cast<const char*>(text.data), text.size);
+  if (utf8) {
+    out = qwkLinesOf(raw, true);
+  } else {
+    appendQwkText(out, raw);
+  }
   std::size_t length = out.size();
   while (length > 1 && (out[length - 1] == ' ' || out[length - 1] == '\0')) --length;
   out.resize(length);
@@ -120,9 +126,7 @@ QwkReply replyOf(ByteView block, ByteView text, const HeadersSection* section) {
   reply.from = headerField(block, kQwkFrom, kQwkNameSize);
   reply.subject = headerField(block, kQwkSubject, kQwkNameSize);
   const bool utf8 = section && section->utf8;
-  std::string raw(reinterpret_cast<const char*>(text.data), text.size);
-  if (utf8) raw = qwkLinesOf(raw, true);
-  reply.text = replyTextOf(ByteView(raw));
+  reply.text = replyTextOf(text, utf8);
   const TopKludges k = takeTopKludges(reply.text, reply.to, reply.from, reply.subject);
   if (k.hasTo) reply.to = k.to;
   if (k.hasSubject) reply.subject = k.subject;
