@@ -160,7 +160,10 @@ AppendStoredText applyQwkExtensions(MessageHeader& m, const HeadersSection* sect
   m.messageId.clear();
   m.inReplyTo.clear();
   m.charset.clear();
-  const bool utf8 = section ? section->utf8 || chrsSaysUtf8(m.text) : chrsSaysUtf8(m.text);
+  const bool utf8 = (section && section->utf8) || chrsSaysUtf8(m.text);
+  // Most texts start with none of these lines: they are joined as they are.
+  const char first = m.text.empty() ? '\0' : m.text.front();
+  if (!section && !utf8 && std::string_view("TtFfSs@\x01").find(first) == std::string_view::npos) return appendQwkText;
   std::string text = qwkLinesOf(m.text, utf8);
   // The padding went before; a UTF-8 text's last line ends as a QWK text's
   // does, in a line end that goes with it.
