@@ -196,6 +196,16 @@ TEST_F(BoardExtensions, AReplyToALongSubjectCarriesItsNumberItsQwkeLinesAndItsSe
     const std::string header = c.msgHeader + "\xE1" + std::string(4, '\0') + " ";
     EXPECT_EQ(zipEntry(home / "MYBBS.REP", "MYBBS.MSG"), pad("MYBBS", 128) + header + text);
     EXPECT_EQ(zipEntry(home / "MYBBS.REP", "HEADERS.DAT"), c.section);
+    // The number stays with the reply beside REPLY.DAT, known by the
+    // checksum of its record, for a reply packet written in a later run.
+    const std::string record = work("REPLY.DAT"), references = work("REPLY.REF");
+    std::uint64_t checksum = 14695981039346656037ull;
+    for (unsigned char byte : record) checksum = (checksum ^ byte) * 1099511628211ull;
+    std::string entry;
+    for (int i = 0; i < 8; ++i) entry += static_cast<char>((checksum >> (8 * i)) & 0xFF);
+    const int number = c.message == 1 ? 102 : 101;
+    entry += std::string{static_cast<char>(number), '\0', '\0', '\0'};
+    EXPECT_EQ(references, entry);
   }
 }
 
