@@ -246,7 +246,10 @@ TEST_F(BoardExtensions, LatinOneAndUtf8SoupArticlesAreStoredInCodePage437) {
   zip({{"AREAS", "0000001\tfr.test\tBn\n"}, {"0000001.MSG", binary(latin) + binary(utf8)}}, "SOUP.ZIP");
   const ReaderRun run = runReader(home, "",
                                   loadScript("SOUP.ZIP") + "expect-title Kestrune Reader - Message Viewer\n" +
-                                      "key Tab\nexpect 85 320 Block1 ISO-8859-1\nkey Enter\n" + "key Q\n" +
+                                      "key Tab\nexpect 85 320 Block1 ISO-8859-1\nkey Enter\n" +
+                                      "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\n"
+                                      "expect-title Kestrune Reader - Reply Editor\ntype Merci\nclick 520 75\n"
+                                      "expect-title Kestrune Reader - Reply Menu\nkey Q\n" +
                                       deleteQuestion() + "key N\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<Stored> stored = readAreaFile(work("0.DAT"));
@@ -257,4 +260,11 @@ TEST_F(BoardExtensions, LatinOneAndUtf8SoupArticlesAreStoredInCodePage437) {
   EXPECT_EQ(stored[1].from, "Zo\x89 <zoe@example.org>");
   EXPECT_EQ(stored[1].subject, "Caf\x82 au lait");
   EXPECT_NE(stored[1].text.find("\r\rMerci - \x85 demain\r"), std::string::npos) << stored[1].text;
+  // The reply to Andr\x82 is not ASCII: it goes out as UTF-8 and says so.
+  const std::string reply = zipEntry(home / "REPLIES.ZIP", "R0000001.MSG");
+  const std::string article = reply.substr(4);
+  EXPECT_EQ(article,
+            "Newsgroups: fr.test\nTo: Andr\xC3\xA9 <andre@example.org>\nSubject: Caf\xC3\xA9 au lait \"today\"\n"
+            "Date: 15 Jun 2024 10:20\nX-Newsreader: Kestrune Reader 1.5 for Windows\nMIME-Version: 1.0\n"
+            "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n\nMerci\n");
 }
