@@ -403,6 +403,9 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
     if (r.text.empty()) continue;
     countImportedMessage();
     MessageHeader& m = messageBase.header;
+    // Nothing of the message before (or of another packet's) stays.
+    m.number = 0;
+    m.replyTo = 0;
     m.charset.clear();
     m.messageId.clear();
     m.inReplyTo.clear();
