@@ -20,9 +20,14 @@ struct Run {
   int status = -1;
 };
 
-// Runs argv with the environment given added, its output thrown away.
-inline Run runProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+// Runs argv with the environment given added, its output thrown away or
+// written to the file named. (GNU grep stops at the first match when its
+// output is /dev/null.)
+inline Run runProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                      const char* output = "/dev/null") {
   Run run;
+  // What the parent has buffered is printed once, not again by the child.
+  std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -30,7 +35,7 @@ inline Run runProgram(const std::vector<std::string>& args, const std::vector<st
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
+    std::freopen(output, "w", stdout);
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/memory.h"
+
 namespace kestrune {
 
 namespace {
@@ -25,18 +27,31 @@ const std::uint8_t* MemBlock::span(std::int32_t offset, std::int32_t count) cons
   return inside(*this, offset, count) && count > 0 ? bytes.data() + offset : nullptr;
 }
 
-void allocBlock(MemBlock& block, std::int32_t size) {
+namespace {
+// From here on a block not cleared asks for large pages before it is filled.
+constexpr std::int32_t kLargeBlock = 8 << 20;
+
+void allocBlockCleared(MemBlock& block, std::int32_t size, bool cleared) {
   freeBlock(block);
   if (size < 1) return;
   // Out of memory leaves the variable empty; owners treat an empty block as
   // nothing loaded, and every access to it is harmless.
   try {
-    block.bytes.assign(static_cast<std::size_t>(size), 0);
+    if (cleared) {
+      block.bytes.assign(static_cast<std::size_t>(size), 0);
+    } else {
+      block.bytes.resize(static_cast<std::size_t>(size));
+      if (size >= kLargeBlock) platform::preferLargePages(block.bytes.data(), block.bytes.size());
+    }
     block.held = true;
   } catch (const std::bad_alloc&) {
     freeBlock(block);
   }
 }
+}  // namespace
+
+void allocBlock(MemBlock& block, std::int32_t size) { allocBlockCleared(block, size, true); }
+void allocUnclearedBlock(MemBlock& block, std::int32_t size) { allocBlockCleared(block, size, false); }
 
 void resizeBlock(MemBlock& block, std::int32_t newSize) {
   if (!block.held) return;

@@ -8,15 +8,39 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrune::platform { struct FileChannel; }
 
 namespace kestrune {
 
+// Bytes a vector grows by are left as they are unless a value is given: a
+// block filled from a file at once is not cleared first (a large area file
+// would be touched twice).
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct MemBlock {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> bytes;
   bool held = false;  // false: the variable is empty
 
   std::int32_t size() const { return held ? static_cast<std::int32_t>(bytes.size()) : 0; }
@@ -29,7 +53,10 @@ struct MemBlock {
   const std::uint8_t* span(std::int32_t offset, std::int32_t count) const;
 };
 
+// A block of size bytes, all 0; empty when memory runs out.
 void allocBlock(MemBlock& block, std::int32_t size);
+// The same, its bytes not cleared: for a caller that fills every one at once.
+void allocUnclearedBlock(MemBlock& block, std::int32_t size);
 void resizeBlock(MemBlock& block, std::int32_t newSize);
 void freeBlock(MemBlock& block);
 

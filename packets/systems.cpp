@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
+#include "reading/read_marks.h"
 #include "reading/system_file.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
@@ -164,6 +166,7 @@ bool loadSystem(AreaListMode areaListMode) {
   const bool read = readSystemImage() && messageBase.systemSize > 0;
   buildAreaList(areaListMode);
   if (read) decodeHeader(systemView());
+  openReadMarks(readMarksPath(systemRecord.packetId), systemRecord.packetId);
   return read && messageBase.systemDamage.ok();
 }
 
@@ -231,6 +234,11 @@ bool saveSystemCopyOf(ByteView system) {
   return !path.empty() && writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(system.data), system.size));
 }
 
+std::string readMarksPath(const std::string& packetId) {
+  const std::string stem = systemFileStem(packetId);
+  return stem.empty() ? std::string() : systemsDirectory + stem + ".RDM";
+}
+
 bool restoreSystem(const std::string& packetId) {
   const std::string path = systemCopyPath(packetId);
   bool ok = true;
@@ -245,7 +253,13 @@ bool restoreSystem(const std::string& packetId) {
 
 bool writeImportedSystem() {
   platform::clearLastError();
-  if (writeSystemImage()) return true;
+  if (writeSystemImage()) {
+    // A SOUP packet names no user: its mail is addressed to the address the options give.
+    const std::string marks = readMarksPath(systemRecord.packetId);
+    if (!settleImportedMarks(marks, systemRecord.packetId, systemRecord.userName, options.defaultUserName))
+      promptOk("The read marks could not be saved:|" + marks);
+    return true;
+  }
   // The reason the DOS layer recorded, as a sentence of its own.
   std::string reason = platform::errorText(platform::lastError());
   if (reason.empty()) reason = "the work directory could not be written";

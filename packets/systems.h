@@ -78,6 +78,8 @@ std::string systemOfFileStem(const std::string& stem);
 // The packetKind in the header of packetId's copy; none without a copy (or
 // one too short to say).
 std::optional<PacketKind> systemCopyKind(const std::string& packetId);
+// The side file of packetId's read marks, beside its copy; "" without one.
+std::string readMarksPath(const std::string& packetId);
 // Copies SYSTEM.DAT byte for byte to systemCopyPath(systemRecord.packetId).
 bool saveSystemCopy();
 // Writes system, the bytes SYSTEM.DAT holds, as that copy: an import has

@@ -1,7 +1,8 @@
 // Find.
 //
-// Sections: FIND.DAT and the results; matching one message; the screen; the
-// search; opening a result; the screen's loop.
+// Sections: FIND.DAT and the results; matching one message; the messages
+// worth matching; the screen; the search; opening a result; the screen's
+// loop.
 #include "reading/find_menu.h"
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
+#include "reading/message_order.h"
 #include "reading/message_text.h"
+#include "reading/shell_sort.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
@@ -107,6 +110,134 @@ bool decodedLinesHold(std::string_view text, const std::string& wanted) {
   return false;
 }
 
+// ---- The messages worth matching --------------------------------------------
+
+// The record at offset of an area image, as a view of its own.
+ByteView recordAt(ByteView image, std::int32_t offset) {
+  std::int32_t length = 0;
+  image.longInt(offset, length);
+  return image.part(offset, length);
+}
+
+
+// The upper-cased text in raw bytes of any case, by Horspool's skips over
+// the upper-cased alphabet: the bytes are never copied.
+class CaseBlindSearch {
+ public:
+  explicit CaseBlindSearch(const std::string& wanted) : wanted_(wanted) {
+    const auto& fold = foldTable();
+    std::array<std::size_t, 256> folded;
+    folded.fill(wanted_.size());
+    for (std::size_t i = 0; i + 1 < wanted_.size(); ++i) folded[static_cast<unsigned char>(wanted_[i])] = wanted_.size() - 1 - i;
+    for (int b = 0; b < 256; ++b) shift_[static_cast<std::size_t>(b)] = folded[fold[static_cast<std::size_t>(b)]];
+  }
+  // The first place from from on where the text begins; size when nowhere.
+  std::size_t find(const std::uint8_t* data, std::size_t from, std::size_t size) const {
+    const auto& fold = foldTable();
+    const std::size_t m = wanted_.size();
+    if (m == 0) return from;
+    const auto last = static_cast<std::uint8_t>(wanted_[m - 1]);
+    for (std::size_t end = from + m - 1; end < size; end += shift_[data[end]]) {
+      if (fold[data[end]] != last) continue;
+      const std::size_t start = end + 1 - m;
+      std::size_t i = m - 1;
+      while (i > 0 && fold[data[start + i - 1]] == static_cast<std::uint8_t>(wanted_[i - 1])) --i;
+      if (i == 0) return start;
+    }
+    return size;
+  }
+
+ private:
+  const std::string& wanted_;
+  std::array<std::size_t, 256> shift_{};
+};
+
+// Where a record's text starts, past its three strings; record.size when
+// the strings fill it.
+std::size_t textStart(ByteView record) {
+  ByteCursor strings(record, kMessageStringsOffset);
+  std::string ignored;
+  for (const char* field : {"toName", "fromName", "subject"}) strings.countedCut(ignored, field);
+  return strings.atEnd() ? record.size : static_cast<std::size_t>(strings.position);
+}
+
+// Whether the lines of a text may hold wanted although its bytes do not:
+// the decoder moves text (tabs, cursor moves, PCBoard codes), or dropping
+// a run of colour sequences joins the characters on either side of it into
+// two neighbours of wanted.
+bool linesMayHoldOtherwise(std::string_view text, bool ansi, const std::string& wanted) {
+  if (text.find('\t') != std::string_view::npos) return true;
+  if (!ansi) return false;
+  if (text.find("@X") != std::string_view::npos || text.find("@CLS") != std::string_view::npos ||
+      text.find("@NOMORE") != std::string_view::npos) {
+    return true;
+  }
+  const auto& fold = foldTable();
+  for (std::size_t at = text.find("\x1b["); at != std::string_view::npos; at = text.find("\x1b[", at + 1)) {
+    std::size_t end = at;
+    while (end + 1 < text.size() && text[end] == kEsc && text[end + 1] == '[') {
+      std::size_t last = end + 2;
+      while (last < text.size() && static_cast<unsigned char>(text[last]) <= '@') ++last;
+      if (last < text.size() && text[last] != 'm') return true;
+      end = last + 1;
+    }
+    if (at > 0 && end < text.size()) {
+      const std::uint8_t before = fold[static_cast<unsigned char>(text[at - 1])];
+      const std::uint8_t after = fold[static_cast<unsigned char>(text[end])];
+      for (std::size_t k = 1; k < wanted.size(); ++k) {
+        if (static_cast<std::uint8_t>(wanted[k - 1]) == before && static_cast<std::uint8_t>(wanted[k]) == after) return true;
+      }
+    }
+    at = std::max(at, end == 0 ? 0 : end - 1);
+  }
+  return false;
+}
+
+// The records of an area image (offsets in file order) that messageMatches
+// may accept, in file order: those whose bytes hold the text in any case,
+// and those whose lines may hold it otherwise. Every other record is one
+// it refuses.
+void recordsWorthMatching(ByteView image, const std::vector<std::int32_t>& records, const std::string& wanted,
+                          std::vector<std::int32_t>& out) {
+  out.clear();
+  const auto recordEnd = [&](std::size_t r) {
+    return r + 1 < records.size() ? static_cast<std::size_t>(records[r + 1]) : image.size;
+  };
+  const auto recordOf = [&](std::size_t offset) {
+    return static_cast<std::size_t>(std::upper_bound(records.begin(), records.end(), static_cast<std::int64_t>(offset)) -
+                                    records.begin()) - 1;
+  };
+  std::vector<char> worth(records.size(), 0);
+  const CaseBlindSearch search(wanted);
+  for (std::size_t at = records.empty() ? image.size : 0; (at = search.find(image.data, at, image.size)) < image.size;) {
+    const std::size_t r = recordOf(at);
+    worth[r] = 1;
+    at = recordEnd(r);
+  }
+  // The bytes the decoder may make more of: tabs always, with ANSI the
+  // escape and the start of a PCBoard code.
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data), image.size);
+  std::string special = "\t";
+  if (ansiOn) special += std::string{kEsc, '@'};
+  for (const char c : special) {
+    for (std::size_t at = records.empty() ? bytes.npos : bytes.find(c); at != bytes.npos; at = bytes.find(c, at)) {
+      const std::size_t r = recordOf(at);
+      at = recordEnd(r);
+      if (worth[r]) continue;
+      const ByteView record = recordAt(image, records[r]);
+      std::uint16_t status = 0;
+      record.word(kMessageStatusOffset, status);
+      if (status & StatusTextNotInPacket) continue;
+      const std::size_t start = textStart(record);
+      const std::string_view text(reinterpret_cast<const char*>(record.data) + start, record.size - start);
+      if (linesMayHoldOtherwise(text, ansiOn, wanted)) worth[r] = 1;
+    }
+  }
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    if (worth[r]) out.push_back(records[r]);
+  }
+}
+
 // ---- The screen ------------------------------------------------------------
 
 ListRow resultRow(std::int32_t entry) {
@@ -155,35 +286,31 @@ void drawFindScreen(ScrollList& list) {
 
 // ---- The search ------------------------------------------------------------
 
-// What one message's record is: its offset in the area image and the view
-// of it.
-ByteView recordAt(std::int32_t position) {
-  const ByteView image = areaView();
-  const std::int32_t offset = messageBase.messageList[static_cast<std::size_t>(position)];
-  std::int32_t length = 0;
-  image.longInt(offset, length);
-  return image.part(offset, length);
-}
-
-// Adds the message at list position as an entry; false once the list is full.
-bool addResult(std::int32_t position) {
+// Adds the record at offset of the area at position as an entry; false once
+// the list is full.
+bool addResult(std::int32_t position, ByteView image, std::int32_t offset) {
   MessageHeader header;
-  messageAt(position, header);
-  findState.results.entries.push_back({messageBase.currentArea, messageBase.messageList[static_cast<std::size_t>(position)],
-                                       header.subject.substr(0, kMaxResultSubject)});
+  readMessageRecord(image, offset, header);
+  findState.results.entries.push_back({position, offset, header.subject.substr(0, kMaxResultSubject)});
   drawCount();
   copyRect(1, 0, kCountField);
   return resultCount() < kMaxFindResults;
 }
 
-// Searches the loaded area; false when the search is to end: the list is
-// full, or a key or mouse button was pressed since it began, or the window
-// is closing.
-bool searchArea(std::int32_t pressesAtStart) {
+// Searches the area at position (its image) in the order of its message
+// list: only the messages whose bytes may hold the text are matched, and
+// only they are put in the list's order. False when the search is to end:
+// the list is full, or a key or mouse button was pressed since it began, or
+// the window is closing.
+bool searchArea(std::int32_t position, ByteView image, std::int32_t pressesAtStart) {
   const std::string& wanted = findState.results.searchString;
-  const auto count = static_cast<std::int32_t>(messageBase.messageList.size());
-  for (std::int32_t position = 0; position < count; ++position) {
-    if (messageMatches(recordAt(position), wanted) && !addResult(position)) return false;
+  static std::vector<std::int32_t> records, worth;
+  ParseResult ignored;
+  listRecords(image, records, ignored);
+  recordsWorthMatching(image, records, wanted, worth);
+  orderSomeMessages(image, records, worth);
+  for (const std::int32_t offset : worth) {
+    if (messageMatches(recordAt(image, offset), wanted) && !addResult(position, image, offset)) return false;
     pollInputWhileWorking();
     if (input.presses != pressesAtStart || input.quitRequested) return false;
   }
@@ -295,23 +422,31 @@ void runSearch() {
   list.layout = resultLayout();
   list.row = resultRow;
   drawFindScreen(list);
-  const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
   const std::int32_t pressesAtStart = input.presses;
+  // Each area file is read once, into a block of the search's own: the area
+  // being read stays loaded and is searched where it is.
+  MemBlock searched;
+  std::int32_t searchedSize = 0;
   AreaRecord record;
   for (std::int32_t position = 0; position < areaCount(); ++position) {
-    messageBase.currentArea = position;
-    loadArea();
-    if (areaAt(position, record)) drawSearchingPanel(record.areaName);
-    if (!searchArea(pressesAtStart)) break;
+    if (!areaAt(position, record)) continue;
+    ByteView image = areaView();
+    if (position != messageBase.currentArea || image.size == 0) {
+      ParseResult ignored;
+      readAreaFile(record, searched, searchedSize, ignored);
+      image = ByteView(searched, searchedSize);
+    }
+    drawSearchingPanel(record.areaName);
+    if (!searchArea(position, image, pressesAtStart)) break;
   }
+  freeBlock(searched);
   // The key or click that stopped the search has done its work: Escape does
   // not close the list, nor Enter open a result.
   if (input.presses != pressesAtStart) waitForRelease();
   if (!saveFindResults()) sayUnsaved();
-  messageBase.currentArea = area;
-  loadArea();
-  const auto count = static_cast<std::int32_t>(messageBase.messageList.size());
-  messageBase.currentMessage = count == 0 || (message >= 0 && message < count) ? message : 0;
+  // The list shows the message read before from its top, as after loading
+  // its area again.
+  messageBase.messageListTop = 0;
 }
 
 void findScreen(int& menuId) {

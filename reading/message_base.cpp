@@ -7,6 +7,7 @@
 #include "config/directories.h"
 #include "platform/dosfs.h"
 #include "reading/message_files.h"
+#include "reading/read_marks.h"
 #include "reading/shell_sort.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
@@ -64,6 +65,7 @@ void resetMessageBase() {
   freeBlock(messageBase.areaImage);
   freeBlock(messageBase.recordBuilder);
   messageBase = MessageBase{};
+  resetReadMarks();
 }
 
 ByteView systemView() { return ByteView(messageBase.systemImage, messageBase.systemSize); }

@@ -130,6 +130,13 @@ bool closeAreaFiles();
 // Loads the area file of currentArea and builds the sorted message list;
 // currentMessage and messageListTop become 0.
 void loadArea();
+// The area file of an area with messages read whole into block; "Area Data
+// File is Missing?" is said when it is not there. False when nothing was
+// read (damage notes a file that could not be read whole).
+bool readAreaFile(const AreaRecord& area, MemBlock& block, std::int32_t& size, ParseResult& damage);
+// The offsets of an area image's records in file order; the walk ends at a
+// damaged record (noted in damage).
+void listRecords(ByteView image, std::vector<std::int32_t>& records, ParseResult& damage);
 // Start-up: the area and message positions kept in the options. A position
 // outside a list that has entries becomes 0; with no areas (or no messages)
 // the kept value stays, to be saved again.

@@ -14,7 +14,7 @@ bool readWholeFile(const std::string& path, MemBlock& block, std::int32_t& size)
   if (!file.openInput(path)) return false;
   const std::int64_t length = file.length();
   if (length <= 0 || length > std::numeric_limits<std::int32_t>::max()) return length == 0;
-  allocBlock(block, static_cast<std::int32_t>(length));
+  allocUnclearedBlock(block, static_cast<std::int32_t>(length));
   if (block.size() != length || readFileIntoBlock(file, block, 0, block.size()) != length) {
     freeBlock(block);
     return false;

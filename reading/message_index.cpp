@@ -3,6 +3,7 @@
 #include "config/help_viewer.h"
 #include "reading/area_index.h"
 #include "reading/message_base.h"
+#include "reading/read_marks.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::size_t kMarkCells = 7;
 constexpr std::size_t kNumberLastCell = 5;
+constexpr std::size_t kUnreadCell = 6;
 constexpr std::size_t kCountLastCell = 4;
 constexpr int kCountLineX = 40, kCountLineY = 390;
 
@@ -24,7 +26,7 @@ std::int32_t messageCount() { return static_cast<std::int32_t>(messageBase.messa
 ListRow messageRow(std::int32_t entry) {
   MessageHeader header;
   if (!messageAt(entry, header)) return {"", Block1};
-  return {messageRowText(entry, header.status, header.subject), Block1};
+  return {messageRowText(entry, header.status, header.subject, !messageRead(entry)), Block1};
 }
 
 // The list follows the message base: its cursor is currentMessage and its
@@ -66,7 +68,7 @@ bool crossArea(ScrollList& list, ListEnd end) {
 
 void chooseArea(ScrollList& list) {
   std::int32_t position = messageBase.currentArea;
-  areaIndex(position);
+  areaIndex(position, true);
   if (position != messageBase.currentArea) {
     messageBase.currentArea = position;
     loadArea();
@@ -77,8 +79,9 @@ void chooseArea(ScrollList& list) {
 
 }  // namespace
 
-std::string messageRowText(std::int32_t position, std::uint16_t status, const std::string& subject) {
+std::string messageRowText(std::int32_t position, std::uint16_t status, const std::string& subject, bool unread) {
   std::string text(kMarkCells, ' ');
+  if (unread) text[kUnreadCell] = kGlyphUnread;
   if (status & StatusMarkedForRetrieval) {
     text[0] = kGlyphCheckMark;
   } else if (status & StatusTextNotInPacket) {
@@ -111,6 +114,11 @@ void messageIndex() {
     helpHook("- Message Index");
     if (input.keyCode == KeyLeft) {
       chooseArea(list);
+      continue;
+    }
+    if (input.keyChar == 'R' || input.keyChar == 'r') {
+      setMessageRead(messageBase.currentMessage, !messageRead(messageBase.currentMessage));
+      drawListRows(list);
       continue;
     }
     if (input.keyChar == kCharSpace) {

@@ -10,10 +10,12 @@ namespace kestrune {
 
 // Row text of the message at list position: the retrieval mark (a check
 // mark, "-" for text not in the packet), the position + 1 right-aligned to
-// cell 5, the subject from cell 8.
-std::string messageRowText(std::int32_t position, std::uint16_t status, const std::string& subject);
+// cell 5, a bullet in cell 7 when unread, the subject from cell 8.
+std::string messageRowText(std::int32_t position, std::uint16_t status, const std::string& subject,
+                           bool unread = false);
+constexpr char kGlyphUnread = '\x07';
 
-// Runs the list. On return currentMessage and currentArea hold the user's
+// Runs the list; R marks the current message read or unread. On return currentMessage and currentArea hold the user's
 // choice, or what they were at entry when the user cancelled.
 void messageIndex();
 

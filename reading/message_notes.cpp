@@ -32,7 +32,7 @@ std::string areaNotesFileName(std::int32_t areaNumber) {
   return name;
 }
 
-void noteStoredMessage(std::int32_t areaNumber, std::int64_t recordOffset, const MessageHeader& header) {
+void keepMessageNote(std::int32_t areaNumber, std::int64_t recordOffset, const MessageHeader& header) {
   if (header.number == 0 && header.charset.empty()) return;
   std::string& out = pendingNotes()[areaNumber];
   appendLong(out, static_cast<std::uint32_t>(recordOffset));

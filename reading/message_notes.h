@@ -38,7 +38,7 @@ struct MessageNote {
 std::string areaNotesFileName(std::int32_t areaNumber);
 // Notes the stored message whose record starts at recordOffset of its area
 // file; kept in memory until writeMessageNotes.
-void noteStoredMessage(std::int32_t areaNumber, std::int64_t recordOffset, const MessageHeader& header);
+void keepMessageNote(std::int32_t areaNumber, std::int64_t recordOffset, const MessageHeader& header);
 // Appends the notes kept to their files; false when one could not be
 // written whole. The notes kept are gone either way.
 bool writeMessageNotes();

@@ -2,14 +2,14 @@
 // and the retrieval marks.
 #include <algorithm>
 #include <limits>
-#include <string_view>
 
 #include "config/directories.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/message_notes.h"
-#include "reading/shell_sort.h"
+#include "reading/message_order.h"
+#include "reading/read_marks.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {
@@ -146,11 +146,12 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
     w.failed = true;
     return false;
   }
-  noteStoredMessage(areaNumber, file->channel.position() + static_cast<std::int64_t>(file->pending.size()), header);
+  keepMessageNote(areaNumber, file->channel.position() + static_cast<std::int64_t>(file->pending.size()), header);
   file->pending += w.record;
   appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
+  noteStoredMessage(areaNumber, header);
   return true;
 }
 
@@ -177,26 +178,37 @@ void loadArea() {
   AreaRecord area;
   if (!areaAt(base.currentArea, area)) return;
   base.currentAreaNumber = area.areaNumber;
-  if (area.messageCount < 1) return;
+  if (!readAreaFile(area, base.areaImage, base.areaSize, base.areaDamage)) return;
+  listRecords(areaView(), base.messageList, base.areaDamage);
+  base.messageList.shrink_to_fit();
+  sortMessages();
+}
+
+bool readAreaFile(const AreaRecord& area, MemBlock& block, std::int32_t& size, ParseResult& damage) {
+  freeBlock(block);
+  size = 0;
+  if (area.messageCount < 1) return false;
   const std::string path = workDirectory + areaFileName(area.areaNumber);
   if (platform::fileLength(path) < 0) {
     int answer = 1;
     promptBox("Area Data File is Missing?|" + path, "", 1, "OK", 0, answer);
-    return;
+    return false;
   }
-  if (!readWholeFile(path, base.areaImage, base.areaSize)) {
-    noteDamage(base.areaDamage, ParseStatus::Truncated, 0, "area file");
-    return;
+  if (!readWholeFile(path, block, size)) {
+    noteDamage(damage, ParseStatus::Truncated, 0, "area file");
+    return false;
   }
-  const ByteView image = areaView();
+  return true;
+}
+
+void listRecords(ByteView image, std::vector<std::int32_t>& records, ParseResult& damage) {
+  records.clear();
   for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(image.size);) {
-    const std::int32_t length = messageRecordLength(image, offset, base.areaDamage);
+    const std::int32_t length = messageRecordLength(image, offset, damage);
     if (length == 0) break;
-    base.messageList.push_back(static_cast<std::int32_t>(offset));
+    records.push_back(static_cast<std::int32_t>(offset));
     offset += length;
   }
-  base.messageList.shrink_to_fit();
-  sortMessages();
 }
 
 void openReadingPosition(std::int32_t area, std::int32_t message) {
@@ -206,87 +218,7 @@ void openReadingPosition(std::int32_t area, std::int32_t message) {
   messageBase.currentMessage = count == 0 || (message >= 0 && message < count) ? message : 0;
 }
 
-namespace {
-
-// Each message's key taken once: its subject where it lies in the image
-// (then its thread's), its date and time.
-struct MessageKey {
-  std::int32_t record = 0;
-  std::int32_t subject = 0;
-  std::uint8_t subjectLength = 0;
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-};
-
-MessageKey keyOf(const ByteView& image, std::int32_t record) {
-  MessageKey key;
-  key.record = record;
-  image.word(record + kMessageDateOffset, key.date);
-  image.word(record + kMessageTimeOffset, key.time);
-  std::int32_t length = 0;
-  image.longInt(record, length);
-  const ByteView view = image.part(record, length);
-  std::int64_t at = kMessageStringsOffset;
-  std::uint8_t n = 0;
-  for (int skip = 0; skip < 2 && view.byte(at, n); ++skip) at += 1 + n;
-  if (view.byte(at, n)) {
-    key.subject = static_cast<std::int32_t>(record + at + 1);
-    key.subjectLength = static_cast<std::uint8_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(view.size) - at - 1, 0, n));
-  }
-  return key;
-}
-
-bool beginsWithFolded(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && compareFolded(text.substr(0, start.size()), start) == 0;
-}
-
-// Packets cut subjects (QWK at 25 characters), so a reply's subject, its
-// "Re: " gone, is often the beginning of the original's. Subjects where one
-// begins the other are one thread, named by the shortest of them: one name
-// for each subject, since the subjects that begin it begin each other, and
-// found in one pass in name order. Comparing only the common beginning
-// instead would make "Plan" equal to "Plans" and to "Planet", which differ,
-// and leave the order to the file's. An empty subject would begin every
-// subject; it is a thread of its own.
-void nameThreads(std::vector<MessageKey>& keys, const auto& subject) {
-  std::vector<MessageKey*> byName;
-  byName.reserve(keys.size());
-  for (MessageKey& key : keys) byName.push_back(&key);
-  std::sort(byName.begin(), byName.end(),
-            [&](const MessageKey* a, const MessageKey* b) { return compareFolded(subject(*a), subject(*b)) < 0; });
-  std::string_view thread;
-  std::int32_t threadAt = 0;
-  for (MessageKey* key : byName) {
-    const std::string_view own = subject(*key);
-    if (thread.empty() || !beginsWithFolded(own, thread)) {
-      thread = own;
-      threadAt = key->subject;
-    }
-    key->subject = threadAt;
-    key->subjectLength = static_cast<std::uint8_t>(thread.size());
-  }
-}
-
-}  // namespace
-
-void sortMessages() {
-  const ByteView image = areaView();
-  std::vector<MessageKey> keys;
-  keys.reserve(messageBase.messageList.size());
-  for (std::int32_t record : messageBase.messageList) keys.push_back(keyOf(image, record));
-  const auto subject = [&image](const MessageKey& k) {
-    return std::string_view(reinterpret_cast<const char*>(image.data) + k.subject, k.subjectLength);
-  };
-  nameThreads(keys, subject);
-  // A thread in calendar order: the original before its replies.
-  shellSort(keys, [&subject](const MessageKey& a, const MessageKey& b) {
-    const int byThread = compareFolded(subject(a), subject(b));
-    if (byThread != 0) return byThread > 0;
-    if (a.date != b.date) return a.date > b.date;
-    return a.time > b.time;
-  });
-  for (std::size_t i = 0; i < keys.size(); ++i) messageBase.messageList[i] = keys[i].record;
-}
+void sortMessages() { orderMessages(areaView(), messageBase.messageList); }
 
 bool messageAt(std::int32_t position, MessageHeader& out) {
   if (position < 0 || position >= static_cast<std::int32_t>(messageBase.messageList.size())) return false;

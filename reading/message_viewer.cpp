@@ -17,6 +17,7 @@
 #include "reading/message_notes.h"
 #include "reading/message_text.h"
 #include "reading/printing.h"
+#include "reading/read_marks.h"
 #include "replies/address_book.h"
 #include "screen/buttons.h"
 #include "screen/input.h"
@@ -47,6 +48,8 @@ constexpr int kHeaderRowY[4] = {8, 28, 48, 68};
 // A field's first character is drawn at x 50: occurrence p (1-based) at 42 + 8p.
 constexpr int kHighlightBaseX = 42;
 constexpr int kHighlightCells = 40;
+// "Unread" at the end of the Area row, over the last cells of a long name.
+constexpr int kUnreadX = kLeftValueX + 8 * (kLeftValueWidth - 6), kUnreadWidth = 6;
 constexpr int kToggleShownMs = 275;  // five ticks of 55 ms
 constexpr int kHeldScrollMs = 35;
 constexpr int kStatusBoxWidth = 30;
@@ -59,6 +62,9 @@ struct ViewerState {
   std::int32_t top = 0;  // viewerTop: the decoded line in the first text row
   std::string previousSearchText;
   std::string area, date, time, position, status;  // the header's display strings
+  // The message that was unread when it was shown: its header says so while
+  // it stays the current one.
+  std::int32_t unreadArea = -1, unreadMessage = -1;
 };
 
 ViewerState viewer;
@@ -115,6 +121,18 @@ void drawHeaderValues() {
     drawText(kRightValueX, kHeaderRowY[i], Block1, kRightValueWidth, *right[i]);
     if (i > 0) drawHeaderHighlight(*left[i], kHeaderRowY[i]);
   }
+  if (viewer.unreadArea == messageBase.currentArea && viewer.unreadMessage == messageBase.currentMessage &&
+      messageCount() > 0) {
+    drawText(kUnreadX, kHeaderRowY[0], Highlight, kUnreadWidth, "Unread");
+  }
+}
+
+// Shown, the message is read; the header keeps saying it was not.
+void markShownMessageRead() {
+  if (messageCount() == 0 || messageRead(messageBase.currentMessage)) return;
+  viewer.unreadArea = messageBase.currentArea;
+  viewer.unreadMessage = messageBase.currentMessage;
+  setMessageRead(messageBase.currentMessage, true);
 }
 
 void drawTextRows() {
@@ -344,15 +362,29 @@ void addAddress(const std::string& name) {
 }
 
 void chooseArea() {
-  std::int32_t position = messageBase.currentArea;
-  areaIndex(position);
+  const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
+  std::int32_t position = area;
+  areaIndex(position, true);
   if (position != messageBase.currentArea) {
     messageBase.currentArea = position;
     loadArea();
+  }
+  // Personal Mail moves the message, and may keep the area.
+  if (area != messageBase.currentArea || message != messageBase.currentMessage) {
     viewer.top = 0;
     searchText.clear();
   }
   drawViewerScreen();
+}
+
+void nextUnread() {
+  if (!goToNextUnread()) {
+    promptOk("No unread messages");
+    loadCurrentMessage();
+    return;
+  }
+  searchText.clear();
+  showFirstPageOfMessage();
 }
 
 void chooseMessage() {
@@ -447,6 +479,8 @@ void applyOtherKeys() {
     locate();
   } else if ((c == 'N' || c == 'n') && !searchText.empty()) {
     findNextBelowPage();
+  } else if (c == 'U' || c == 'u') {
+    nextUnread();
   }
 }
 
@@ -474,6 +508,7 @@ void loadCurrentMessage() {
     if (currentRecordLength() > kLongRecordLength) showStatus(kStatusBoxWidth, "Extracting Message...", "");
     decodeMessage();
     buildDisplayStrings();
+    markShownMessageRead();
   } else {
     decodeText({}, 0, decodedText);
   }
@@ -502,6 +537,7 @@ void showMessageInformation() {
 
 void messageViewer(int& menuId) {
   viewer.top = 0;
+  viewer.unreadArea = viewer.unreadMessage = -1;
   if (!searchText.empty()) {
     decodeMessage();
     viewer.top = firstMatchTop(0);

@@ -535,10 +535,15 @@ TEST_F(QwkLoad, EveryEntryCountsAndBulletinsComeInTheirNumbersOrder) {
 TEST_F(QwkLoad, ALoadedPacketIsReadThroughTheAreaIndexTheViewerAndExport) {
   pack(testPacket(), zipCommand(testPacket()), "MYBBS.QWK");
   std::string script = loadScript("MYBBS.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Ctrl+Down\n";
-  const char* const rows[][2] = {{"Block2Inverse", "    2 BULLETINS"}, {"Block1", "    1 Announcements"},
-                                 {"Block1", "    1 Buy and Sell"},     {"Block1", "    1 local talk"},
-                                 {"Block1", "    2 Main Board"}};
-  for (int r = 0; r < 5; ++r) {
+  // The first bulletin has been shown; the two messages to Tess Reader are
+  // her Personal Mail, after the bulletins.
+  const char* const rows[][2] = {{"Block2Inverse", "    2      1 BULLETINS"},
+                                 {"Block1Inverse", "    2      2 Personal Mail"},
+                                 {"Block1", "    1      1 Announcements"},
+                                 {"Block1", "    1      1 Buy and Sell"},
+                                 {"Block1", "    1      1 local talk"},
+                                 {"Block1", "    2      2 Main Board"}};
+  for (int r = 0; r < 6; ++r) {
     script += "expect 40 " + std::to_string(50 + 16 * r) + " " + rows[r][0] + " " + cells(rows[r][1], 70) + "\n";
   }
   script += "key End\nkey Enter\n"
@@ -570,9 +575,9 @@ TEST_F(QwkLoad, AReplyWhoseSubjectTheHeaderCutFollowsItsOriginalInTheMessageInde
   std::string script = loadScript("MYBBS.QWK") + "expect-title Kestrune Reader - Message Viewer\n";
   script += "expect 50 68 Block1 " + cells("Meeting about the new boa", 39) + "\nkey Ctrl+Up\n";
   const char* const rows[][2] = {{"Block2Inverse", "    1  Meeting about the new boa"},
-                                 {"Block1", "    2  Meeting about the new"},
-                                 {"Block1", "    3  meeting about the new"},
-                                 {"Block1", "    4  Meeting agenda"}};
+                                 {"Block1", "    2 \x07Meeting about the new"},
+                                 {"Block1", "    3 \x07meeting about the new"},
+                                 {"Block1", "    4 \x07Meeting agenda"}};
   for (int r = 0; r < 4; ++r) {
     script += "expect 40 " + std::to_string(50 + 16 * r) + " " + rows[r][0] + " " + cells(rows[r][1], 70) + "\n";
   }

@@ -593,7 +593,7 @@ TEST_F(QwkReplyRun, ABoardWhoseIdentifierIsADosNameGetsItsReplyPacketUnderThatNa
     ASSERT_EQ(run(loadScript("BOARD.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" + deleteQuestion("C:\\BOARD.QWK") + "key N\n").status, 0);
     std::string copy;
     for (const std::string& name : hostFileNames(home_ / "WORK" / "SYSTEMS"))
-      if (name[0] == '~') copy = name;
+      if (name[0] == '~' && name.ends_with(".DAT")) copy = name;
     EXPECT_EQ(copy.size(), 12u);
     EXPECT_FALSE(fs::exists(home_ / "WORK" / "SYSTEMS" / (id + ".DAT")) && id != "OPTIONS");
 

@@ -14,19 +14,20 @@
 
 using namespace kestrune;
 
-TEST(ReadingRows, AnAreaRowHasItsCountInFiveCellsABlankAndTheName) {
+TEST(ReadingRows, AnAreaRowHasItsCountItsUnreadCountAndTheName) {
   const struct {
     std::string name;
-    std::int32_t count;
+    std::int32_t count, unread;
     std::string row;
   } cases[] = {
-      {"General Chat", 12, "   12 General Chat"},
-      {std::string("\0BULLETINS", 10), 3, "    3 BULLETINS"},
-      {"Empty", 0, "      Empty"},
-      {"Big", 99999, "99999 Big"},
-      {std::string(80, 'x'), 1, "    1 " + std::string(64, 'x')},
+      {"General Chat", 12, 0, "   12        General Chat"},
+      {"General Chat", 12, 7, "   12      7 General Chat"},
+      {std::string("\0BULLETINS", 10), 3, 3, "    3      3 BULLETINS"},
+      {"Empty", 0, 0, "             Empty"},
+      {"Big", 99999, 99999, "99999  99999 Big"},
+      {std::string(80, 'x'), 1, 1, "    1      1 " + std::string(57, 'x')},
   };
-  for (const auto& c : cases) EXPECT_EQ(areaRowText(c.name, c.count), c.row) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(areaRowText(c.name, c.count, c.unread), c.row) << c.name;
 }
 
 TEST(ReadingRows, AMessageRowHasItsMarkItsPositionAndTheSubject) {
@@ -43,6 +44,8 @@ TEST(ReadingRows, AMessageRowHasItsMarkItsPositionAndTheSubject) {
       {9999, StatusTextNotInPacket, "10000  Meeting"},
   };
   for (const auto& c : cases) EXPECT_EQ(messageRowText(c.position, c.status, "Meeting"), c.row) << c.position;
+  // An unread message: a bullet just before its subject.
+  EXPECT_EQ(messageRowText(2, StatusTextNotInPacket, "Meeting", true), "-   3 \x07Meeting");
 }
 
 TEST(ReadingRows, DatesHaveNoLeadingZerosAndTimesTwelveHours) {

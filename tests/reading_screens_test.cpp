@@ -157,13 +157,13 @@ TEST(ReadingScreens, TheAreaIndexRowsShowCountsNamesAndMailAreas) {
       runReader(home, "",
                 "key m\nkey Ctrl+Down\nexpect-title Kestrune Reader - Area Index\n"
                 "expect 275 24 UpButtonText Kestrel BBS\n" +
-                    expectCells(40, 50, "Block1", "    1 BULLETINS", 70) +
-                    expectCells(40, 66, "Block1", "    2 Art Gallery", 70) +
-                    expectCells(40, 82, "Block2Inverse", "   12 General Chat", 70) +
-                    expectCells(40, 98, "Block1Inverse", "    1 Mailbox", 70) + expectCells(40, 114, "Block1", "", 70) +
+                    expectCells(40, 50, "Block1", "    1      1 BULLETINS", 70) +
+                    expectCells(40, 66, "Block1", "    2      2 Art Gallery", 70) +
+                    expectCells(40, 82, "Block2Inverse", "   12     11 General Chat", 70) +
+                    expectCells(40, 98, "Block1Inverse", "    1      1 Mailbox", 70) + expectCells(40, 114, "Block1", "", 70) +
                     // Clicking an empty row does nothing; another row only moves the cursor.
-                    "click 100 300\nclick 100 55\n" + expectCells(40, 50, "Block2Inverse", "    1 BULLETINS", 70) +
-                    expectCells(40, 82, "Block1", "   12 General Chat", 70) +
+                    "click 100 300\nclick 100 55\n" + expectCells(40, 50, "Block2Inverse", "    1      1 BULLETINS", 70) +
+                    expectCells(40, 82, "Block1", "   12     11 General Chat", 70) +
                     // Cancel gives back the area of entry.
                     "key c\nexpect 50 8 Block1 General Chat\nexpect-title Kestrune Reader - Message Viewer\n"
                     "click 535 46\nkey Down\nkey Enter\nexpect 50 8 Block1 Mailbox\nexpect 50 28 Block1 Alice\n"
@@ -180,7 +180,9 @@ TEST(ReadingScreens, TheAreaListPagesByTwentyOneAndScrollsByOneRow) {
   const fs::path home = homeWith(areas);
   const auto row = [](int r, const char* style, int area) {
     return expectCells(40, 50 + 16 * r, style,
-                       std::string("    1 Area ") + static_cast<char>('0' + area / 10) + static_cast<char>('0' + area % 10),
+                       // The first area's message has been shown: read.
+                       std::string(area == 0 ? "    1        Area " : "    1      1 Area ") +
+                           static_cast<char>('0' + area / 10) + static_cast<char>('0' + area % 10),
                        70);
   };
   const ReaderRun run = runReader(home, "",
@@ -209,20 +211,20 @@ TEST(ReadingScreens, TheMessageIndexShowsMarksPositionsAndCrossesAreas) {
       "key m\nkey Ctrl+Up\nexpect-title Kestrune Reader - Message Index\n"
       "expect 40 390 Shadow1 \\x20\\x20\\x202\\x20\\x20Messages\n" +
           expectCells(40, 50, "Block2Inverse", "\x08   1  Asked for", 70) +
-          expectCells(40, 66, "Block1", "-   2  Summary only", 70) +
+          expectCells(40, 66, "Block1", "-   2 \x07Summary only", 70) +
           // Space marks the one entry, Ctrl+Space follows the first entry's mark: all unmarked.
-          "key Down\nkey Space\n" + expectCells(40, 66, "Block2Inverse", "\x08   2  Summary only", 70) +
+          "key Down\nkey Space\n" + expectCells(40, 66, "Block2Inverse", "\x08   2 \x07Summary only", 70) +
           "key Ctrl+Space\n" + expectCells(40, 50, "Block1", "-   1  Asked for", 70) +
-          expectCells(40, 66, "Block2Inverse", "-   2  Summary only", 70) +
+          expectCells(40, 66, "Block2Inverse", "-   2 \x07Summary only", 70) +
           // Up from the first message goes to the last of the area before.
           "key Home\nkey Up\nexpect 255 204 UpButtonText Changing to Area\n"
           "expect 283 24 UpButtonText BULLETINS\n" +
-          expectCells(40, 50, "Block2Inverse", "    1  Welcome", 70) + "wait 1000\n" +
+          expectCells(40, 50, "Block2Inverse", "    1 \x07Welcome", 70) + "wait 1000\n" +
           // Down from the last goes back, to the first message.
           "key Down\nexpect 275 24 UpButtonText Art Gallery\n" +
           expectCells(40, 50, "Block2Inverse", "-   1  Asked for", 70) + "wait 1000\n" +
           "key Down\nkey Down\nexpect 271 24 UpButtonText General Chat\n" +
-          expectCells(40, 50, "Block2Inverse", "    1  Topic 01", 70) +
+          expectCells(40, 50, "Block2Inverse", "    1 \x07Topic 01", 70) +
           "expect 40 390 Shadow1 \\x20\\x2012\\x20\\x20Messages\nwait 1000\n"
           // Cancel: back to the area and message of entry.
           "key c\nexpect 50 8 Block1 Art Gallery\nexpect 410 48 Block1 1 of 2\n"

@@ -96,7 +96,7 @@ TEST_F(SamplePacket, NoSubjectIsCutByTheHeaderField) {
 // names its codes as a reader sees them.
 TEST_F(SamplePacket, BothColourSamplesShowTheirWordsAlikeAndNoStrayCode) {
   const fs::path ansiShot = dir_ / "ansi.png", pcbShot = dir_ / "pcb.png", pcbDump = dir_ / "pcb.txt";
-  const ReaderRun r = load("key Ctrl+Down\nkey Down\nkey Enter\nexpect 50 68 Block1 ANSI colour\nshot " +
+  const ReaderRun r = load("key Ctrl+Down\nkey Down\nkey Down\nkey Enter\nexpect 50 68 Block1 ANSI colour\nshot " +
                            ansiShot.string() + "\nkey Right\nexpect 50 68 Block1 PCBoard colour\nshot " +
                            pcbShot.string() + "\ntext " + pcbDump.string() + "\n");
   ASSERT_EQ(r.status, 0) << r.output;
