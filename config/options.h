@@ -25,10 +25,15 @@
 //                 (little-endian), then entries 0-48 as red, green, blue, flags
 //   13     0-11   current area position, decimal text
 //   14     0-11   current message position, decimal text
+//   15     0-255  board extensions: "Read and Write", "Read Only" or "Off"
+//                 (long headers, character sets and the extension files
+//                 read from packets, and written into reply packets)
 //
 // Strings are code page 437 bytes without a terminator. A field missing at the
 // end of the file, or of length 0, is empty (0 for the positions); a palette
-// field of any other length than 200 leaves the palette alone.
+// field of any other length than 200 leaves the palette alone. Fields past
+// the fourteenth come after all of them, so a file of this version reads
+// in one that knows fourteen; one missing there keeps its default.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +60,25 @@ struct Options {
   std::string taglineSelection;        // 11: "Random", "Manual" or "Disabled"
   std::int32_t currentAreaPosition = 0;     // 13
   std::int32_t currentMessagePosition = 0;  // 14
+  std::string boardExtensions;              // 15: "Read and Write", "Read Only" or "Off"
 };
+
+constexpr const char* kExtensionsReadWrite = "Read and Write";
+constexpr const char* kExtensionsReadOnly = "Read Only";
+constexpr const char* kExtensionsOff = "Off";
+// What the board extensions setting switches on: reading them from a
+// packet, and writing them into its reply packet.
+bool readBoardExtensions();
+bool writeBoardExtensions();
 
 extern Options options;
 // Every setting empty or 0, as before the defaults are set.
 void resetOptions();
 
-constexpr int kOptionFieldCount = 14;
+constexpr int kOptionFieldCount = 15;
+// The fields every version reads; those after them keep their defaults
+// when the file ends before them.
+constexpr int kClassicOptionFieldCount = 14;
 constexpr int kOptionLengthOffset = 0;  // within a field
 constexpr int kOptionLengthSize = 1;
 constexpr int kOptionBytesOffset = kOptionLengthOffset + kOptionLengthSize;
@@ -70,6 +87,7 @@ constexpr int kPaletteFieldSize = 200;
 constexpr int kPaletteField = 12;
 constexpr int kAreaPositionField = 13;
 constexpr int kMessagePositionField = 14;
+constexpr int kBoardExtensionsField = 15;
 // No file the program writes is longer; bytes beyond are never read.
 constexpr int kMaxOptionsFileSize = kOptionFieldCount * (kOptionLengthSize + kMaxOptionFieldSize);
 static_assert(kPaletteFieldSize <= kMaxOptionFieldSize, "the palette fits its field");
@@ -82,7 +100,7 @@ constexpr const char* kOptionsFileName = "OPTIONS.DAT";
 ParseResult loadOptions();
 // The fields of an OPTIONS.DAT image into the settings, as loadOptions does.
 ParseResult parseOptions(ByteView image);
-// Writes all fourteen fields; false when the file could not be written.
+// Writes all fields; false when the file could not be written.
 bool saveOptions();
 // What a path setting names.
 enum class SettingKind {

@@ -7,6 +7,7 @@
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
+#include "reading/message_notes.h"
 #include "reading/message_order.h"
 #include "reading/read_marks.h"
 #include "screen/promptbox.h"
@@ -145,6 +146,7 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
     w.failed = true;
     return false;
   }
+  keepMessageNote(areaNumber, file->channel.position() + static_cast<std::int64_t>(file->pending.size()), header);
   file->pending += w.record;
   appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
@@ -155,7 +157,8 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
 
 bool closeAreaFiles() {
   flushAreaFiles();
-  const bool ok = !writer().failed;
+  const bool notes = writeMessageNotes();
+  const bool ok = !writer().failed && notes;
   writer().failed = false;
   return ok;
 }

@@ -6,6 +6,7 @@
 #include "config/options.h"
 #include "packets/systems.h"
 #include "reading/message_base.h"
+#include "reading/message_notes.h"
 #include "replies/address_book.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_editor.h"
@@ -168,6 +169,9 @@ void startNewReply() {
   currentReply.from = systemRecord.userName;
   currentReply.to = message.fromName;
   currentReply.subject = message.subject;
+  MessageNote note;
+  messageNoteOf(messageBase.currentMessage, note);
+  currentReply.reference = note.number;
   int saved = 0;
   newReply(saved);
 }
@@ -181,6 +185,7 @@ void startAddressedReply() {
   currentReply.from = systemRecord.userName;
   currentReply.to = address;
   currentReply.subject = "Miscellaneous";
+  currentReply.reference = 0;
   int saved = 0;
   newReply(saved);
 }

@@ -5,15 +5,20 @@
 #include <vector>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "core/memblock.h"
 #include "packets/file_ops.h"
+#include "packets/qwk/headers_dat.h"
 #include "packets/qwk/messages_dat.h"
+#include "packets/qwk/qwke.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "reading/system_file.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
@@ -154,6 +159,11 @@ struct MessageImport {
   QwkHeader header;  // kept, so that its strings are not made anew for each message
   bool areasAdded = false;
   ParseResult damage;
+  // The board's extensions, when they are read: HEADERS.DAT, and what the
+  // messages showed of them.
+  bool extensions = false;
+  HeadersDat headers;
+  QwkExtensionsSeen seen;
 };
 
 void mapConferences(MessageImport& in) {
@@ -191,8 +201,10 @@ std::int32_t addConferenceArea(MessageImport& in, std::int32_t conference, std::
   return position;
 }
 
-// The working header holds the message's text already.
-void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
+// The working header holds the message's text already; headerAt is where
+// its header lies in MESSAGES.DAT.
+void storeQwkMessage(MessageImport& in, std::int64_t headerAt, std::int32_t areaNumber) {
+  const QwkHeader& header = in.header;
   countImportedMessage();
   MessageHeader& m = messageBase.header;
   m.status = header.isPrivate ? StatusPrivate : 0;
@@ -204,7 +216,33 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
   m.number = header.number;
   m.replyTo = header.reference;
   m.text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size()));
-  storeMessage(m, areaNumber, appendQwkText);
+  m.messageId.clear();
+  m.inReplyTo.clear();
+  m.charset.clear();
+  AppendStoredText append = appendQwkText;
+  if (in.extensions) append = applyQwkExtensions(m, headersSectionAt(in.headers, headerAt), in.seen);
+  storeMessage(m, areaNumber, append);
+}
+
+// HEADERS.DAT of the unpacked packet, when there is one; false without.
+bool readHeadersDat(HeadersDat& headers) {
+  const std::string path = temporaryDirectory + kHeadersFileName;
+  if (platform::fileLength(path) < 0) return false;
+  MemBlock block;
+  std::int32_t size = 0;
+  if (!readWholeFile(path, block, size)) return false;
+  const ByteView image(block, size);
+  parseHeadersDat(std::string_view(reinterpret_cast<const char*>(image.data), image.size), headers);
+  return true;
+}
+
+// The system image learns what the board's reply packets may carry.
+void noteBoardExtensions(const MessageImport& in, bool headersPresent) {
+  const bool toReader = platform::fileLength(temporaryDirectory + "TOREADER.EXT") >= 0;
+  std::int32_t flags = readWord(messageBase.systemImage, kSystemFlagsOffset);
+  if (headersPresent || toReader || in.seen.qwke) flags |= SystemFlagsExtendedBoard;
+  if (in.headers.anyUtf8) flags |= SystemFlagsUtf8Board;
+  writeWord(messageBase.systemImage, kSystemFlagsOffset, flags);
 }
 
 // Reads the message at the position and moves past it. False when nothing
@@ -277,7 +315,7 @@ bool importOneMessage(MessageImport& in, std::vector<PlannedMessage>* plan) {
     return true;
   }
   messageBase.currentArea = area;
-  storeQwkMessage(header, in.numberAt[static_cast<std::size_t>(area)]);
+  storeQwkMessage(in, headerAt, in.numberAt[static_cast<std::size_t>(area)]);
   return true;
 }
 
@@ -295,7 +333,7 @@ void storePlanned(MessageImport& in, std::vector<PlannedMessage>& plan) {
       continue;
     }
     messageBase.currentArea = message.area;
-    storeQwkMessage(in.header, in.numberAt[static_cast<std::size_t>(message.area)]);
+    storeQwkMessage(in, message.headerAt, in.numberAt[static_cast<std::size_t>(message.area)]);
   }
 }
 
@@ -393,6 +431,8 @@ ParseResult importQwkMessages() {
   in.size = in.file.length();
   in.highestArea = highestConference();
   mapConferences(in);
+  in.extensions = readBoardExtensions();
+  const bool headersPresent = in.extensions && readHeadersDat(in.headers);
   // Stored as they come, messages of more conferences than storing keeps
   // files open for would have those files closed and opened again for
   // nearly every message: they are found first and then stored by area.
@@ -404,6 +444,7 @@ ParseResult importQwkMessages() {
   if (planned) storePlanned(in, plan);
   // The conferences added for messages go to their places by name.
   if (in.areasAdded) sortAreaImage(ShellSortByName);
+  if (in.extensions) noteBoardExtensions(in, headersPresent);
   return in.damage;
 }
 

@@ -6,9 +6,11 @@
 #include <unordered_set>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "core/memblock.h"
 #include "core/packed_date.h"
 #include "packets/qwk/qwk_import.h"
+#include "packets/soup/soup_charsets.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
@@ -396,6 +398,16 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
     if (r.text.empty()) continue;
     countImportedMessage();
     MessageHeader& m = messageBase.header;
+    // Nothing of the message before (or of another packet's) stays.
+    m.number = 0;
+    m.replyTo = 0;
+    m.charset.clear();
+    m.messageId.clear();
+    m.inReplyTo.clear();
+    if (readBoardExtensions()) {
+      m.charset = convertSoupArticle();
+      soupIdentifiers(m.messageId, m.inReplyTo);
+    }
     PackedDate date = 0;
     PackedTime time = 0;
     parseMailHeaders(newsgroup, m.toName, m.fromName, m.subject, date, time);
