@@ -10,6 +10,7 @@
 #include "platform/dosfs.h"
 #include "replies/reply_editor.h"
 #include "replies/reply_references.h"
+#include "screen/promptbox.h"
 #include "screen/text.h"
 
 namespace kestrune {
@@ -119,14 +120,18 @@ using ReferencedRecords = std::vector<std::pair<std::string, std::int32_t>>;
 
 // Rewrites REPLY.DAT of the records, in order, and REPLY.REF beside it;
 // false when REPLY.DAT could not be written. REPLY.REF failing costs the
-// replies only the numbers of the messages they answer: they are stored.
+// replies only the numbers of the messages they answer once the reader
+// restarts: they are stored, and the loss is said.
 bool writeReplyFile(const ReferencedRecords& records) {
   std::string image;
   for (const auto& r : records) image += r.first;
   platform::FileChannel file;
   const bool written = file.openOutput(replyFilePath()) &&
                        file.write(image.data(), static_cast<std::int32_t>(image.size())) && file.close();
-  if (written) writeReplyReferences(records);
+  if (written && !writeReplyReferences(records)) {
+    promptOk("The replies are saved, but not the numbers|of the messages they answer:|" + workDirectory +
+             kReplyReferenceFileName);
+  }
   return written;
 }
 

@@ -209,6 +209,22 @@ TEST_F(BoardExtensions, AReplyToALongSubjectCarriesItsNumberItsQwkeLinesAndItsSe
   }
 }
 
+// REPLY.REF that cannot be written: the reply is stored and the loss of its
+// number is said, not passed over.
+TEST_F(BoardExtensions, AReplyNumberThatCannotBeSavedIsSaid) {
+  packModern(headersDat(": ", "\n", false));
+  fs::create_directories(home / "WORK" / "REPLY.REF");
+  const std::string said = "The replies are saved, but not the numbers";
+  const ReaderRun run = runReader(
+      home, "",
+      loadScript("MYBBS.QWK") + "expect-title Kestrune Reader - Message Viewer\n" +
+          "key R\nexpect-title Kestrune Reader - Reply Menu\nkey N\nexpect-title Kestrune Reader - Reply Editor\n"
+          "type Thanks.\nclick 520 75\nexpect " + std::to_string(320 - 4 * static_cast<int>(said.size())) +
+          " 170 Shadow1 " + said + "\nkey Enter\nexpect-title Kestrune Reader - Reply Menu\n" + kQuitKeeping);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(work("REPLY.DAT").find("Thanks."), std::string::npos);
+}
+
 // The board's reply packet read back: the whole subject and recipient come
 // back from the QWKE lines and HEADERS.DAT, and so does the number answered.
 TEST_F(BoardExtensions, AnExtendedReplyPacketReadBackKeepsItsWholeFields) {
