@@ -45,6 +45,7 @@ struct Command {
   bool right = false;
   int vk = 0, ch = 0;
   bool shift = false, ctrl = false;
+  bool atOnce = false;  // an interrupt: taken also while the program works
   std::string text;  // code page 437, or a host path
 };
 
@@ -55,6 +56,8 @@ struct ScriptRun {
   std::uint32_t waitUntil = 0;
   bool waiting = false;
   std::optional<std::chrono::steady_clock::time_point> expectSince;
+  // Since when the program has been working, while it is.
+  std::optional<std::chrono::steady_clock::time_point> workingSince;
   bool failed = false;
   bool scriptError = false;  // a line that could not be carried out
   bool closed = false;
@@ -66,6 +69,9 @@ struct ScriptRun {
 ScriptRun run;
 
 constexpr auto kExpectPatience = std::chrono::seconds(10);
+// How far into the program's work an 'interrupt close' comes: a moment, as
+// a person's click would, so that what the work started is under way.
+constexpr auto kCloseInterruptDelay = std::chrono::milliseconds(200);
 // Input comes at a person's pace: the next input command waits until the
 // program has taken the last events and then polled this long without any,
 // so a key is not swallowed by the press of the button the previous one
@@ -255,7 +261,14 @@ bool parseLine(const std::string& source, int lineNumber, std::string& error) {
   };
   if (verb == "key" || verb == "interrupt") {
     c.op = verb == "key" ? Op::Key : Op::Interrupt;
-    if (!parseKey(takeWord(rest), c)) return error = "unknown key", false;
+    const std::string name = takeWord(rest);
+    // The close box clicked while the program works, an unpack say.
+    if (c.op == Op::Interrupt && name == "close") {
+      c.op = Op::Close;
+      c.atOnce = true;
+    } else if (!parseKey(name, c)) {
+      return error = "unknown key", false;
+    }
     if (!nothingMore()) return false;
   } else if (verb == "type") {
     c.op = Op::Type;
@@ -474,12 +487,18 @@ void feed() {
   // A poll made while the program works is no wait for input: only checks
   // and interruptions go on; every other line waits for the work to end.
   const bool working = platform::pollingWhileWorking();
+  if (!working) {
+    run.workingSince.reset();
+  } else if (!run.workingSince) {
+    run.workingSince = std::chrono::steady_clock::now();
+  }
   while (run.next < run.commands.size()) {
     const Command& c = run.commands[run.next];
-    if (working && c.op != Op::Expect && c.op != Op::ExpectTitle && c.op != Op::Interrupt) return;
+    if (working && c.op != Op::Expect && c.op != Op::ExpectTitle && c.op != Op::Interrupt && !c.atOnce) return;
+    if (working && c.atOnce && std::chrono::steady_clock::now() - *run.workingSince < kCloseInterruptDelay) return;
     // Pictures and texts are taken of a settled window too, so they show
     // what the last input made of it.
-    if (isInput(c.op) || c.op == Op::Shot || c.op == Op::Text) {
+    if ((isInput(c.op) && !c.atOnce) || c.op == Op::Shot || c.op == Op::Text) {
       if (platform::ticks() < run.settleUntil) return;
       run.gaveInput = isInput(c.op);
     }

@@ -8,12 +8,9 @@
 #include <fstream>
 #include <string>
 
-namespace kestrune::bench {
+#include "bench/bench_run.h"
 
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+namespace kestrune::bench {
 
 inline std::string le(std::uint32_t v, int n) {
   std::string out;

@@ -1,6 +1,6 @@
 // Running a program from a benchmark: the time it took, its peak size and
-// its exit status; the median of repeated timings; and message text made of
-// words.
+// its exit status; the median of repeated timings; a file written whole;
+// and message text made of words.
 #pragma once
 
 #include <sys/resource.h>
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ inline Run runProgram(const std::vector<std::string>& args, const std::vector<st
   run.peakKb = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline double median(std::vector<double> values) {

@@ -7,7 +7,8 @@
 // directory, then runs the reader in scripted mode (Load Packet, the file,
 // until the Message screen shows) and a run that only starts and quits. The
 // load is the scripted run less the start-and-quit run. Peak memory is the
-// reader's own largest resident size.
+// reader's own largest resident size. KESTRUNE_BENCH_READER names another
+// build of the reader to time.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,13 +30,9 @@ using kestrune::QwkMessageFields;
 using kestrune::bench::median;
 using kestrune::bench::Run;
 using kestrune::bench::runProgram;
+using kestrune::bench::writeFile;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string controlDat(int conferences) {
   std::string out = "Benchmark BBS\r\nNowhere\r\n000-000-0000\r\nBench Sysop, Sysop\r\n0,BENCH\r\n";
@@ -86,7 +83,8 @@ Run runReader(const fs::path& home, const fs::path& script, const fs::path& pack
   fs::remove_all(home);
   fs::create_directories(home);
   if (!packet.empty()) fs::copy_file(packet, home / packet.filename());
-  return runProgram({KESTRUNE_READER, "--headless", "--script", script.string()},
+  const char* other = std::getenv("KESTRUNE_BENCH_READER");
+  return runProgram({other && *other ? other : KESTRUNE_READER, "--headless", "--script", script.string()},
                     {"KESTRUNE_HOME=" + home.string(), "DISPLAY="});
 }
 
@@ -136,7 +134,9 @@ int main(int argc, char** argv) {
   std::printf("unzip alone:          %.3f s\n", unzipSeconds);
   std::printf("reader start + quit:  %.3f s\n", median(baseTimes));
   std::printf("reader with the load: %.3f s\n", median(loadTimes));
-  std::printf("load / unzip:         %.2f (target 1.30)\n", loadSeconds / unzipSeconds);
+  std::printf("load / unzip:         %.2f (start-up left out)\n", loadSeconds / unzipSeconds);
+  std::printf("reader / unzip:       %.2f (start-up included; target 1.15, 1.5 at 1 000)\n",
+              median(loadTimes) / unzipSeconds);
   std::printf("peak memory:          %.1f MB (budget %.1f MB: twice the largest area file, %.2f MB, + 16 MB)\n",
               static_cast<double>(peakKb) / 1024, budgetKb / 1024, static_cast<double>(largestArea) / 1e6 * 1e6 / 1048576);
   fs::remove_all(root);

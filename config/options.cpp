@@ -24,7 +24,7 @@ constexpr const char* kFieldNames[kOptionFieldCount] = {
     "work directory",       "ZIP decompressor",         "LHA decompressor",        "ZIP compressor",
     "LHA compressor",       "last packet directory",    "reply packet path",       "last text-import directory",
     "last text-export directory", "default user name",  "tagline selection",       "palette image",
-    "current area position", "current message position", "message archive", "archive days"};
+    "current area position", "current message position", "board extensions", "message archive", "archive days"};
 
 std::string optionsPath() { return systemsDirectory + kOptionsFileName; }
 
@@ -64,6 +64,7 @@ std::string* stringSetting(int field) {
     case 9: return &options.exportDirectory;
     case 10: return &options.defaultUserName;
     case 11: return &options.taglineSelection;
+    case 15: return &options.boardExtensions;
     default: return nullptr;
   }
 }
@@ -115,7 +116,9 @@ ParseResult parseOptions(ByteView image) {
     std::string value;
     std::uint8_t n = 0;
     if (cursor.atEnd()) {
-      if (field < kFirstArchiveField) noteDamage(cursor.result, ParseStatus::Truncated, cursor.position, name);
+      // A file of a version that knew fewer fields ends before the newer.
+      if (field > kClassicOptionFieldCount) continue;
+      noteDamage(cursor.result, ParseStatus::Truncated, cursor.position, name);
     } else if (cursor.byte(n, name) && n >= 1) {
       // A field cut off by the end of the file is missing, not a fragment.
       cursor.bytes(n, value, name);
@@ -133,6 +136,7 @@ ParseResult loadOptions() {
   options.importDirectory = programDirectory;
   options.exportDirectory = programDirectory;
   options.taglineSelection = "Disabled";
+  options.boardExtensions = kExtensionsReadWrite;
   if (workDirectory.empty()) workDirectory = defaultWork;
 
   ParseResult result;
@@ -164,6 +168,12 @@ bool saveOptions() {
   if (!file.openOutput(optionsPath())) return false;
   const bool written = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   return file.close() && written;
+}
+
+bool readBoardExtensions() { return options.boardExtensions != kExtensionsOff; }
+
+bool writeBoardExtensions() {
+  return options.boardExtensions != kExtensionsOff && options.boardExtensions != kExtensionsReadOnly;
 }
 
 void locateSetting(const std::string& title, std::string& setting, SettingKind kind) {

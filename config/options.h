@@ -25,16 +25,20 @@
 //                 (little-endian), then entries 0-48 as red, green, blue, flags
 //   13     0-11   current area position, decimal text
 //   14     0-11   current message position, decimal text
-//   15     0-3    message archive: "On" or "Off"
-//   16     0-11   days the archive keeps a board's messages, decimal text;
+//   15     0-255  board extensions: "Read and Write", "Read Only" or "Off"
+//                 (long headers, character sets and the extension files
+//                 read from packets, and written into reply packets)
+//   16     0-3    message archive: "On" or "Off"
+//   17     0-11   days the archive keeps a board's messages, decimal text;
 //                 0 keeps them all
 //
 // Strings are code page 437 bytes without a terminator. A field missing at the
 // end of the file, or of length 0, is empty (0 for the positions); a palette
-// field of any other length than 200 leaves the palette alone. Fields 15 and
-// 16 are written only when the archive is off or keeps messages for a time:
-// a file that ends after field 14 (so every file written before there was
-// an archive) has it on, keeping everything.
+// field of any other length than 200 leaves the palette alone. Fields past
+// the fourteenth come after all of them, so a file of this version reads
+// in one that knows fourteen; one missing there keeps its default. Fields 16
+// and 17 are written only when the archive is off or keeps messages for a
+// time: a file that ends before them has it on, keeping everything.
 #pragma once
 
 #include <cstdint>
@@ -61,17 +65,29 @@ struct Options {
   std::string taglineSelection;        // 11: "Random", "Manual" or "Disabled"
   std::int32_t currentAreaPosition = 0;     // 13
   std::int32_t currentMessagePosition = 0;  // 14
-  bool archiveOn = true;                    // 15
-  std::int32_t archiveKeepDays = 0;         // 16: 0 keeps every message
+  std::string boardExtensions;              // 15: "Read and Write", "Read Only" or "Off"
+  bool archiveOn = true;                    // 16
+  std::int32_t archiveKeepDays = 0;         // 17: 0 keeps every message
 };
+
+constexpr const char* kExtensionsReadWrite = "Read and Write";
+constexpr const char* kExtensionsReadOnly = "Read Only";
+constexpr const char* kExtensionsOff = "Off";
+// What the board extensions setting switches on: reading them from a
+// packet, and writing them into its reply packet.
+bool readBoardExtensions();
+bool writeBoardExtensions();
 
 extern Options options;
 // Every setting empty or 0, as before the defaults are set.
 void resetOptions();
 
-constexpr int kOptionFieldCount = 16;
-// Fields from here on may be missing without the file being damaged.
-constexpr int kFirstArchiveField = 15;
+constexpr int kOptionFieldCount = 17;
+// The fields every version reads; those after them keep their defaults
+// when the file ends before them.
+constexpr int kClassicOptionFieldCount = 14;
+// The archive's fields, written only when not at their defaults.
+constexpr int kFirstArchiveField = 16;
 constexpr int kOptionLengthOffset = 0;  // within a field
 constexpr int kOptionLengthSize = 1;
 constexpr int kOptionBytesOffset = kOptionLengthOffset + kOptionLengthSize;
@@ -80,8 +96,9 @@ constexpr int kPaletteFieldSize = 200;
 constexpr int kPaletteField = 12;
 constexpr int kAreaPositionField = 13;
 constexpr int kMessagePositionField = 14;
-constexpr int kArchiveOnField = 15;
-constexpr int kArchiveDaysField = 16;
+constexpr int kBoardExtensionsField = 15;
+constexpr int kArchiveOnField = 16;
+constexpr int kArchiveDaysField = 17;
 // No file the program writes is longer; bytes beyond are never read.
 constexpr int kMaxOptionsFileSize = kOptionFieldCount * (kOptionLengthSize + kMaxOptionFieldSize);
 static_assert(kPaletteFieldSize <= kMaxOptionFieldSize, "the palette fits its field");
@@ -94,7 +111,8 @@ constexpr const char* kOptionsFileName = "OPTIONS.DAT";
 ParseResult loadOptions();
 // The fields of an OPTIONS.DAT image into the settings, as loadOptions does.
 ParseResult parseOptions(ByteView image);
-// Writes the fields (15 and 16 only when not at their defaults); false when the file could not be written.
+// Writes the fields (16 and 17 only when not at their defaults); false when
+// the file could not be written.
 bool saveOptions();
 // What a path setting names.
 enum class SettingKind {

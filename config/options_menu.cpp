@@ -27,7 +27,7 @@ struct OptionRow {
   const char* locateTitle;  // rows that choose a file
 };
 
-const OptionRow kRows[7] = {
+const OptionRow kRows[] = {
     {130, 610, "Reply Packet Path:", &Options::replyPacketPath, "Locate Path for Reply Packets"},
     {150, 610, "Default User Name:", &Options::defaultUserName, nullptr},
     {170, 610, "   ZIP Compressor:", &Options::zipCompressor, "Locate ZIP Compression Utility"},
@@ -35,8 +35,10 @@ const OptionRow kRows[7] = {
     {210, 620, "   LHA Compressor:", &Options::lhaCompressor, "Locate LHA Compression Utility"},
     {230, 620, " LHA Decompressor:", &Options::lhaDecompressor, "Locate LHA Decompression Utility"},
     {250, 620, "Tagline Selection:", &Options::taglineSelection, nullptr},
+    {270, 620, " Board Extensions:", &Options::boardExtensions, nullptr},
 };
-constexpr int kReplyPathRow = 0, kUserNameRow = 1, kTaglineRow = 6;
+constexpr int kReplyPathRow = 0, kUserNameRow = 1, kTaglineRow = 6, kExtensionsRow = 7;
+constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 
 // The message archive's row: its switch and how long it keeps messages,
 // chosen in turn.
@@ -103,15 +105,31 @@ void cycleTaglineSelection() {
   }
 }
 
+// Long headers, character sets and the extension files: read and written,
+// only read (reply packets as classic boards take them), or neither.
+void cycleBoardExtensions() {
+  std::string& setting = options.boardExtensions;
+  if (setting == kExtensionsReadWrite) {
+    setting = kExtensionsReadOnly;
+  } else if (setting == kExtensionsReadOnly) {
+    setting = kExtensionsOff;
+  } else {
+    setting = kExtensionsReadWrite;
+  }
+}
+
 // Runs the action of the row the input chose; false when none.
 bool runOptionAction() {
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < kRowCount; ++i) {
     const OptionRow& row = kRows[i];
     if (!mouseIn({kLabelX, row.y, row.right, row.y + 16})) continue;
     if (i == kUserNameRow) {
       askDefaultUserName();
     } else if (i == kTaglineRow) {
       cycleTaglineSelection();
+      waitForRelease();
+    } else if (i == kExtensionsRow) {
+      cycleBoardExtensions();
       waitForRelease();
     } else {
       std::string& setting = options.*row.value;

@@ -54,7 +54,8 @@ inline std::size_t lengthAt(const std::uint8_t* data) {
 inline bool areaFileName(const std::string& name) {
   if (name == "SYSTEM.DAT") return true;
   const std::size_t dot = name.find('.');
-  if (dot == 0 || dot > 4 || name.substr(dot) != ".DAT") return false;
+  // An area file, or the notes beside it.
+  if (dot == 0 || dot > 4 || (name.substr(dot) != ".DAT" && name.substr(dot) != ".NTS")) return false;
   return std::all_of(name.begin(), name.begin() + static_cast<long>(dot),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }

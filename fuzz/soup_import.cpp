@@ -13,6 +13,7 @@
 
 #include "config/directories.h"
 #include "fuzz/fuzz_home.h"
+#include "fuzz/import_home.h"
 #include "packets/file_ops.h"
 #include "packets/packet_loading.h"
 #include "packets/soup/soup_import.h"
@@ -61,14 +62,6 @@ std::size_t lengthAt(const std::uint8_t* data) {
   return data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::size_t>(data[3]) << 24);
 }
 
-bool areaFileName(const std::string& name) {
-  if (name == "SYSTEM.DAT") return true;
-  const std::size_t dot = name.find('.');
-  if (dot == 0 || dot > 4 || name.substr(dot) != ".DAT") return false;
-  return std::all_of(name.begin(), name.begin() + static_cast<long>(dot),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
-
 // Only SYSTEM.DAT and area files in the work directory; the packet's files in
 // TEMP; the message archive (with its log) in the home; nothing anywhere else.
 void checkWrites() {
@@ -76,7 +69,7 @@ void checkWrites() {
     const fs::path rel = fs::relative(e.path(), fuzzing::fuzzHome);
     if (rel.parent_path().empty() && rel.string().rfind("ARCHIVE.DB", 0) == 0 && e.is_regular_file()) continue;
     check(rel.begin()->string() == "WORK");
-    if (rel.parent_path() == "WORK" && e.is_regular_file()) check(areaFileName(rel.filename().string()));
+    if (rel.parent_path() == "WORK" && e.is_regular_file()) check(fuzzing::areaFileName(rel.filename().string()));
   }
 }
 

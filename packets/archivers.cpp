@@ -279,7 +279,8 @@ int runAndWait(const std::string& commandLine) {
   int status = platform::kNotStarted;
   for (;;) {
     const bool running = platform::programRunning(handle, &status);
-    pollInput(false);
+    // Waiting on the archiver is work under way, not a wait for input.
+    pollInputWhileWorking();
     if (!running) return status;
     if (input.quitRequested) {
       // A closing reader must not leave an archiver writing behind it.

@@ -105,7 +105,7 @@ bool loadAnyway(const std::string& text) {
 std::string unsentRepliesText(Leaving why, const std::string& packetPath) {
   const std::string head = "The reply packet could not be made:|" + (packetPath.empty() ? "(no system identifier)" : packetPath) +
                            "||";
-  if (why == LeavingForLoad)
+  if (why != LeavingForQuit)
     return head + "Your replies are still in the loaded packet.|Loading another packet deletes them unsent.";
   return head + "Your replies stay in the loaded packet; the reply|packet is made again when you next quit or load.";
 }
@@ -118,19 +118,19 @@ bool leavePacket(Leaving why) {
     // nothing, so only a load asks.
     if (why == LeavingForQuit && packetPath.empty()) return true;
     const std::string text = unsentRepliesText(why, packetPath);
-    if (why == LeavingForLoad) {
+    if (why != LeavingForQuit) {
       if (!loadAnyway(text)) return false;
     } else {
       promptOk(text);
       // Deleting the packet would empty the work directory, replies and all.
       return true;
     }
-  } else if (why == LeavingForLoad && repliesLeftOut > 0 && !loadAnyway(kLeftOutOnLoad)) {
+  } else if (why != LeavingForQuit && repliesLeftOut > 0 && !loadAnyway(kLeftOutOnLoad)) {
     // The replies no packet holds are only in the work directory, which
     // the load empties.
     return false;
   }
-  if (!fileExists(systemRecord.packetPath)) return true;
+  if (why == LeavingForReload || !fileExists(systemRecord.packetPath)) return true;
   int answer = 2;
   promptBox("Do you want to delete the current packet?|" + packetToDelete(), "", 2, "Yes|No", 0, answer,
             PromptEscapeAsEnter);

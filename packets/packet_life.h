@@ -10,6 +10,7 @@ namespace kestrune {
 enum Leaving {
   LeavingForQuit,  // the program ends; the loaded packet stays for the next run
   LeavingForLoad,  // another packet takes the work directory
+  LeavingForReload,  // the loaded packet is loaded again: its file is not offered for deletion
 };
 // Writes the loaded system's reply packet, then offers to delete the packet
 // file while it still exists. When the replies could not be put in a reply

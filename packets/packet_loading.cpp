@@ -129,18 +129,18 @@ const MessagePacketFormat kQwkFormat = {{"CONTROL.DAT", "MESSAGES.DAT"},
                                         qwkPacketDescribed,
                                         readQwkSystem,
                                         readQwkAreas,
-                                        true,
+                                        ShellSortByName,
                                         importQwkMessages,
                                         importQwkBulletins};
 // A packet of index-only areas holds no .MSG file: AREAS is what it needs.
 const MessagePacketFormat kSoupFormat = {
-    {"AREAS"}, "", soupPacketDescribed, readSoupSystem, readSoupAreas, false, importSoupMessages, noBulletins};
+    {"AREAS"}, "", soupPacketDescribed, readSoupSystem, readSoupAreas, StableSortByName, importSoupMessages, noBulletins};
 const MessagePacketFormat kBluewaveFormat = {{"*.INF", "*.FTI", "*.MIX"},
                                              "",
                                              bluewavePacketDescribed,
                                              readBluewaveSystem,
                                              readBluewaveAreas,
-                                             true,
+                                             ShellSortByName,
                                              importBluewaveMessages,
                                              importBluewaveBulletins};
 
@@ -153,7 +153,7 @@ void importMessagePacket(const MessagePacketFormat& format) {
   // A failure to write is said when the whole image is written at the end.
   startImportedSystem();
   note(format.readAreas());
-  if (format.sortAreas) sortAreaImage();
+  sortAreaImage(format.areaSort);
   startImportCounter();
   note(format.importMessages());
   note(format.importBulletins());
@@ -220,9 +220,25 @@ void loadPacket(const std::string& directory, const std::string& fileName, int& 
   }
 }
 
+namespace {
+
+// Whether the chosen file is the packet that is loaded: its file, or for a
+// plain SOUP directory any file of that directory chosen as one again.
+bool isLoadedPacket(const std::string& directory, const std::string& fileName, int compression) {
+  const std::string& loaded = systemRecord.packetPath;
+  if (loaded.empty()) return false;
+  if (systemRecord.packetKind == PacketSoup && systemRecord.compression == CompressionNone) {
+    return compression == CompressionNone && upperText(loaded.substr(0, loaded.rfind('\\') + 1)) == upperText(directory);
+  }
+  return upperText(loaded) == upperText(directory + fileName);
+}
+
+}  // namespace
+
 void loadMessagePacket(const std::string& directory, const std::string& fileName, int compression,
                        const MessagePacketFormat& format, int& next) {
-  if (!leavePacket(LeavingForLoad)) {
+  const Leaving why = isLoadedPacket(directory, fileName, compression) ? LeavingForReload : LeavingForLoad;
+  if (!leavePacket(why)) {
     // The replies could not be sent and the user keeps the packet they
     // belong to.
   } else if (!fileExists(directory + fileName)) {

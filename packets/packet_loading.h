@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/byteview.h"
+#include "reading/message_base.h"
 
 namespace kestrune {
 
@@ -79,11 +80,11 @@ struct MessagePacketFormat {
   bool (*describesSystem)();
   // Fills systemRecord (cleared by the frame).
   ParseResult (*readSystem)();
-  // Adds the areas to the image (addArea, placeArea).
+  // Adds the areas to the end of the image (addArea, addNamedArea), in
+  // memory; SYSTEM.DAT is written once, when the import ends.
   ParseResult (*readAreas)();
-  // True when the areas come in the packet's order and are then sorted by
-  // name; false when readAreas places each in name order.
-  bool sortAreas;
+  // How the frame then puts them in name order.
+  AreaSort areaSort;
   // Stores the messages; the frame has set importCounter to 0.
   ParseResult (*importMessages)();
   ParseResult (*importBulletins)();

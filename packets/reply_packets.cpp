@@ -74,6 +74,7 @@ StoredReply storeReadReply(const ReadReplyHeader& header, const std::string& tex
   ReplyRecord reply{header.isPrivate ? kReplyPrivate : 0, header.areaNumber, 0, 0, header.to, header.from,
                     header.subject, text.substr(0, static_cast<std::size_t>(kReplyTextSize)), {}};
   reply.lines = replyLines(reply.text);
+  reply.reference = header.reference;
   if (alreadyStored(header, linesText(reply.lines), form, read)) {
     ++repliesRead.alreadyStored;
     return StoredReply::AlreadyStored;

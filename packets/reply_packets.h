@@ -16,6 +16,7 @@ struct ReadReplyHeader {
   std::string to, from, subject;
   bool isPrivate = false;
   std::int32_t areaNumber = 0;
+  std::int32_t reference = 0;  // the number of the message it answers; 0: none
 };
 // The recipient and subject of a reply as a format's reply packet brings
 // them back (cut to its fields, upper-cased, cleaned); what it gives back

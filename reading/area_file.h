@@ -61,6 +61,9 @@ struct MessageHeader {
   std::int32_t replyTo = 0;  // the number of the message it answers; 0: none
   std::string messageId;     // as the packet gives them, empty when it does not
   std::string inReplyTo;
+  // The character set the text came in, by name, when it was not code page
+  // 437 as stored; kept beside the area file (reading/message_notes.h).
+  std::string charset;
 };
 
 // "0.DAT", "1A.DAT", "FFFF.DAT". Numbers are taken as unsigned 32-bit.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "config/directories.h"
 #include "platform/dosfs.h"
@@ -47,6 +48,15 @@ std::string recordBytes(const AreaRecord& r) {
   return std::string(reinterpret_cast<const char*>(image.data) + r.offset, static_cast<std::size_t>(r.recordLength));
 }
 
+void appendRecordBytes(std::string& out, const AreaRecord& r) {
+  const ByteView image = systemView();
+  out.append(reinterpret_cast<const char*>(image.data) + r.offset, static_cast<std::size_t>(r.recordLength));
+}
+
+// Raised whenever the area list changes, so what is looked up in it is
+// looked up anew.
+std::uint64_t listVersion = 1;
+
 std::string headerBytes() {
   const ByteView image = systemView();
   const std::int32_t length = headerLengthOf(image);
@@ -66,6 +76,7 @@ void resetMessageBase() {
   freeBlock(messageBase.recordBuilder);
   messageBase = MessageBase{};
   resetReadMarks();
+  ++listVersion;
 }
 
 ByteView systemView() { return ByteView(messageBase.systemImage, messageBase.systemSize); }
@@ -111,6 +122,7 @@ void setSystemImage(const std::string& bytes) {
 }  // namespace
 
 void buildAreaList(AreaListMode mode) {
+  ++listVersion;
   messageBase.areaList.clear();
   messageBase.systemDamage = {};
   const ByteView image = systemView();
@@ -142,14 +154,35 @@ void startSystemImage(const std::string& header) {
   buildAreaList(AllAreas);
 }
 
+namespace {
+
+// The record at the end of the image and of the list, which holds all
+// areas while an import builds it. The image grows in place: an import of
+// thousands of areas copies it no more than a few times.
+bool addRecord(const std::string& record) {
+  if (record.empty() || headerLengthOf(systemView()) < 0) return false;
+  const std::int32_t at = messageBase.systemSize;
+  const auto size = static_cast<std::int32_t>(record.size());
+  resizeBlock(messageBase.systemImage, at + size);
+  std::uint8_t* bytes = messageBase.systemImage.span(at, size);
+  if (!bytes) return false;
+  std::copy(record.begin(), record.end(), bytes);
+  messageBase.systemSize = at + size;
+  messageBase.areaList.push_back(at);
+  ++listVersion;
+  return true;
+}
+
+}  // namespace
+
 bool addArea(const std::string& name, const std::string& alias, std::int32_t number, int flags) {
   if (headerLengthOf(systemView()) < 0) return false;
-  const std::string record = buildAreaRecord(name, &alias, number, flags);
-  if (record.empty()) return false;
-  const ByteView image = systemView();
-  setSystemImage(std::string(reinterpret_cast<const char*>(image.data), image.size) + record);
-  buildAreaList(AllAreas);
-  return true;
+  return addRecord(buildAreaRecord(name, &alias, number, flags));
+}
+
+bool addNamedArea(const std::string& name, std::int32_t number, int flags) {
+  if (headerLengthOf(systemView()) < 0) return false;
+  return addRecord(buildAreaRecord(trimBlanks(name).substr(0, kMaxAreaNameAlone), nullptr, number, flags));
 }
 
 bool appendArea(const std::string& name, const std::string& alias, std::int32_t number, int flags) {
@@ -222,22 +255,48 @@ bool insertArea(const std::string& name, std::int32_t number, int flags) {
   return false;
 }
 
-bool sortAreaImage() {
+bool sortAreaImage(AreaSort how) {
   std::string out = headerBytes();
   if (out.empty()) return false;
   buildAreaList(AllAreas);
   std::vector<AreaRecord> records(messageBase.areaList.size());
   for (std::int32_t position = 0; position < areaCount(); ++position) areaAt(position, records[static_cast<std::size_t>(position)]);
-  shellSort(records, [](const AreaRecord& a, const AreaRecord& b) { return compareFolded(a.areaName, b.areaName) > 0; });
-  for (const AreaRecord& record : records) out += recordBytes(record);
+  if (how == StableSortByName) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const AreaRecord& a, const AreaRecord& b) { return compareFolded(a.areaName, b.areaName) < 0; });
+  } else {
+    shellSort(records, [](const AreaRecord& a, const AreaRecord& b) { return compareFolded(a.areaName, b.areaName) > 0; });
+  }
+  std::size_t length = out.size();
+  for (const AreaRecord& record : records) length += static_cast<std::size_t>(record.recordLength);
+  out.reserve(length);
+  for (const AreaRecord& record : records) appendRecordBytes(out, record);
   takeSystemImage(out);
   return true;
+}
+
+std::int32_t areaPositionOfNumber(std::int32_t number) {
+  static std::unordered_map<std::int32_t, std::int32_t> positions;
+  static std::uint64_t builtFor = 0;
+  if (builtFor != listVersion) {
+    positions.clear();
+    const ByteView image = systemView();
+    for (std::int32_t at = 0; at < areaCount(); ++at) {
+      std::int32_t areaNumber = -1;
+      if (image.longInt(messageBase.areaList[static_cast<std::size_t>(at)] + kAreaNumberOffset, areaNumber)) {
+        positions.emplace(areaNumber, at);
+      }
+    }
+    builtFor = listVersion;
+  }
+  const auto found = positions.find(number);
+  return found == positions.end() ? -1 : found->second;
 }
 
 bool sortAreas() {
   const ByteView before = systemView();
   const std::string kept(reinterpret_cast<const char*>(before.data), before.size);
-  if (!sortAreaImage()) return false;
+  if (!sortAreaImage(ShellSortByName)) return false;
   if (rewriteSystemFile()) return true;
   takeSystemImage(kept);
   return false;

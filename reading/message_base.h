@@ -90,7 +90,16 @@ void startSystemImage(const std::string& header);
 // left as it is. The list holds all areas afterwards.
 bool addArea(const std::string& name, const std::string& alias, std::int32_t number, int flags);
 bool placeArea(const std::string& name, std::int32_t number, int flags);
-bool sortAreaImage();
+enum AreaSort {
+  ShellSortByName,   // as sortAreas: names equal but for case may change places
+  StableSortByName,  // names equal but for case keep their order, as insertArea leaves them
+};
+bool sortAreaImage(AreaSort how);
+// addArea without an alias, as insertArea makes the record (the name
+// trimmed), at the end of the image.
+bool addNamedArea(const std::string& name, std::int32_t number, int flags);
+// The list position of the first area numbered number; -1 without one.
+std::int32_t areaPositionOfNumber(std::int32_t number);
 // Adds a record with name and alias at the end of SYSTEM.DAT and of the image
 // (which must hold the header writeSystemHeader wrote). Names are cut so the
 // record stays within 255 bytes. False when nothing could be added.
@@ -115,6 +124,9 @@ void findReplyArea(std::string& name, char kind, std::int32_t& position);
 
 // --- Messages --------------------------------------------------------------------
 
+// The area files storeMessage keeps open at once; messages that come mixed
+// over more areas than this are best stored area by area.
+constexpr int kOpenAreaFiles = 64;
 // How a message's text joins its record in the area file. The area file's
 // lines end in CR; a format whose lines end otherwise brings its own.
 using AppendStoredText = void (*)(std::string& record, const std::string& text);

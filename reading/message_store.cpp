@@ -8,6 +8,7 @@
 #include "reading/archive.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
+#include "reading/message_notes.h"
 #include "reading/message_order.h"
 #include "reading/read_marks.h"
 #include "screen/promptbox.h"
@@ -18,7 +19,7 @@ namespace {
 
 // An import writes to few area files many times; each stays open between
 // its messages. Past this many, the one opened first is closed.
-constexpr std::size_t kMaxOpenAreaFiles = 64;
+constexpr std::size_t kMaxOpenAreaFiles = kOpenAreaFiles;
 
 // Records wait in the file's own buffer and go to the channel in pieces
 // large enough that it writes them straight through. Each piece ends where
@@ -146,6 +147,7 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
     w.failed = true;
     return false;
   }
+  keepMessageNote(areaNumber, file->channel.position() + static_cast<std::int64_t>(file->pending.size()), header);
   file->pending += w.record;
   appendText(file->pending, header.text);
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
@@ -157,7 +159,8 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
 
 bool closeAreaFiles() {
   flushAreaFiles();
-  const bool ok = !writer().failed;
+  const bool notes = writeMessageNotes();
+  const bool ok = !writer().failed && notes;
   writer().failed = false;
   endArchiveBatch(ok);
   return ok;

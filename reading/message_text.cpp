@@ -404,6 +404,39 @@ std::int32_t afterHeaderBlock(const DecodedText& text) {
   return 0;
 }
 
+// The control lines of today's boards: "@MSGID:" and its kind where the
+// text starts, ^A lines (FidoNet kludges) anywhere. Cut from the text
+// before it is decoded, since a long one wraps onto lines of its own.
+bool isAtKludge(std::string_view line) {
+  static constexpr std::string_view kAtKludges[] = {"@MSGID:", "@REPLY:", "@TZ:", "@VIA:", "@REPLYTO:"};
+  for (std::string_view kludge : kAtKludges) {
+    if (line.substr(0, kludge.size()) == kludge) return true;
+  }
+  return false;
+}
+
+constexpr char kKludgeMark = '\x01';
+
+bool holdsKludgeLines(std::string_view text) {
+  return text.find(kKludgeMark) != std::string_view::npos || (!text.empty() && text.front() == '@');
+}
+
+std::string withoutKludgeLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool top = true;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t cr = text.find('\r', at);
+    const std::size_t next = cr == std::string_view::npos ? text.size() : cr + 1;
+    const std::string_view line = text.substr(at, (cr == std::string_view::npos ? text.size() : cr) - at);
+    const bool control = !line.empty() && line.front() == kKludgeMark;
+    top = top && (control || isAtKludge(line));
+    if (!control && !top) out.append(text.substr(at, next - at));
+    at = next;
+  }
+  return out;
+}
+
 void cleanMessage(DecodedText& text) {
   std::int32_t start = afterHeaderBlock(text);
   while (start < text.lineCount - 1 && isBlankLine(text, start)) ++start;
@@ -456,6 +489,11 @@ void highlightMatches(const DecodedText& text, std::int32_t n, int y) {
 }  // namespace
 
 void decodeText(std::string_view text, int flags, DecodedText& decoded) {
+  std::string shown;
+  if ((flags & DecodeCleaning) && holdsKludgeLines(text)) {
+    shown = withoutKludgeLines(text);
+    text = shown;
+  }
   decoded.lineCount = 0;
   decoded.colourUsed = false;
   Decoder d{decoded, text, (flags & DecodeAnsi) != 0};

@@ -17,6 +17,7 @@
 #include "reading/message_base.h"
 #include "reading/message_export.h"
 #include "reading/message_index.h"
+#include "reading/message_notes.h"
 #include "reading/message_text.h"
 #include "reading/printing.h"
 #include "reading/read_marks.h"
@@ -328,8 +329,21 @@ void locate() {
 
 // ---- The information box -----------------------------------------------------------------
 
-constexpr Rect kInformationPanel{10, 110, 630, 360};
-constexpr Rect kInformationOk{270, 320, 370, 350};
+// The rows of the design and the character set the message came in below
+// them; the box grows by that row.
+constexpr Rect kInformationPanel{10, 110, 630, 380};
+constexpr Rect kInformationOk{270, 340, 370, 370};
+constexpr int kInformationRows = 10;
+
+// The character set the current message came in: as its import noted it,
+// code page 437 when nothing was noted.
+std::string shownCharset() {
+  MessageNote note;
+  if (archived.active) return "CP437";  // as the archive keeps its text
+  if (messageCount() == 0) return {};
+  messageNoteOf(messageBase.currentMessage, note);
+  return note.charset.empty() ? "CP437" : note.charset;
+}
 
 // The archive's id of the message shown; 0 when the archive lacks it.
 std::int64_t shownArchiveId() {
@@ -350,9 +364,9 @@ std::string threadPlace() {
 void drawInformation() {
   const MessageHeader& h = messageBase.header;
   drawButton(kInformationPanel, "Message Information", ButtonCaptionAtTop);
-  const char* const labels[9] = {" System:", "   Area:", "   From:", "     To:", "Subject:",
-                                 "Message:", "   Date:", " Status:", "   Size:"};
-  const std::string values[9] = {
+  const char* const labels[kInformationRows] = {" System:", "   Area:", "   From:", "     To:", "Subject:",
+                                                "Message:", "   Date:", " Status:", "   Size:", "Charset:"};
+  const std::string values[kInformationRows] = {
       archived.active ? archived.message.boardName : loadedSystemName(),
       viewer.area,
       h.fromName,
@@ -363,8 +377,9 @@ void drawInformation() {
                              std::to_string(messageCount())).append(" messages")) + threadPlace(),
       viewer.date + " at " + viewer.time,
       (h.status & StatusPrivate) ? "Private Message" : "Public Message",
-      std::to_string(lineCount()) + " Lines"};
-  for (int k = 0; k < 9; ++k) {
+      std::to_string(lineCount()) + " Lines",
+      shownCharset()};
+  for (int k = 0; k < kInformationRows; ++k) {
     drawText(17, 140 + 20 * k, Shadow1, 0, labels[k]);
     drawText(85, 140 + 20 * k, Block1, 67, values[k]);
   }
@@ -618,8 +633,15 @@ void messageViewer(int& menuId) {
 bool answersArchived() { return archived.forReplies && archivedOfLoadedBoard(archived.message); }
 
 bool viewedMessage(MessageHeader& out) {
-  if (!answersArchived()) return messageAt(messageBase.currentMessage, out);
-  out = archived.message.header;
+  if (answersArchived()) {
+    out = archived.message.header;
+    return true;
+  }
+  if (!messageAt(messageBase.currentMessage, out)) return false;
+  // The board's number lives beside the area file.
+  MessageNote note;
+  messageNoteOf(messageBase.currentMessage, note);
+  out.number = note.number;
   return true;
 }
 

@@ -33,7 +33,8 @@ void showMessageInformation();
 // answer it when ofLoadedBoard, else the packet's own message.
 void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard);
 // The message the reply side answers and quotes: the one the viewer showed
-// last, an archived one of the loaded board too. False when there is none.
+// last, an archived one of the loaded board too, with the board's number of
+// it. False when there is none.
 bool viewedMessage(MessageHeader& out);
 // Decodes that message into the working header and decodedText.
 void decodeViewedMessage();

@@ -11,7 +11,10 @@
 //                  the first area record; 8 + the ten counted strings
 //   4       1      packetKind, low byte (0 QWK, 1 or 2 Bluewave, 3 SOUP)
 //   5       1      compression, low byte (0 ZIP, 1 LHA, 2 none)
-//   6       2      systemFlags: 3 TMAIL door, 8 retrieval marks may exist
+//   6       2      systemFlags: 3 TMAIL door, 8 retrieval marks may exist,
+//                  16 the board reads extended replies (its packet had
+//                  HEADERS.DAT, QWKE lines or TOREADER.EXT), 32 it takes
+//                  UTF-8 (a HEADERS.DAT section said so)
 //   8       1+n    packetId, counted string (length byte, then n bytes)
 //   ...     1+n    systemName
 //   ...     1+n    location
@@ -65,6 +68,8 @@ static_assert(kSystemFlagsOffset + kSystemFlagsSize == kHeaderStringsOffset, "fl
 enum SystemFlags : std::uint16_t {
   SystemFlagsTmail = 3,
   SystemFlagsRetrievalMarks = 8,
+  SystemFlagsExtendedBoard = 16,
+  SystemFlagsUtf8Board = 32,
 };
 
 constexpr int kAreaLengthOffset = 0;

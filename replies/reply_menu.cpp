@@ -169,6 +169,7 @@ void startNewReply() {
   currentReply.from = systemRecord.userName;
   currentReply.to = message.fromName;
   currentReply.subject = message.subject;
+  currentReply.reference = message.number;
   int saved = 0;
   newReply(saved);
 }
@@ -182,6 +183,7 @@ void startAddressedReply() {
   currentReply.from = systemRecord.userName;
   currentReply.to = address;
   currentReply.subject = "Miscellaneous";
+  currentReply.reference = 0;
   int saved = 0;
   newReply(saved);
 }

@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "replies/reply_editor.h"
+#include "replies/reply_references.h"
+#include "screen/promptbox.h"
 #include "screen/text.h"
 
 namespace kestrune {
@@ -113,11 +115,24 @@ std::string currentRecord() {
   return recordOf({r.flags, r.areaNumber, r.date, r.time, r.to, r.from, r.subject, replyTextBytes(0, r.textLength), {}});
 }
 
-// Rewrites REPLY.DAT as image; false when it could not be written.
-bool writeReplyFile(const std::string& image) {
+// Each record of the new REPLY.DAT with the number its reply answers.
+using ReferencedRecords = std::vector<std::pair<std::string, std::int32_t>>;
+
+// Rewrites REPLY.DAT of the records, in order, and REPLY.REF beside it;
+// false when REPLY.DAT could not be written. REPLY.REF failing costs the
+// replies only the numbers of the messages they answer once the reader
+// restarts: they are stored, and the loss is said.
+bool writeReplyFile(const ReferencedRecords& records) {
+  std::string image;
+  for (const auto& r : records) image += r.first;
   platform::FileChannel file;
-  return file.openOutput(replyFilePath()) && file.write(image.data(), static_cast<std::int32_t>(image.size())) &&
-         file.close();
+  const bool written = file.openOutput(replyFilePath()) &&
+                       file.write(image.data(), static_cast<std::int32_t>(image.size())) && file.close();
+  if (written && !writeReplyReferences(records)) {
+    promptOk("The replies are saved, but not the numbers|of the messages they answer:|" + workDirectory +
+             kReplyReferenceFileName);
+  }
+  return written;
 }
 
 // Reply n's fields and text, without its lines.
@@ -135,6 +150,7 @@ bool storedFields(std::int32_t n, ReplyRecord& out) {
   const std::int32_t length = std::clamp(readLong(replyStore.data, at) - header, 0, kReplyTextSize);
   const std::uint8_t* bytes = replyStore.data.span(at + header, length);
   out.text = bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)) : std::string();
+  out.reference = referenceOfRecord(storedRecord(n));
   return true;
 }
 
@@ -163,6 +179,7 @@ void loadReplyStore() {
   const auto size = static_cast<std::int32_t>(length);
   allocBlock(replyStore.data, size);
   const std::int32_t read = readFileIntoBlock(file, replyStore.data, 0, size);
+  loadReplyReferences();
   for (std::int32_t p = 0; p < read;) {
     if (soundHeaderLength(p, read) == 0) break;
     replyStore.offsets.push_back(p);
@@ -182,6 +199,7 @@ bool loadReply(std::int32_t n) {
   r.to = stored.to;
   r.from = stored.from;
   r.subject = stored.subject;
+  r.reference = stored.reference;
   setReplyText(stored.text);
   wrapReplyText();
   return true;
@@ -193,19 +211,20 @@ bool saveReplyStore(ReplySaveMode mode) {
   std::int32_t position = 0;
   bool inserted = mode == ReplyDelete;
   const std::string record = inserted ? std::string() : currentRecord();
-  std::string image;
+  ReferencedRecords image;
   for (std::int32_t i = 0; i < replyStore.count; ++i) {
     if (!inserted && sortsAtOrAfter(replyTo(i), currentReply.to)) {
-      image += record;
+      image.emplace_back(record, currentReply.reference);
       inserted = true;
     }
     if (mode == ReplyAdd || i != old) {
-      image += storedRecord(i);
+      std::string stored = storedRecord(i);
+      const std::int32_t reference = referenceOfRecord(stored);
+      image.emplace_back(std::move(stored), reference);
       if (!inserted) ++position;
     }
   }
-  if (!inserted) image += record;
-
+  if (!inserted) image.emplace_back(record, currentReply.reference);
   const bool written = writeReplyFile(image);
   loadReplyStore();
   replyStore.currentIndex = written ? (mode == ReplyDelete ? 0 : position) : old;
@@ -224,20 +243,25 @@ bool addReplies(const std::vector<ReplyRecord>& replies) {
   // reply whose recipient sorts at or after its own.
   struct Placed {
     std::string to, record;
+    std::int32_t reference;
   };
   std::vector<Placed> image;
-  for (std::int32_t i = 0; i < replyStore.count; ++i) image.push_back({replyTo(i), storedRecord(i)});
+  for (std::int32_t i = 0; i < replyStore.count; ++i) {
+    std::string stored = storedRecord(i);
+    const std::int32_t reference = referenceOfRecord(stored);
+    image.push_back({replyTo(i), std::move(stored), reference});
+  }
   for (ReplyRecord reply : replies) {
     reply.to.resize(std::min(reply.to.size(), static_cast<std::size_t>(kMaxReplyString)));
     reply.text.resize(std::min(reply.text.size(), static_cast<std::size_t>(kReplyTextSize)));
     stampNow(reply.date, reply.time);
     const auto at = std::find_if(image.begin(), image.end(),
                                  [&](const Placed& p) { return sortsAtOrAfter(p.to, reply.to); });
-    image.insert(at, {reply.to, recordOf(reply)});
+    image.insert(at, {reply.to, recordOf(reply), reply.reference});
   }
-  std::string bytes;
-  for (const Placed& p : image) bytes += p.record;
-  const bool written = writeReplyFile(bytes);
+  ReferencedRecords records;
+  for (Placed& p : image) records.emplace_back(std::move(p.record), p.reference);
+  const bool written = writeReplyFile(records);
   loadReplyStore();
   return written;
 }

@@ -67,6 +67,8 @@ struct CurrentReply {
   std::int32_t textLength = 0;  // bytes of editorBlocks.editorText in use
   std::int32_t lastLine = 0;    // the last display line
   std::int32_t firstRedraw = 0, lastRedraw = 0;  // lines the last wrap changed
+  // The board's number of the message it answers; 0: none (REPLY.REF).
+  std::int32_t reference = 0;
 };
 
 // A reply of the store as the packet writers take it: its record's fields
@@ -80,6 +82,7 @@ struct ReplyRecord {
   std::string to, from, subject;
   std::string text;  // cut to the reply buffer, as loadReply takes it
   std::vector<std::string> lines;
+  std::int32_t reference = 0;  // the number of the message it answers; 0: none
 };
 
 extern ReplyStore replyStore;

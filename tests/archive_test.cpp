@@ -258,7 +258,7 @@ TEST_F(MessageArchive, MessagesOlderThanTheDaysKeptGoAndTheArchiveCanBeTurnedOff
                                                 "key Enter\n");
   ASSERT_EQ(off.status, 0) << off.output;
   EXPECT_FALSE(fs::exists(home / "ARCHIVE.DB"));
-  EXPECT_EQ(optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT")).size(), 16u);
+  EXPECT_EQ(optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT")).size(), 17u);
 }
 
 TEST_F(MessageArchive, DeletingTheBoardsArchiveAsksFirst) {

@@ -116,7 +116,7 @@ class ColorEditorTest : public ReaderHomeTest {
   }
   std::string savedPalette() const {
     const std::vector<std::string> fields = optionFields(readHostFile(home_ / "WORK" / "SYSTEMS" / "OPTIONS.DAT"));
-    return fields.size() == 14 ? fields[11] : "(no palette field)";
+    return fields.size() == 15 ? fields[11] : "(no palette field)";
   }
   void runEditor(std::vector<Step> steps) {
     feed(std::move(steps));
@@ -290,7 +290,7 @@ class ColorEditorRunTest : public ::testing::Test {
   ReaderRun run(const std::string& script) { return runReader(home_, "", script); }
   std::string savedPalette() const {
     const std::vector<std::string> fields = optionFields(readHostFile(home_ / "WORK" / "SYSTEMS" / "OPTIONS.DAT"));
-    return fields.size() == 14 ? fields[11] : "(no palette field)";
+    return fields.size() == 15 ? fields[11] : "(no palette field)";
   }
 
   fs::path dir_, home_;

@@ -60,7 +60,7 @@ TEST(DamagedStartUp, EveryFixtureLoadsAndEveryMainScreenOpens) {
           << name << " " << file.path().filename();
     }
     const std::vector<std::string> options = optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT"));
-    ASSERT_EQ(options.size(), 14u) << name;
+    ASSERT_EQ(options.size(), 15u) << name;
     EXPECT_EQ(options[12], "0") << name;
     EXPECT_EQ(options[13], "0") << name;
     ++runs;
@@ -87,7 +87,7 @@ TEST(DamagedStartUp, TheReadingPositionOfTheOptionsIsKeptWhenItFitsTheLoadedPack
     const ReaderRun run = runReader(home, "", kEveryMainScreen);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> saved = optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT"));
-    ASSERT_EQ(saved.size(), 14u);
+    ASSERT_EQ(saved.size(), 15u);
     EXPECT_EQ(saved[12], c.savedArea) << c.area << "/" << c.message;
     EXPECT_EQ(saved[13], c.savedMessage) << c.area << "/" << c.message;
   }
@@ -146,9 +146,9 @@ TEST(DamagedStartUp, AnImportKilledMidwayIsSaidAtTheNextStartAndALoadEndsIt) {
   const std::string said = promptExpects({"The last packet was not loaded whole.", "Load it again."}) + "key Enter\n";
   ReaderRun run = runReader(home, "", said + "expect-title Kestrune Reader - Systems Menu\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  // Said until the packet is loaded again, whole.
-  run = runReader(home, "", said + kLoadBig + deleteQuestion() +
-                                "key N\n" + kLoaded);
+  // Said until the packet is loaded again, whole; loaded again, it is not
+  // offered for deletion.
+  run = runReader(home, "", said + kLoadBig + kLoaded);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(fs::exists(marker));
   run = runReader(home, "", "expect-title Kestrune Reader - Systems Menu\nexpect 160 160 Block1 Big BBS\n");

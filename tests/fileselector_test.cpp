@@ -132,7 +132,7 @@ TEST_F(SelectorRunTest, TheSecondClickOnTheSelectedFileConfirmsIt) {
                           // and the one after that confirms
                           click(230, rowClickY(3)) + kOptionsShown + zipCompressorShown("F:\\b.txt"));
   EXPECT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(savedOptions().size(), 14u);
+  ASSERT_EQ(savedOptions().size(), 15u);
   EXPECT_EQ(savedOptions()[3], "F:\\b.txt");
 }
 
@@ -143,7 +143,7 @@ TEST_F(SelectorRunTest, EnterConfirmsATypedNameAndEscapeOnlyEmptiesTheField) {
                           "type ABCDEFGHIJKLMNOP\n" + fieldExpect("FGHIJKLMNOP", 11) + "key Escape\n" +
                           "type NEW.EXE\nkey Enter\n" + kOptionsShown + zipCompressorShown("F:\\NEW.EXE"));
   EXPECT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(savedOptions().size(), 14u);
+  ASSERT_EQ(savedOptions().size(), 15u);
   EXPECT_EQ(savedOptions()[3], "F:\\NEW.EXE");
 }
 
@@ -204,7 +204,7 @@ TEST_F(SelectorRunTest, CancelLeavesTheSettingAsItWas) {
   const ReaderRun r = run(kOpenOnF + click(230, rowClickY(2)) + fieldExpect("A.TXT", 5) + "click 410 362\n" +
                           kOptionsShown + zipCompressorShown(""));
   EXPECT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(savedOptions().size(), 14u);
+  ASSERT_EQ(savedOptions().size(), 15u);
   EXPECT_EQ(savedOptions()[3], "");
 }
 

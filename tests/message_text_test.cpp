@@ -194,7 +194,9 @@ TEST(DecodeText, Cleaning) {
        {"Hello", "", "World"}, {}, false},
       {"with ANSI off lines of escape sequences are text", kEsc + "2J\r" + kEsc + "1mBold\r" + kEsc + "0m", DecodeCleaning,
        {"\x1b[2J", "\x1b[1mBold", "\x1b[0m"}, {}, false},
-      {"control lines inside the text stay", "a\r\x01X\rb", kClean, {"a", "\x01X", "b"}, {}, false},
+      // ^A kludges are hidden wherever they are; other control lines inside stay.
+      {"kludge lines inside the text go", "a\r\x01X\rb", kClean, {"a", "b"}, {}, false},
+      {"control lines inside the text stay", "a\r\x02X\rb", kClean, {"a", "\x02X", "b"}, {}, false},
       {"indented lines count as text", "\r   indented   \r", kClean, {"   indented"}, {}, false},
       {"an all-blank message keeps one line", "\r\r\r", kClean, {""}, {}, false},
       {"a one-line message is left alone", "  x", kClean, {"  x"}, {}, false},

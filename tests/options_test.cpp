@@ -48,14 +48,15 @@ class OptionsFileTest : public ReaderHomeTest {
     return {workDirectory,           options.zipDecompressor, options.lhaDecompressor, options.zipCompressor,
             options.lhaCompressor,   options.packetDirectory, options.replyPacketPath, options.importDirectory,
             options.exportDirectory, options.defaultUserName, options.taglineSelection, palette(),
-            std::to_string(options.currentAreaPosition), std::to_string(options.currentMessagePosition)};
+            std::to_string(options.currentAreaPosition), std::to_string(options.currentMessagePosition),
+            options.boardExtensions};
   }
   // Values no load gives, to see which ones a load replaced.
   static void scramble() {
     workDirectory = "D:\\STALE\\";
     options.zipDecompressor = options.lhaDecompressor = options.zipCompressor = options.lhaCompressor = "stale";
     options.packetDirectory = options.replyPacketPath = options.importDirectory = options.exportDirectory = "stale";
-    options.defaultUserName = options.taglineSelection = "stale";
+    options.defaultUserName = options.taglineSelection = options.boardExtensions = "stale";
     options.currentAreaPosition = options.currentMessagePosition = 99;
     setPalette(std::string(kPaletteFieldSize, '\x77'));
   }
@@ -93,18 +94,20 @@ void setEverySetting() {
   options.taglineSelection = "Manual";
   options.currentAreaPosition = 12;
   options.currentMessagePosition = 123456;
+  options.boardExtensions = "Read Only";
 }
 
 }  // namespace
 
-TEST_F(OptionsFileTest, SavingWritesTheFourteenFieldsAndLoadingGivesEveryByteBack) {
+TEST_F(OptionsFileTest, SavingWritesEveryFieldAndLoadingGivesEveryByteBack) {
   setEverySetting();
   setPalette(oddPalette());
   ASSERT_TRUE(saveOptions());
   const std::string expected = field("D:\\MAIL\\WORK\\") + field("") + field("C:\\TOOLS\\LHA.EXE") +
                                field("C:\\TOOLS\\PKZIP.EXE") + field("") + field("F:\\PACKETS\\") + field("F:\\UP\\") +
                                field("C:\\") + field("D:\\OUT\\") + field("J\x81rgen M\x94ller <jm@example.org>") +
-                               field("Manual") + field(oddPalette()) + field("12") + field("123456");
+                               field("Manual") + field(oddPalette()) + field("12") + field("123456") +
+                               field("Read Only");
   ASSERT_EQ(image(), expected);
 
   const std::vector<std::string> saved = settings();
@@ -126,7 +129,7 @@ TEST_F(OptionsFileTest, AShortenedFileEmptiesOnlyTheFieldsItLacks) {
     at += 1 + static_cast<unsigned char>(whole[at]);
     ends.push_back(at);
   }
-  ASSERT_EQ(ends.size(), 14u);
+  ASSERT_EQ(ends.size(), 15u);
 
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
     writeImage(whole.substr(0, cut));
@@ -142,6 +145,41 @@ TEST_F(OptionsFileTest, AShortenedFileEmptiesOnlyTheFieldsItLacks) {
       EXPECT_EQ(loaded[f], want) << "cut at " << cut << ", field " << f + 1;
     }
   }
+}
+
+// The board extensions came after the fourteen fields: a file written
+// before them keeps the default, and a file with them still holds the
+// fourteen first, where a version that knows only those reads them.
+TEST_F(OptionsFileTest, AFileOfFourteenFieldsKeepsTheBoardExtensionsOn) {
+  setEverySetting();
+  setPalette(oddPalette());
+  ASSERT_TRUE(saveOptions());
+  const std::string whole = image();
+  const std::vector<std::string> fields = optionFields(whole);
+  ASSERT_EQ(fields.size(), 15u);
+  EXPECT_EQ(fields[14], "Read Only");
+  writeImage(whole.substr(0, whole.size() - 1 - fields[14].size()));
+  scramble();
+  EXPECT_TRUE(loadOptions().ok());
+  EXPECT_EQ(options.boardExtensions, "Read and Write");
+  EXPECT_EQ(options.taglineSelection, "Manual");
+  EXPECT_EQ(options.currentMessagePosition, 123456);
+  for (const char* value : {"Read and Write", "Read Only", "Off"}) {
+    options.boardExtensions = value;
+    ASSERT_TRUE(saveOptions());
+    scramble();
+    loadOptions();
+    EXPECT_EQ(options.boardExtensions, value);
+  }
+  options.boardExtensions = "Read Only";
+  EXPECT_TRUE(readBoardExtensions());
+  EXPECT_FALSE(writeBoardExtensions());
+  options.boardExtensions = "Off";
+  EXPECT_FALSE(readBoardExtensions());
+  EXPECT_FALSE(writeBoardExtensions());
+  options.boardExtensions = "Read and Write";
+  EXPECT_TRUE(readBoardExtensions());
+  EXPECT_TRUE(writeBoardExtensions());
 }
 
 TEST_F(OptionsFileTest, AnEmptyWorkDirectoryFieldMeansTheDefaultWorkDirectory) {
@@ -177,7 +215,7 @@ TEST_F(OptionsFileTest, AMissingFileGivesTheDefaults) {
   const std::string before = palette();
   loadOptions();
   EXPECT_EQ(settings(), (std::vector<std::string>{"C:\\WORK\\", "", "", "", "", "C:\\", "C:\\", "C:\\", "C:\\", "",
-                                                  "Disabled", before, "0", "0"}));
+                                                  "Disabled", before, "0", "0", "Read and Write"}));
 }
 
 TEST_F(OptionsFileTest, PositionsAreReadAsDecimalText) {
@@ -202,7 +240,7 @@ TEST_F(OptionsFileTest, AStringTooLongForItsLengthByteIsCutSoTheFileStaysReadabl
   options.defaultUserName = std::string(300, 'n');
   ASSERT_TRUE(saveOptions());
   const std::vector<std::string> fields = optionFields(image());
-  ASSERT_EQ(fields.size(), 14u);
+  ASSERT_EQ(fields.size(), 15u);
   EXPECT_EQ(fields[9], std::string(255, 'n'));
   EXPECT_EQ(fields[10], "Manual");
 }
@@ -245,7 +283,7 @@ TEST_F(OptionsFileTest, TheTaglineRowCyclesAndEveryChangeIsSavedAtOnce) {
     EXPECT_EQ(menuId, MenuSystem);
     EXPECT_EQ(options.taglineSelection, c.after);
     const std::vector<std::string> fields = optionFields(savedWhileShown);
-    ASSERT_EQ(fields.size(), 14u);
+    ASSERT_EQ(fields.size(), 15u);
     EXPECT_EQ(fields[10], c.after) << c.before;
   }
 }
@@ -344,7 +382,7 @@ TEST_F(OptionsFileTest, TheReplyPacketPathIsCutToADirectoryEvenWhenTheSelectorIs
     EXPECT_TRUE(selectorShown) << c.before;
     EXPECT_EQ(options.replyPacketPath, c.after) << c.before;
     const std::vector<std::string> fields = optionFields(image());
-    ASSERT_EQ(fields.size(), 14u);
+    ASSERT_EQ(fields.size(), 15u);
     EXPECT_EQ(fields[6], c.after) << c.before;
   }
 }
@@ -384,7 +422,7 @@ TEST_F(OptionsRunTest, TheDefaultUserNameSurvivesARestartAndAnEmptyEntryKeepsIt)
   ReaderRun r = run(kOpenOptions + rowValue(2, "") + clickRow(2) + kNamePromptShown + "type Jane Doe\nkey Enter\n" +
                     rowValue(2, "Jane Doe"));
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(saved().size(), 14u);
+  ASSERT_EQ(saved().size(), 15u);
   EXPECT_EQ(saved()[9], "Jane Doe");
 
   r = run(kOpenOptions + rowValue(2, "Jane Doe") +
@@ -394,7 +432,7 @@ TEST_F(OptionsRunTest, TheDefaultUserNameSurvivesARestartAndAnEmptyEntryKeepsIt)
           // Cancel keeps it too
           clickRow(2) + kNamePromptShown + "type  Smith\nclick 370 270\n" + rowValue(2, "Jane Doe"));
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(saved().size(), 14u);
+  ASSERT_EQ(saved().size(), 15u);
   EXPECT_EQ(saved()[9], "Jane Doe");
 }
 
@@ -403,8 +441,19 @@ TEST_F(OptionsRunTest, TabAndControlCharactersAreNotTypedIntoAPromptField) {
                           "type Jane\nkey Tab\nkey Ctrl+V\nkey Ctrl+A\ntype  Doe\n" + namePromptField("Jane Doe") +
                           "key Enter\n" + rowValue(2, "Jane Doe"));
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(saved().size(), 14u);
+  ASSERT_EQ(saved().size(), 15u);
   EXPECT_EQ(saved()[9], "Jane Doe");
+}
+
+TEST_F(OptionsRunTest, TheBoardExtensionsRowCyclesAndIsSaved) {
+  ReaderRun r = run(kOpenOptions + "expect 30 270 Shadow1 \\x20Board Extensions:\n" + rowValue(8, "Read and Write") +
+                    clickRow(8) + rowValue(8, "Read Only") + clickRow(8) + rowValue(8, "Off") + clickRow(8) +
+                    rowValue(8, "Read and Write") + clickRow(8) + rowValue(8, "Read Only"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(saved().size(), 15u);
+  EXPECT_EQ(saved()[14], "Read Only");
+  r = run(kOpenOptions + rowValue(8, "Read Only"));
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST_F(OptionsRunTest, TheTaglineRowCyclesRandomManualDisabled) {
@@ -412,7 +461,7 @@ TEST_F(OptionsRunTest, TheTaglineRowCyclesRandomManualDisabled) {
                     rowValue(7, "Manual") + clickRow(7) + rowValue(7, "Disabled") + clickRow(7) +
                     rowValue(7, "Random"));
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(saved().size(), 14u);
+  ASSERT_EQ(saved().size(), 15u);
   EXPECT_EQ(saved()[10], "Random");
   r = run(kOpenOptions + rowValue(7, "Random"));
   EXPECT_EQ(r.status, 0) << r.output;
@@ -437,7 +486,7 @@ TEST_F(OptionsRunTest, ToolPathsKeepTheFileAndTheReplyPacketPathOnlyItsDirectory
                           "expect 357 108 Block1 PKZIP.EXE\n" + "click 410 362\n" +
                           rowValue(3, "C:\\TOOLS\\PKZIP.EXE"));
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(saved().size(), 14u);
+  ASSERT_EQ(saved().size(), 15u);
   EXPECT_EQ(saved()[3], "C:\\TOOLS\\PKZIP.EXE");
   EXPECT_EQ(saved()[6], "C:\\TOOLS\\");
 }
@@ -458,7 +507,7 @@ TEST_F(OptionsRunTest, AnEmptyFileNameLeavesAToolAsItWasButChoosesTheReplyPacket
   script += emptyOk(1) + rowValue(1, "C:\\");
   const ReaderRun r = run(script);
   ASSERT_EQ(r.status, 0) << r.output;
-  ASSERT_EQ(saved().size(), 14u);
+  ASSERT_EQ(saved().size(), 15u);
   EXPECT_EQ(saved()[3], "C:\\TOOLS\\PKZIP.EXE");
   for (int field : {1, 2, 4}) EXPECT_EQ(saved()[field], "") << field;
   EXPECT_EQ(saved()[6], "C:\\");

@@ -232,6 +232,39 @@ TEST_F(QwkLoad, ZipAndLhaPacketsLandInTheMessageBaseAsTheyAre) {
   }
 }
 
+// Messages mixed over more conferences than storing keeps files open for
+// land in their areas in the packet's order all the same.
+TEST_F(QwkLoad, MessagesMixedOverManyConferencesLandInTheirAreasInOrder) {
+  constexpr int kConferences = 100;
+  std::string control = "Many BBS\r\nHere\r\n1\r\nSysop\r\n0,MANY\r\n\r\nReader\r\n\r\n0\r\n0\r\n" +
+                        std::to_string(kConferences - 1) + "\r\n";
+  for (int c = 0; c < kConferences; ++c) control += std::to_string(c) + "\r\nConference " + std::to_string(c) + "\r\n";
+  std::vector<Message> messages;
+  for (int n = 0; n < 3 * kConferences; ++n) {
+    const int conference = n * 37 % kConferences;
+    messages.push_back({' ', "03-15-24", "09:05", "All", "Writer " + std::to_string(n), "Topic " + std::to_string(n % 7),
+                        conference, 0, "Message " + std::to_string(n) + "\xE3" + std::string(n % 300, 'x') + "\xE3"});
+  }
+  // A conference CONTROL.DAT does not name: area 0 takes it.
+  messages.push_back({' ', "03-16-24", "10:00", "All", "Stray", "Stray", kConferences + 20, 0, "Lost"});
+  const Files files = {{"CONTROL.DAT", control}, {"MESSAGES.DAT", messagesDat(messages)}};
+  pack(files, zipCommand(files), "MANY.QWK");
+  const ReaderRun run = runReader(home, "", loadScript("MANY.QWK") + "expect-title Kestrune Reader - Message Viewer\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  const auto packet = readMessagesDat(messagesDat(messages), kConferences - 1);
+  const SystemDat system = readSystemDat(work("SYSTEM.DAT"));
+  ASSERT_EQ(system.areas.size(), static_cast<std::size_t>(kConferences));
+  for (const SystemDat::Area& area : system.areas) {
+    std::vector<Stored> expected = packet.at(area.number);
+    if (area.number == 0) expected.push_back(packet.at(kConferences + 20).front());
+    EXPECT_EQ(area.count, static_cast<int>(expected.size())) << area.name;
+    char name[16];
+    std::snprintf(name, sizeof name, "%X.DAT", static_cast<unsigned>(area.number));
+    EXPECT_EQ(readAreaFile(work(name)), expected) << area.name;
+  }
+}
+
 TEST_F(QwkLoad, AFileOfNoKnownKindIsRefusedWithTheList) {
   hostWrite(home / "NOTES.TXT", "Just a text file\r\n");
   const std::string script = loadScript("NOTES.TXT") +
@@ -449,6 +482,43 @@ TEST_F(QwkLoad, YesDeletesThePacketFileAndItsMessagesNoKeepsBoth) {
   EXPECT_TRUE(fs::exists(home / "WORK" / "SYSTEMS" / "MYBBS.DAT"));  // copies outlive the packet
 }
 
+// The loaded packet's own file chosen again is loaded again: a Yes to
+// deleting it would take the very file being loaded, so it is not asked.
+TEST_F(QwkLoad, LoadingTheLoadedPacketAgainReloadsItWithoutOfferingToDeleteIt) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "FIRST.QWK");
+  // Chosen again in other letters, as DOS names are.
+  const std::string script = loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\nkey S\n" +
+                             loadScript("first.qwk") + "expect-title Kestrune Reader - Message Viewer\nkey Q\n" +
+                             deleteQuestion("C:\\first.qwk") + "key N\n";
+  const ReaderRun run = runReader(home, "", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(home / "FIRST.QWK"));
+  EXPECT_EQ(readSystemDat(work("SYSTEM.DAT")).strings.back(), "C:\\first.qwk");
+  EXPECT_FALSE(readSystemDat(work("SYSTEM.DAT")).areas.empty());
+}
+
+// Waiting on the archiver is work under way: the lines after the load wait
+// for a slow unpack as for any work, so the close that comes next ends the
+// program only once the packet is in.
+TEST_F(QwkLoad, AScriptWaitsForASlowUnpackBeforeItsNextLine) {
+  const Files files = testPacket();
+  pack(files, zipCommand(files), "FIRST.QWK");
+  const fs::path slow = root / "slow";
+  fs::create_directories(slow);
+  const char* path = std::getenv("PATH");
+  hostWrite(slow / "unzip", "#!/bin/sh\nsleep 1\nPATH='" + std::string(path ? path : "/usr/bin:/bin") +
+                                "'\nexec unzip \"$@\"\n");
+  fs::permissions(slow / "unzip", fs::perms::owner_all);
+  const ReaderRun run = runReader(home, "", loadScript("FIRST.QWK") + "close\n",
+                                  "PATH='" + slow.string() + ":" + (path ? path : "/usr/bin:/bin") + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(fs::exists(home / "WORK" / "SYSTEM.DAT"));
+  EXPECT_EQ(readSystemDat(work("SYSTEM.DAT")).strings.back(), "C:\\FIRST.QWK");
+  EXPECT_FALSE(readSystemDat(work("SYSTEM.DAT")).areas.empty());
+  EXPECT_FALSE(fs::exists(home / "WORK" / "LOADING.FLG"));
+}
+
 TEST_F(QwkLoad, AnArchiveWithoutTheFilesLeavesTheLoadedPacket) {
   const Files files = testPacket();
   pack(files, zipCommand(files), "GOOD.QWK");
@@ -598,7 +668,7 @@ TEST_F(QwkLoad, ClosingTheWindowDuringAnUnpackEndsTheArchiver) {
     hostWrite(tool, "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
     fs::permissions(tool, fs::perms::owner_all);
   }
-  const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "wait 500\nclose\n");
+  const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "interrupt close\n");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string pid = hostRead(pidFile);
   ASSERT_FALSE(pid.empty());

@@ -47,6 +47,18 @@ TEST(QwkMessages, AHeaderBlockGivesItsFields) {
   EXPECT_EQ(h.blockCount, 3);
 }
 
+// Doors pad with NULs as well as blanks: none of either stays.
+TEST(QwkMessages, NamesAndSubjectsLoseAllTheirPadding) {
+  std::string block = headerBlock(' ', "3", 5, 0);
+  block.replace(kQwkTo, kQwkNameSize, std::string("Bob") + std::string(22, '\0'));
+  block.replace(kQwkFrom, kQwkNameSize, std::string("Ann \0 ", 6) + std::string(19, ' '));
+  block.replace(kQwkSubject, kQwkNameSize, std::string("\0Hi", 3) + std::string(22, '\0'));
+  const QwkHeader h = parsed(block);
+  EXPECT_EQ(h.toName, "Bob");
+  EXPECT_EQ(h.fromName, "Ann");
+  EXPECT_EQ(h.subject, "Hi");
+}
+
 TEST(QwkMessages, AShortBlockIsTruncatedAtItsFirstMissingField) {
   const std::string block = headerBlock('*', "3", 5, 0);
   QwkHeader h;

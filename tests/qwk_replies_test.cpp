@@ -429,9 +429,9 @@ TEST_F(QwkReplyRun, WithoutAnArchiverTheRepliesAreSaidToBeUnsentAndKept) {
   EXPECT_EQ(work("REPLY.DAT"), knownReplies());
   EXPECT_TRUE(fs::exists(home_ / "WORK" / "0.DAT"));
 
-  // Load Anyway is the user's choice to let them go.
+  // Load Anyway is the user's choice to let them go. The packet loaded
+  // again is not offered for deletion.
   const ReaderRun anyway = run(kLoadSample + locate + promptExpects(unsent) + "key L\n" +
-                               deleteQuestion() + "key N\n" +
                                "expect-title Kestrune Reader - Message Viewer\n");
   ASSERT_EQ(anyway.status, 0) << anyway.output;
   EXPECT_FALSE(fs::exists(home_ / "WORK" / "REPLY.DAT"));

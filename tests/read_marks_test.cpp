@@ -239,7 +239,9 @@ TEST_F(ReadMarksRun, ANewPacketOfTheSystemKeepsTheMarksOfTheMessagesThatComeAgai
                                  {204, "All", "D1 main", 0},
                                  {101, "All", "A1 local", 0}});  // the number again, in another area
   zip(files, "MYBBS.QWK");
-  r = run(loadScript("MYBBS.QWK") + deleteQuestion("C:\\MYBBS.QWK") + "key N\nexpect-title Kestrune Reader - Message Viewer\n"
+  // A packet downloaded over the loaded one's file is that file loaded again:
+  // no offer to delete it.
+  r = run(loadScript("MYBBS.QWK") + "expect-title Kestrune Reader - Message Viewer\n"
           "expect 50 68 Block1 A2 local\nexpect 314 8 Block1 \\x20\\x20\\x20\\x20\\x20\\x20\nkey Ctrl+Down\n" +
           rowAt(0, "Block1Inverse", areaRow(2, 0, "Personal Mail")) + rowAt(1, "Block2Inverse", areaRow(1, 0, "Local Talk")) +
           rowAt(2, "Block1", areaRow(3, 2, "Main Board")) + "key Down\nkey Enter\nkey Ctrl+Up\n" +

@@ -373,7 +373,7 @@ TEST(TaglineSteal, TaglinesOfEveryAreaAreOfferedAndTheMarkedOnesKept) {
   EXPECT_FALSE(fs::exists(home / "WORK" / "SYSTEMS" / "TEMPTAG.DAT"));
   // The reading position is where it was.
   const std::vector<std::string> options = optionFields(readHostFile(home / "WORK" / "SYSTEMS" / "OPTIONS.DAT"));
-  ASSERT_EQ(options.size(), 14u);
+  ASSERT_EQ(options.size(), 15u);
   EXPECT_EQ(options[12], "0");
   EXPECT_EQ(options[13], "1");
   fs::remove_all(home.parent_path());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "config/directories.h"
 #include "core/byteview.h"
@@ -138,14 +139,32 @@ void importBulletinFiles(const ByteView& header) {
   addBulletin("NEWFILES.*", "New File Listing", appendTextAsGiven);
 }
 
-// The files of the message step and what it has found wrong.
+// An area as findAreaByAlias finds it: its number (low 16 bits) and list
+// position.
+struct AliasedArea {
+  std::int32_t number = -1, position = -1;
+};
+
+// The files of the message step, the areas by the upper-cased area number
+// text of their alias (the first of each), and what it has found wrong.
 struct MessageImport {
   PacketFile mix, fti;
   platform::FileChannel dat;
   std::int64_t datSize = 0;
   MemBlock text;
+  std::unordered_map<std::string, AliasedArea> areaOf;
   ParseResult damage;
 };
+
+void mapAliases(MessageImport& in) {
+  AreaRecord record;
+  for (std::int32_t at = 0; areaAt(at, record); ++at) {
+    if (record.hasAlias) {
+      in.areaOf.try_emplace(upperText(record.areaAlias.substr(0, record.areaAlias.find('\0'))),
+                            AliasedArea{record.areaNumber & 0xFFFF, at});
+    }
+  }
+}
 
 // The text of a message into the working header: the bytes after the
 // leading space, or all of them when the space is missing.
@@ -193,10 +212,11 @@ void storeFtiRecord(MessageImport& in, const ByteView& record, std::int32_t area
 
 // The messages of one MIX record; an FTI record outside its file ends them.
 void importMixRecord(MessageImport& in, const ByteView& mix) {
-  std::int32_t number = -1, position = -1;
-  findAreaByAlias(textField(mix, kMixAreaNumber, kMixAreaNumberWidth), number, position);
-  if (position < 0) return;
-  messageBase.currentArea = position;
+  const std::string alias = textField(mix, kMixAreaNumber, kMixAreaNumberWidth);
+  const auto found = in.areaOf.find(upperText(alias.substr(0, alias.find('\0'))));
+  if (found == in.areaOf.end()) return;
+  const std::int32_t number = found->second.number;
+  messageBase.currentArea = found->second.position;
   const ByteView fti = in.fti.view();
   std::int64_t at = longField(mix, kMixFtiOffset);
   ByteView record;
@@ -258,6 +278,7 @@ ParseResult importBluewaveMessages() {
   }
   if (!in.dat.openInput(temporaryDirectory + datName)) return {};
   in.datSize = in.dat.length();
+  mapAliases(in);
   const ByteView mix = in.mix.view();
   ByteView record;
   for (std::int64_t at = 0; recordAt(mix, at, lengths.mix, kMixRecordSize, record); at += lengths.mix) {

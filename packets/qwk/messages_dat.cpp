@@ -24,11 +24,15 @@ std::string_view field(ByteView block, int offset, int size, const char* name, P
   return std::string_view(reinterpret_cast<const char*>(block.data) + offset, static_cast<std::size_t>(size));
 }
 
-// A name field: trimmed, then one trailing NUL dropped.
+// A text field trimmed of the blanks and NULs doors pad it with.
+std::string_view paddingTrimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  return text;
+}
+
 void nameField(ByteView block, int offset, const char* name, ParseResult& result, std::string& out) {
-  std::string_view text = blanksTrimmed(field(block, offset, kQwkNameSize, name, result));
-  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  out.assign(text);
+  out.assign(paddingTrimmed(field(block, offset, kQwkNameSize, name, result)));
 }
 
 // HH:MM: the two characters before the colon and the two after it; no
@@ -82,7 +86,7 @@ ParseResult parseQwkHeader(ByteView block, QwkHeader& header) {
   header.isPrivate = status == '+' || status == '*';
   nameField(block, kQwkTo, "To", result, header.toName);
   nameField(block, kQwkFrom, "From", result, header.fromName);
-  header.subject.assign(blanksTrimmed(field(block, kQwkSubject, kQwkNameSize, "Subject", result)));
+  header.subject.assign(paddingTrimmed(field(block, kQwkSubject, kQwkNameSize, "Subject", result)));
   cleanSubject(header.subject);
   PackedTime unused = 0;
   parseDateTime(std::string(blanksTrimmed(field(block, kQwkDate, kQwkDateSize, "date", result))), header.date, unused);
@@ -101,10 +105,10 @@ std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea) {
   return both > highestArea ? header.conferenceLow : both;
 }
 
-std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length) {
+std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length, std::uint8_t lineEnd) {
   while (length > 1) {
     const std::uint8_t last = text[length - 1];
-    if (last != ' ' && last != 0 && last != kQwkLineEnd) break;
+    if (last != ' ' && last != 0 && last != lineEnd) break;
     --length;
   }
   return length;

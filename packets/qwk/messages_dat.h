@@ -9,13 +9,14 @@
 //        1    7 message number
 //        8    8 date, MM-DD-YY
 //       16    5 time, HH:MM
-//       21   25 To, blank-padded
-//       46   25 From, blank-padded
-//       71   25 Subject, blank-padded
+//       21   25 To, padded with blanks (or NULs)
+//       46   25 From, padded likewise
+//       71   25 Subject, padded likewise
 //       96   12 password (not used)
 //      108    8 reference number: the message this one answers
 //      116    6 block count: the message's blocks, header included, decimal
-//      122    1 active flag (not used: killed messages are read too)
+//      122    1 active flag: 0xE1 or 0xFF (not used: killed messages are
+//                read too)
 //      123    2 conference number, 16-bit little-endian binary
 //      125    3 not used
 #pragma once
@@ -75,7 +76,7 @@ std::int32_t qwkConference(const QwkHeader& header, std::int32_t highestArea);
 
 // The text of a message without what pads it: trailing blanks, NULs and
 // line ends go, but the first byte always stays.
-std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length);
+std::size_t trimmedTextLength(const std::uint8_t* text, std::size_t length, std::uint8_t lineEnd = kQwkLineEnd);
 // A QWK text as the area file keeps it: every line end (0xE3) made a CR,
 // appended to record. A text file of a QWK board is stored the same way.
 void appendQwkText(std::string& record, const std::string& text);

@@ -5,15 +5,20 @@
 #include <vector>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "core/memblock.h"
 #include "packets/file_ops.h"
+#include "packets/qwk/headers_dat.h"
 #include "packets/qwk/messages_dat.h"
+#include "packets/qwk/qwke.h"
 #include "packets/systems.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
+#include "reading/message_files.h"
+#include "reading/system_file.h"
 #include "screen/input.h"
 #include "screen/promptbox.h"
 #include "screen/text.h"
@@ -154,6 +159,11 @@ struct MessageImport {
   QwkHeader header;  // kept, so that its strings are not made anew for each message
   bool areasAdded = false;
   ParseResult damage;
+  // The board's extensions, when they are read: HEADERS.DAT, and what the
+  // messages showed of them.
+  bool extensions = false;
+  HeadersDat headers;
+  QwkExtensionsSeen seen;
 };
 
 void mapConferences(MessageImport& in) {
@@ -191,8 +201,10 @@ std::int32_t addConferenceArea(MessageImport& in, std::int32_t conference, std::
   return position;
 }
 
-// The working header holds the message's text already.
-void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
+// The working header holds the message's text already; headerAt is where
+// its header lies in MESSAGES.DAT.
+void storeQwkMessage(MessageImport& in, std::int64_t headerAt, std::int32_t areaNumber) {
+  const QwkHeader& header = in.header;
   countImportedMessage();
   MessageHeader& m = messageBase.header;
   m.status = header.isPrivate ? StatusPrivate : 0;
@@ -204,22 +216,78 @@ void storeQwkMessage(const QwkHeader& header, std::int32_t areaNumber) {
   m.number = header.number;
   m.replyTo = header.reference;
   m.text.resize(trimmedTextLength(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size()));
-  storeMessage(m, areaNumber, appendQwkText);
+  m.messageId.clear();
+  m.inReplyTo.clear();
+  m.charset.clear();
+  AppendStoredText append = appendQwkText;
+  if (in.extensions) append = applyQwkExtensions(m, headersSectionAt(in.headers, headerAt), in.seen);
+  storeMessage(m, areaNumber, append);
+}
+
+// HEADERS.DAT of the unpacked packet, when there is one; false without.
+bool readHeadersDat(HeadersDat& headers) {
+  const std::string path = temporaryDirectory + kHeadersFileName;
+  if (platform::fileLength(path) < 0) return false;
+  MemBlock block;
+  std::int32_t size = 0;
+  if (!readWholeFile(path, block, size)) return false;
+  const ByteView image(block, size);
+  parseHeadersDat(std::string_view(reinterpret_cast<const char*>(image.data), image.size), headers);
+  return true;
+}
+
+// The system image learns what the board's reply packets may carry.
+void noteBoardExtensions(const MessageImport& in, bool headersPresent) {
+  const bool toReader = platform::fileLength(temporaryDirectory + "TOREADER.EXT") >= 0;
+  std::int32_t flags = readWord(messageBase.systemImage, kSystemFlagsOffset);
+  if (headersPresent || toReader || in.seen.qwke) flags |= SystemFlagsExtendedBoard;
+  if (in.headers.anyUtf8) flags |= SystemFlagsUtf8Board;
+  writeWord(messageBase.systemImage, kSystemFlagsOffset, flags);
 }
 
 // Reads the message at the position and moves past it. False when nothing
 // after it can be trusted: a header that cannot be read, a block count below
 // 1, or one that runs past the end of the file (read through, it would make
 // every later message text of this one). Every loss is noted as damage.
-bool importOneMessage(MessageImport& in) {
+constexpr std::size_t kScannedPerPoll = 4096;
+
+// A message the scan found: where its header is and the list position of
+// its area.
+struct PlannedMessage {
+  std::int64_t headerAt = 0;
+  std::int32_t area = 0;
+};
+
+// The header at headerAt into in.header and the text after it into the
+// working header; false when the file does not hold them.
+bool readMessageAt(MessageImport& in, std::int64_t headerAt, std::uint8_t (&block)[kQwkBlockSize],
+                   ParseResult& parsed) {
+  if (!in.file.seek(headerAt) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) return false;
+  parsed = parseQwkHeader(ByteView(block, kQwkBlockSize), in.header);
+  return true;
+}
+
+bool readMessageText(MessageImport& in, std::int64_t length) {
+  std::string& text = messageBase.header.text;
+  text.resize(static_cast<std::size_t>(length));
+  const auto count = static_cast<std::int32_t>(length);
+  return count == 0 || in.file.read(text.data(), count) == count;
+}
+
+// Reads the message at the position and moves past it: stores it, or with
+// a plan notes where it is and which area takes it. False when nothing
+// after it can be trusted: a header that cannot be read, a block count below
+// 1, or one that runs past the end of the file (read through, it would make
+// every later message text of this one). Every loss is noted as damage.
+bool importOneMessage(MessageImport& in, std::vector<PlannedMessage>* plan) {
   std::uint8_t block[kQwkBlockSize];
   const std::int64_t headerAt = in.position;
-  if (!in.file.seek(headerAt) || in.file.read(block, kQwkBlockSize) != kQwkBlockSize) {
+  ParseResult parsed;
+  if (!readMessageAt(in, headerAt, block, parsed)) {
     noteDamage(in.damage, ParseStatus::Truncated, headerAt, "header");
     return false;
   }
   QwkHeader& header = in.header;
-  const ParseResult parsed = parseQwkHeader(ByteView(block, kQwkBlockSize), header);
   if (!parsed.ok()) noteDamage(in.damage, parsed.status, headerAt + parsed.offset, parsed.field);
   if (header.blockCount < 1) {
     noteDamage(in.damage, ParseStatus::BadLength, headerAt + kQwkBlockCount, "block count");
@@ -231,10 +299,7 @@ bool importOneMessage(MessageImport& in) {
     noteDamage(in.damage, ParseStatus::Truncated, headerAt + kQwkBlockCount, "block count");
     return false;
   }
-  std::string& text = messageBase.header.text;
-  text.resize(static_cast<std::size_t>(length));
-  const auto count = static_cast<std::int32_t>(length);
-  if (count > 0 && in.file.read(text.data(), count) != count) {
+  if (!plan && !readMessageText(in, length)) {
     noteDamage(in.damage, ParseStatus::Truncated, in.position, "message text");
     return false;
   }
@@ -243,9 +308,33 @@ bool importOneMessage(MessageImport& in) {
   std::int32_t area = in.areaOf[static_cast<std::size_t>(conference)];
   if (area < 0) area = addConferenceArea(in, conference, headerAt);
   if (area < 0) return true;
+  if (plan) {
+    plan->push_back({headerAt, area});
+    // The scan reads no texts and counts nothing, but the window stays alive.
+    if (plan->size() % kScannedPerPoll == 0) pollInputWhileWorking();
+    return true;
+  }
   messageBase.currentArea = area;
-  storeQwkMessage(header, in.numberAt[static_cast<std::size_t>(area)]);
+  storeQwkMessage(in, headerAt, in.numberAt[static_cast<std::size_t>(area)]);
   return true;
+}
+
+// The messages the scan found, area by area and each area's in file order:
+// every area file is written in one go, however the packet mixes them.
+void storePlanned(MessageImport& in, std::vector<PlannedMessage>& plan) {
+  std::stable_sort(plan.begin(), plan.end(),
+                   [](const PlannedMessage& a, const PlannedMessage& b) { return a.area < b.area; });
+  std::uint8_t block[kQwkBlockSize];
+  for (const PlannedMessage& message : plan) {
+    ParseResult parsed;
+    if (!readMessageAt(in, message.headerAt, block, parsed) ||
+        !readMessageText(in, (in.header.blockCount - 1) * kQwkBlockSize)) {
+      noteDamage(in.damage, ParseStatus::Truncated, message.headerAt, "message text");
+      continue;
+    }
+    messageBase.currentArea = message.area;
+    storeQwkMessage(in, message.headerAt, in.numberAt[static_cast<std::size_t>(message.area)]);
+  }
 }
 
 void storeBulletin(const std::string& title, const MemBlock& text, std::int32_t length, AppendStoredText appendText) {
@@ -342,11 +431,20 @@ ParseResult importQwkMessages() {
   in.size = in.file.length();
   in.highestArea = highestConference();
   mapConferences(in);
+  in.extensions = readBoardExtensions();
+  const bool headersPresent = in.extensions && readHeadersDat(in.headers);
+  // Stored as they come, messages of more conferences than storing keeps
+  // files open for would have those files closed and opened again for
+  // nearly every message: they are found first and then stored by area.
+  std::vector<PlannedMessage> plan;
+  std::vector<PlannedMessage>* planned = areaCount() > kOpenAreaFiles ? &plan : nullptr;
   while (in.position <= in.size - 2 * kQwkBlockSize) {
-    if (!importOneMessage(in)) break;
+    if (!importOneMessage(in, planned)) break;
   }
+  if (planned) storePlanned(in, plan);
   // The conferences added for messages go to their places by name.
-  if (in.areasAdded) sortAreaImage();
+  if (in.areasAdded) sortAreaImage(ShellSortByName);
+  if (in.extensions) noteBoardExtensions(in, headersPresent);
   return in.damage;
 }
 

@@ -12,11 +12,15 @@
 #include "packets/packet_loading.h"
 #include "packets/qwk/messages_dat.h"
 #include "packets/qwk/qwk_import.h"
+#include "packets/qwk/qwke.h"
 #include "packets/reply_packets.h"
 #include "packets/systems.h"
+#include "platform/charset.h"
+#include "platform/cp437.h"
 #include "platform/dosfs.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
+#include "reading/system_file.h"
 #include "replies/reply_store.h"
 #include "screen/buttons.h"
 #include "screen/identity.h"
@@ -80,9 +84,15 @@ std::string headerField(ByteView block, int offset, int size) {
 
 // The text of a reply from its text blocks: 0xE3 as CR, trailing blanks and
 // NULs dropped (never the first byte), the tear line removed.
-std::string replyTextOf(ByteView text) {
+// A UTF-8 text's lines end in LF, and 0xE3 begins its characters.
+std::string replyTextOf(ByteView text, bool utf8) {
   std::string out;
-  appendQwkText(out, std::string(reinterpret_cast<const char*>(text.data), text.size));
+  const std::string raw(reinterpret_cast<const char*>(text.data), text.size);
+  if (utf8) {
+    out = qwkLinesOf(raw, true);
+  } else {
+    appendQwkText(out, raw);
+  }
   std::size_t length = out.size();
   while (length > 1 && (out[length - 1] == ' ' || out[length - 1] == '\0')) --length;
   out.resize(length);
@@ -94,17 +104,73 @@ std::int32_t conferenceOf(ByteView block) {
   return number < 0 || number > kMaxReplyConference ? kNoReplyArea : static_cast<std::int32_t>(number);
 }
 
-QwkReply replyOf(ByteView block, ByteView text) {
+std::int32_t referenceOf(ByteView block) {
+  const std::int64_t number = fieldValue(headerField(block, kQwkReference, kQwkReferenceSize));
+  return number > 0 && number <= INT32_MAX ? static_cast<std::int32_t>(number) : 0;
+}
+
+// A header field of a UTF-8 reply, in code page 437.
+std::string fromUtf8(const std::string& field) {
+  return platform::toCp437(std::string_view(field).substr(0, platform::utf8Boundary(field, field.size())),
+                           platform::Charset::Utf8);
+}
+
+QwkReply replyOf(ByteView block, ByteView text, const HeadersSection* section) {
   QwkReply reply;
   std::uint8_t status = 0;
   block.byte(kQwkStatus, status);
   reply.isPrivate = status == '*' || status == '+';
   reply.conference = conferenceOf(block);
+  reply.reference = referenceOf(block);
   reply.to = headerField(block, kQwkTo, kQwkNameSize);
   reply.from = headerField(block, kQwkFrom, kQwkNameSize);
   reply.subject = headerField(block, kQwkSubject, kQwkNameSize);
-  reply.text = replyTextOf(text);
+  const bool utf8 = section && section->utf8;
+  reply.text = replyTextOf(text, utf8);
+  const TopKludges k = takeTopKludges(reply.text, reply.to, reply.from, reply.subject);
+  if (k.hasTo) reply.to = k.to;
+  if (k.hasSubject) reply.subject = k.subject;
+  if (section && !section->to.empty()) reply.to = section->to;
+  if (section && !section->subject.empty()) reply.subject = section->subject;
+  if (utf8) {
+    reply.to = fromUtf8(reply.to);
+    reply.from = fromUtf8(reply.from);
+    reply.subject = fromUtf8(reply.subject);
+    reply.text = platform::toCp437(reply.text, platform::Charset::Utf8);
+  }
   return reply;
+}
+
+bool writeHeadersFile(const std::string& sections) {
+  platform::FileChannel file;
+  if (!file.openOutput(temporaryDirectory + kHeadersFileName)) return false;
+  const bool written = file.write(sections.data(), static_cast<std::int32_t>(sections.size()));
+  return file.close() && written;
+}
+
+// QWKE lines for the values the header cuts, and the empty line after them.
+std::string qwkeLines(const QwkReply& reply) {
+  std::string lines;
+  if (reply.to.size() > static_cast<std::size_t>(kQwkNameSize)) lines += "To: " + reply.to + "\r";
+  if (reply.subject.size() > static_cast<std::size_t>(kQwkNameSize)) lines += "Subject: " + reply.subject + "\r";
+  return lines.empty() ? lines : lines + "\r";
+}
+
+// A header field: in UTF-8 for a board that takes it, cut to its width
+// between two characters, blank-padded.
+std::string headerText(const std::string& value, bool utf8) {
+  if (!utf8) return fitted(value, kQwkNameSize);
+  const std::string text = platform::cp437ToUtf8(value);
+  return fitted(text.substr(0, platform::utf8Boundary(text, kQwkNameSize)), kQwkNameSize);
+}
+
+// YYYYMMDDHHMMSS of the reply's stored date and time (the reader keeps no
+// seconds and no zone).
+std::string whenWritten(const QwkReply& reply) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d00", packedYear(reply.date), packedMonth(reply.date) % 100,
+                packedDay(reply.date) % 100, packedHour(reply.time) % 100, packedMinute(reply.time) % 100);
+  return text;
 }
 
 // The replies of the loaded packet as the .MSG holds them; a reply with no
@@ -113,6 +179,11 @@ QwkReply replyOf(ByteView block, ByteView text) {
 bool writeReplyFile(const std::string& path, std::vector<std::string>& leftOut, std::int32_t& written) {
   platform::FileChannel file;
   if (!file.openOutput(path)) return false;
+  const std::int32_t flags = readWord(messageBase.systemImage, kSystemFlagsOffset);
+  const bool extended = writeBoardExtensions() && (flags & SystemFlagsExtendedBoard) != 0;
+  const bool utf8 = extended && (flags & SystemFlagsUtf8Board) != 0;
+  std::string sections;
+  std::int64_t offset = kQwkBlockSize;
   std::string bytes = qwkReplyIdBlock(systemRecord.packetId);
   bool ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   for (std::int32_t n = 0; ok && n < replyStore.count; ++n) {
@@ -125,13 +196,21 @@ bool writeReplyFile(const std::string& path, std::vector<std::string>& leftOut, 
       leftOut.push_back(leftOutLabel(stored));
       continue;
     }
-    const QwkReply reply{(stored.flags & kReplyPrivate) != 0, stored.areaNumber, stored.date, stored.time,
-                         stored.to, stored.from, stored.subject, qwkReplyText(stored.lines)};
+    QwkReply reply{(stored.flags & kReplyPrivate) != 0, stored.areaNumber, stored.date, stored.time,
+                   stored.to, stored.from, stored.subject, qwkReplyText(stored.lines)};
+    reply.reference = stored.reference;
+    reply.extended = extended;
+    reply.utf8 = utf8;
+    if (extended) sections += qwkReplySection(reply, offset);
     bytes = qwkReplyBlocks(reply, static_cast<int>(written));
     ok = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    offset += static_cast<std::int64_t>(bytes.size());
     ++written;
   }
-  return file.close() && ok;
+  ok = file.close() && ok;
+  // Never a reply without its section: a board refuses such a packet.
+  if (ok && extended && written > 0) ok = writeHeadersFile(sections);
+  return ok;
 }
 
 // The recipient and subject as the header block carries them back.
@@ -156,6 +235,16 @@ bool unpackedReplyFile(std::string& image, std::string& name) {
   return true;
 }
 
+// HEADERS.DAT of an unpacked reply packet, when it has one.
+void readUnpackedHeaders(HeadersDat& headers) {
+  MemBlock block;
+  std::int32_t size = 0;
+  const std::string path = temporaryDirectory + kHeadersFileName;
+  if (platform::fileLength(path) < 0 || !readWholeFile(path, block, size)) return;
+  const ByteView view(block, size);
+  parseHeadersDat(std::string_view(reinterpret_cast<const char*>(view.data), view.size), headers);
+}
+
 // A file name up to its first dot.
 std::string stemOf(const std::string& fileName) { return fileName.substr(0, fileName.find('.')); }
 
@@ -167,10 +256,10 @@ bool isLoadedSystem(const std::string& id) {
 // The loaded packet is left for the known system of the reply file: its
 // copy with no messages, and the replies read into an empty store. False
 // when the loaded packet stays.
-bool switchToSystem(const std::string& id, const std::string& image) {
+bool switchToSystem(const std::string& id, const std::string& image, const HeadersDat& headers) {
   if (!leavePacket(LeavingForLoad) || !restoreReplySystem(id)) return false;
   loadSystem(AreasWithMessages);
-  readQwkReplyImage(ByteView(image));
+  readQwkReplyImage(ByteView(image), &headers);
   messageBase.currentArea = 0;
   loadArea();
   return true;
@@ -203,19 +292,30 @@ std::string withoutTearLine(const std::string& text) {
 
 std::string qwkReplyIdBlock(const std::string& packetId) { return fitted(packetId, kQwkBlockSize); }
 
+std::string qwkReplySection(const QwkReply& reply, std::int64_t offset) {
+  const auto text = [&](const std::string& value) { return reply.utf8 ? platform::cp437ToUtf8(value) : value; };
+  return headersSectionText(offset, reply.utf8, whenWritten(reply), text(reply.to), text(reply.subject));
+}
+
 std::string qwkReplyBlocks(const QwkReply& reply, int position) {
-  std::string text = reply.text;
-  std::replace(text.begin(), text.end(), '\r', static_cast<char>(kQwkLineEnd));
+  std::string text = reply.extended ? qwkeLines(reply) + reply.text : reply.text;
+  if (reply.utf8) {
+    text = platform::cp437ToUtf8(text);
+    std::replace(text.begin(), text.end(), '\r', '\n');
+  } else {
+    std::replace(text.begin(), text.end(), '\r', static_cast<char>(kQwkLineEnd));
+  }
   const std::size_t textBlocks = text.size() / kQwkBlockSize + 1;
   text.resize(textBlocks * kQwkBlockSize, ' ');
   std::string head(1, reply.isPrivate ? '*' : ' ');
   head += fitted(std::to_string(reply.conference), kReplyConferenceSize);
   head += fitted(dateField(reply.date), kQwkDateSize);
   head += fitted(timeField(reply.time), kQwkTimeSize);
-  head += fitted(asciiUpper(reply.to), kQwkNameSize);
-  head += fitted(asciiUpper(reply.from), kQwkNameSize);
-  head += fitted(reply.subject, kQwkNameSize);
-  head += fitted("", kQwkPasswordSize + kQwkReferenceSize);
+  head += headerText(asciiUpper(reply.to), reply.utf8);
+  head += headerText(asciiUpper(reply.from), reply.utf8);
+  head += headerText(reply.subject, reply.utf8);
+  head += fitted("", kQwkPasswordSize);
+  head += fitted(reply.reference > 0 ? std::to_string(reply.reference) : std::string(), kQwkReferenceSize);
   head += fitted(std::to_string(textBlocks + 1), kQwkBlockCountSize);
   head += static_cast<char>(kReplyActive);
   appendWord(head, reply.conference);
@@ -224,7 +324,8 @@ std::string qwkReplyBlocks(const QwkReply& reply, int position) {
   return head + text;
 }
 
-ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<QwkReply>& replies) {
+ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<QwkReply>& replies,
+                            const HeadersDat* headers) {
   ParseResult result;
   if (file.size < static_cast<std::size_t>(kQwkBlockSize)) {
     noteDamage(result, ParseStatus::Truncated, 0, "identifier block");
@@ -247,7 +348,8 @@ ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<Q
       break;
     }
     const std::int64_t length = std::min(wanted, static_cast<std::int64_t>(textLimit));
-    replies.push_back(replyOf(block, file.part(at + kQwkBlockSize, std::max<std::int64_t>(length, 0))));
+    const HeadersSection* section = headers ? headersSectionAt(*headers, at) : nullptr;
+    replies.push_back(replyOf(block, file.part(at + kQwkBlockSize, std::max<std::int64_t>(length, 0)), section));
     at += count * kQwkBlockSize;
   }
   return result;
@@ -275,17 +377,17 @@ bool writeQwkReplies() {
   return true;
 }
 
-std::int32_t readQwkReplyImage(ByteView file) {
+std::int32_t readQwkReplyImage(ByteView file, const HeadersDat* headers) {
   loadReplyStore();
   buildAreaList(AllAreas);
   std::vector<QwkReply> replies;
   // Damage is its callers' to say: loading a reply packet parses the image
   // first and says it once; the fuzz target has no screen to say it on.
-  parseQwkReplies(file, kReplyTextSize, replies);
+  parseQwkReplies(file, kReplyTextSize, replies, headers);
   std::vector<ReplyRecord> read;
   for (const QwkReply& reply : replies) {
-    storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference}, reply.text, qwkFieldsForm,
-                   read);
+    storeReadReply({reply.to, reply.from, reply.subject, reply.isPrivate, reply.conference, reply.reference},
+                   reply.text, qwkFieldsForm, read);
   }
   return storeRepliesRead(read) ? static_cast<std::int32_t>(read.size()) : -1;
 }
@@ -307,6 +409,8 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
   // perhaps the work directory.
   std::string image, msgName;
   if (!unpackedReplyFile(image, msgName)) return;
+  HeadersDat headers;
+  readUnpackedHeaders(headers);
   std::string id = trimBlanks(image.substr(0, kReplyIdSize));
   // A file without its identifier block is known by its name.
   if (id.empty()) id = systemOfReplyStem(stemOf(msgName));
@@ -317,14 +421,14 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
     return;
   }
   std::vector<QwkReply> replies;
-  const ParseResult parsed = parseQwkReplies(ByteView(image), kReplyTextSize, replies);
+  const ParseResult parsed = parseQwkReplies(ByteView(image), kReplyTextSize, replies, &headers);
   repliesRead = {};
   if (replies.empty()) {
     // Nothing to take: the loaded packet stays as it is.
   } else if (isLoadedSystem(id)) {
     loadSystem(AreasWithMessages);
-    readQwkReplyImage(ByteView(image));
-  } else if (!switchToSystem(id, image)) {
+    readQwkReplyImage(ByteView(image), &headers);
+  } else if (!switchToSystem(id, image, headers)) {
     return;
   }
   // An empty reply file is no damage: it holds no replies, and is said so.

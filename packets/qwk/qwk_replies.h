@@ -15,7 +15,7 @@
 //       46   25 From, a-z upper-cased, cut at 25
 //       71   25 Subject as stored, cut at 25
 //       96   12 blanks (password)
-//      108    8 blanks (reference number)
+//      108    8 the number of the message the reply answers, blanks for none
 //      116    6 block count: the header and the text blocks, decimal
 //      122    1 0xE1: active
 //      123    2 conference number, 16-bit little-endian
@@ -27,6 +27,17 @@
 // line starting "... " (a tagline), else after one empty line. Padded with
 // blanks to (text bytes div 128) + 1 blocks, so a text that fills its last
 // block exactly is followed by one block of blanks.
+//
+// To a board whose packet showed it reads more (HEADERS.DAT, QWKE lines or
+// TOREADER.EXT in it), each reply also carries what its header cannot:
+// QWKE lines "To: " and "Subject: " heading the text, with an empty line
+// after them, for a recipient or subject over 25 characters, and its
+// section in HEADERS.DAT beside ID.MSG (headers_dat.h), named by its
+// header's offset in ID.MSG, with Utf8, WhenWritten, To and Subject as
+// typed. To a board that showed it takes UTF-8 (a "Utf8: true" section),
+// the text, the QWKE lines and the header's fields are UTF-8, lines ending
+// in LF, since 0xE3 begins many UTF-8 characters; a field is cut between
+// two characters.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +45,7 @@
 #include <vector>
 
 #include "core/byteview.h"
+#include "packets/qwk/headers_dat.h"
 #include "packets/reply_packets.h"
 #include "packets/textutil.h"
 
@@ -56,7 +68,13 @@ struct QwkReply {
   PackedTime time = 0;
   std::string to, from, subject;
   std::string text;  // lines ending in CR; written: the tear line included
+  std::int32_t reference = 0;  // the number of the message it answers; 0: none
+  // Written for a board that reads the extensions, and one that takes UTF-8.
+  bool extended = false, utf8 = false;
 };
+
+// The reply's section of HEADERS.DAT, for the header at offset of ID.MSG.
+std::string qwkReplySection(const QwkReply& reply, std::int64_t offset);
 
 // "___ Kestrune Reader - 1.5" and its CR.
 std::string qwkTearLine();
@@ -74,7 +92,10 @@ std::string qwkReplyBlocks(const QwkReply& reply, int position);
 // Every reply of a reply file image, up to the first damage, in file order:
 // a block count that is not a number above 0, or one that runs past the end
 // of the file, ends the reading there. Texts are held to textLimit bytes.
-ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<QwkReply>& replies);
+// A reply's QWKE lines and its HEADERS.DAT section, when headers are given,
+// give back its whole recipient and subject (and its text's character set).
+ParseResult parseQwkReplies(ByteView file, std::int32_t textLimit, std::vector<QwkReply>& replies,
+                            const HeadersDat* headers = nullptr);
 
 // Builds ID.MSG of the loaded QWK system's replies in the temporary
 // directory and packs it into ID.REP in the reply packet path, replacing an
@@ -95,6 +116,6 @@ void loadQwkReplies(const std::string& directory, const std::string& fileName, i
 // number stored, -1 when a save failed (said). The area list is all areas.
 std::int32_t readQwkReplies(const std::string& file);
 // The same for a reply file already in memory.
-std::int32_t readQwkReplyImage(ByteView file);
+std::int32_t readQwkReplyImage(ByteView file, const HeadersDat* headers = nullptr);
 
 }  // namespace kestrune

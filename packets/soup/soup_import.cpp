@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "config/directories.h"
+#include "config/options.h"
 #include "core/memblock.h"
 #include "core/packed_date.h"
 #include "packets/qwk/qwk_import.h"
+#include "packets/soup/soup_charsets.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
@@ -71,40 +75,6 @@ bool parseAreasLine(const std::string& line, SoupArea& area) {
 
 int areaFlagsOf(char format) { return format == 'M' || format == 'm' || format == 'b' ? kMailAreaFlags : 0; }
 
-// The list position of the last area whose name equals name, case ignored;
-// -1 without one.
-std::int32_t findSoupArea(const std::string& name) {
-  const std::string wanted = upperText(name.substr(0, kMaxAreaNameAlone));
-  std::int32_t found = -1;
-  AreaRecord record;
-  for (std::int32_t position = 0; position < areaCount(); ++position) {
-    if (areaAt(position, record) && upperText(record.areaName) == wanted) found = position;
-  }
-  return found;
-}
-
-// The number of the area of that name, created when it is new; -1 when it
-// could not be created.
-std::int32_t soupAreaNumber(const SoupArea& area) {
-  std::int32_t position = findSoupArea(area.name);
-  if (position < 0) {
-    if (!placeArea(area.name, areaCount(), areaFlagsOf(area.format))) return -1;
-    position = findSoupArea(area.name);
-  }
-  AreaRecord record;
-  if (position < 0 || !areaAt(position, record)) return -1;
-  return record.areaNumber;
-}
-
-// The list position of the area numbered number; -1 without one.
-std::int32_t positionOfNumber(std::int32_t number) {
-  AreaRecord record;
-  for (std::int32_t position = 0; areaAt(position, record); ++position) {
-    if (record.areaNumber == number) return position;
-  }
-  return -1;
-}
-
 void sayUnsupported(const std::string& name) {
   int answer = 1;
   promptBox(name +
@@ -119,16 +89,37 @@ struct SoupAreaLine {
   std::int32_t number = -1;
 };
 
-// What the areas step found for the message step.
+// What the areas step found for the message step, and the names it has
+// given areas.
 struct SoupImport {
   std::vector<SoupAreaLine> lines;
   std::vector<std::string> skipped;  // areas whose prefix cannot be a file name
+  // The number of each area by its upper-cased name, and the names as
+  // stored: a name listed twice in any letter case is one area; a
+  // remembered area is left out only when its exact name is there.
+  std::unordered_map<std::string, std::int32_t> numberOf;
+  std::unordered_set<std::string> names;
+  std::int32_t areas = 0;
 };
 SoupImport import;
 
+// The area named as an AREAS line names it, in the order of first
+// appearance; its number, or -1 when it could not be added.
+std::int32_t soupAreaNumber(const SoupArea& area) {
+  const std::string name = trimBlanks(area.name).substr(0, kMaxAreaNameAlone);
+  const auto [found, added] = import.numberOf.try_emplace(upperText(name), import.areas);
+  if (!added) return found->second;
+  if (!addNamedArea(name, import.areas, areaFlagsOf(area.format))) {
+    import.numberOf.erase(found);
+    return -1;
+  }
+  import.names.insert(name);
+  return import.areas++;
+}
+
 void importSoupArea(const SoupAreaLine& line) {
   const SoupArea& area = line.area;
-  messageBase.currentArea = positionOfNumber(line.number);
+  messageBase.currentArea = areaPositionOfNumber(line.number);
   if (messageBase.currentArea < 0) return;
   if (area.format == 'u' || area.format == 'b' || area.format == 'B') {
     readSoupMessages(area.prefix + ".MSG", area.format, line.number);
@@ -184,8 +175,12 @@ void rememberEarlierAreas() {
     remembered.push_back(record);
   }
   freeBlock(image);
-  std::int32_t number = areaCount();
-  for (const AreaRecord& area : remembered) placeArea(area.areaName, number++, area.areaFlags);
+  std::int32_t number = import.areas;
+  for (const AreaRecord& area : remembered) {
+    const std::string name = trimBlanks(area.areaName).substr(0, kMaxAreaNameAlone);
+    if (import.names.insert(name).second) addNamedArea(name, number, area.areaFlags);
+    ++number;
+  }
 }
 
 // Digits from the start of text as a number, at most maxDigits of them; -1
@@ -394,13 +389,25 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
   SoupReader& r = soupReader;
   r.position = 0;
   r.size = 0;
-  if (platform::fileLength(temporaryDirectory + fileName) < 0) return 0;
+  // One channel for the whole file: the area files are written apart from it.
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + fileName)) return 0;
   std::string newsgroup;
   do {
-    readSoupMessage(fileName, encoding);
+    readSoupMessageFrom(file, encoding);
     if (r.text.empty()) continue;
     countImportedMessage();
     MessageHeader& m = messageBase.header;
+    // Nothing of the message before (or of another packet's) stays.
+    m.number = 0;
+    m.replyTo = 0;
+    m.charset.clear();
+    m.messageId.clear();
+    m.inReplyTo.clear();
+    if (readBoardExtensions()) {
+      m.charset = convertSoupArticle();
+      soupIdentifiers(m.messageId, m.inReplyTo);
+    }
     PackedDate date = 0;
     PackedTime time = 0;
     parseMailHeaders(newsgroup, m.toName, m.fromName, m.subject, date, time);
@@ -415,12 +422,22 @@ std::int32_t readSoupMessages(const std::string& fileName, char encoding, std::i
 }
 
 void readSoupMessage(const std::string& fileName, char encoding) {
+  platform::FileChannel file;
+  if (!file.openInput(temporaryDirectory + fileName)) {
+    soupReader.text.clear();
+    soupReader.lines.clear();
+    soupReader.size = 0;
+    soupReader.position = 0;
+    return;
+  }
+  readSoupMessageFrom(file, encoding);
+}
+
+void readSoupMessageFrom(platform::FileChannel& file, char encoding) {
   SoupReader& r = soupReader;
   r.text.clear();
   r.lines.clear();
-  platform::FileChannel file;
-  const bool opened = file.openInput(temporaryDirectory + fileName);
-  r.size = opened ? std::max<std::int64_t>(file.length(), 0) : 0;
+  r.size = std::max<std::int64_t>(file.length(), 0);
   if (r.size == 0 || r.position >= r.size || !file.seek(r.position)) {
     r.position = r.size;
     return;
@@ -518,13 +535,10 @@ std::int32_t readSoupIndex(const std::string& fileName, std::int32_t areaNumber)
   const std::string path = temporaryDirectory + fileName;
   if (platform::fileLength(path) <= kShortestIndexFile) return 0;
   std::int32_t read = 0;
-  std::int64_t position = 0;
   platform::FileChannel file;
+  if (!file.openInput(path)) return 0;
   std::string line;
-  for (;;) {
-    if (!file.openInput(path) || !file.seek(position) || !readSoupLine(file, line)) break;
-    position = file.position();
-    file.close();
+  while (readSoupLine(file, line)) {
     countImportedMessage();
     // Blanks go, tabs stay: an index line may end in its empty last field.
     if (storeIndexLine(trimBlanks(line), areaNumber)) ++read;

@@ -99,6 +99,9 @@ std::int32_t readSoupIndex(const std::string& fileName, std::int32_t areaNumber)
 // Reads the message at the reader's position into its text and lines and
 // moves past it; an empty text when there was none there.
 void readSoupMessage(const std::string& fileName, char encoding);
+// The same from the file open on file, which the reader keeps between its
+// messages.
+void readSoupMessageFrom(platform::FileChannel& file, char encoding);
 // The bytes of one message as the reader's current message: LF and CR LF
 // become one CR and close an indexed line; a last line without LF gets no
 // entry.

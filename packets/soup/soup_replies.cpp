@@ -7,6 +7,7 @@
 #include "packets/file_ops.h"
 #include "packets/packet_life.h"
 #include "packets/reply_packets.h"
+#include "packets/soup/soup_charsets.h"
 #include "packets/soup/soup_import.h"
 #include "packets/systems.h"
 #include "platform/dosfs.h"
@@ -98,6 +99,7 @@ SoupReply soupReplyOf(const ReplyRecord& stored, const AreaRecord& area) {
   reply.date = stored.date;
   reply.time = stored.time;
   reply.lines = stored.lines;
+  reply.declareCharset = writeBoardExtensions();
   return reply;
 }
 
@@ -250,6 +252,7 @@ void readReplyFile(const std::string& fileName, char format, std::vector<ReplyRe
   do {
     readSoupMessage(fileName, format);
     if (r.text.empty()) continue;
+    if (readBoardExtensions()) convertSoupArticle();
     storeSoupReply(format, read);
   } while (r.position < r.size);
 }
@@ -333,11 +336,13 @@ std::string soupReplyFile(const SoupReply& reply) {
   article += "Subject: " + oneLine(reply.subject) + "\n";
   article += "Date: " + soupDateText(reply.date, reply.time) + "\n";
   article += std::string("X-Newsreader: ") + kProductName + " " + kVersionText + " for Windows\n";
-  article += "\n";
+  std::string body;
   for (const std::string& line : reply.lines) {
     const bool hardEnd = !line.empty() && line.back() == '\r';
-    article += (hardEnd ? line.substr(0, line.size() - 1) : line) + "\n";
+    body += (hardEnd ? line.substr(0, line.size() - 1) : line) + "\n";
   }
+  if (reply.declareCharset) declareSoupCharset(article, body);
+  article += "\n" + body;
   return bigEndianLength(article.size()) + article;
 }
 

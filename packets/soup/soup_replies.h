@@ -33,6 +33,10 @@
 //   "Date: "        always                      DD Mon YYYY HH:MM of the
 //                                               reply's last save
 //   "X-Newsreader: " always                     product, version, " for Windows"
+//   "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
+//   "Content-Transfer-Encoding: 8bit"
+//                   with the board extensions written, when a header or
+//                   the text is not ASCII: then all of the article is UTF-8
 //
 // COMMANDS, one line per message marked for retrieval, each ended by LF:
 //   FIELD DESCRIPTION (separated by tabs)
@@ -64,6 +68,8 @@ struct SoupReply {
   PackedDate date = 0;
   PackedTime time = 0;
   std::vector<std::string> lines;  // display lines, a trailing CR dropped on writing
+  // Not ASCII, it is written in UTF-8 and says so (soup_charsets.h).
+  bool declareCharset = false;
 };
 
 // "R0000001" for the reply at 0-based position n.

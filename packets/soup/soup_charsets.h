@@ -1,0 +1,29 @@
+// The character set of a SOUP article and its identifiers, read from its
+// header lines:
+//   HEADER        USE
+//   Content-Type  its charset= parameter: UTF-8, ISO-8859-1 (Latin-1,
+//                 Windows-1252) or US-ASCII; without one the text is
+//                 UTF-8 when it is valid UTF-8 and not ASCII, else taken
+//                 as it stands
+//   Message-ID    the article's identifier
+//   References    the identifiers of the thread; the last is the article
+//                 it answers (In-Reply-To when there is no References)
+// Header lines may be folded (continued on lines that begin with a blank).
+#pragma once
+
+#include <string>
+
+namespace kestrune {
+
+// Converts the reader's current message (soupReader) to code page 437 by
+// its character set, lines kept as they are; gives the set's name, empty
+// for text taken as it stands.
+std::string convertSoupArticle();
+// The current message's Message-ID and the identifier it answers.
+void soupIdentifiers(std::string& messageId, std::string& inReplyTo);
+// The article's bytes as a reply packet carries them: code page 437, or
+// when headers or text are not ASCII, UTF-8 with its declaration after the
+// header lines (headers ending before the empty line).
+void declareSoupCharset(std::string& headers, std::string& body);
+
+}  // namespace kestrune
