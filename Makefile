@@ -7,9 +7,10 @@ SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 # Building and running: compiler, SDL window, zlib for screenshots, the
 # real archivers that the DOS archiver stand-ins hand their work to, and for
-# printing cairo (PDF pages), fontconfig and a Courier-like monospaced font.
+# printing cairo (PDF pages), fontconfig and a Courier-like monospaced font;
+# SQLite (with its full-text index) for the message archive.
 RUN_PACKAGES = cmake make g++ pkg-config libsdl2-dev zlib1g-dev unzip zip lhasa jlha-utils \
-               libcairo2-dev libfontconfig-dev fonts-liberation
+               libcairo2-dev libfontconfig-dev fonts-liberation libsqlite3-dev
 # The tests: GoogleTest, an X server with its client library and the test
 # extension for the real-window tests, keyboard layouts, and the default
 # clang with its own runtime (sanitizers, libFuzzer) for the fuzz targets,

@@ -1,5 +1,6 @@
 // Running a program from a benchmark: the time it took, its peak size and
-// its exit status; the median of repeated timings; a file written whole.
+// its exit status; the median of repeated timings; a file written whole;
+// and message text made of words.
 #pragma once
 
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,22 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// Text of about 1.2 KB after start, in lines of up to 70 characters, the
+// words drawn from the list by a generator seeded with seed.
+inline std::string wordsText(const char* const* words, std::uint32_t count, std::uint32_t seed, std::string text = "") {
+  std::string line;
+  while (text.size() < 1200) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string word = words[(seed >> 16) % count];
+    if (line.size() + 1 + word.size() > 70) {
+      text += line + "\r";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return text + line;
 }
 
 }  // namespace kestrune::bench

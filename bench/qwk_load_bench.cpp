@@ -56,18 +56,7 @@ std::string messageText(int n) {
       "computer", "printer", "keyboard", "screen", "colour", "archive", "compressed", "transfer", "protocol",
       "zmodem", "ymodem", "busy", "signal", "phone", "line", "long", "distance", "local", "club", "meeting"};
   constexpr std::uint32_t kCount = sizeof kWords / sizeof kWords[0];
-  std::uint32_t seed = static_cast<std::uint32_t>(n) * 2654435761u + 12345u;
-  std::string text, line;
-  while (text.size() < 1200) {
-    seed = seed * 1103515245u + 12345u;
-    const std::string word = kWords[(seed >> 16) % kCount];
-    if (line.size() + 1 + word.size() > 70) {
-      text += line + "\r";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return text + line + "\r";
+  return kestrune::bench::wordsText(kWords, kCount, static_cast<std::uint32_t>(n) * 2654435761u + 12345u) + "\r";
 }
 
 void makePacket(const fs::path& dir, int messages, int conferences) {

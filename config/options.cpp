@@ -24,7 +24,7 @@ constexpr const char* kFieldNames[kOptionFieldCount] = {
     "work directory",       "ZIP decompressor",         "LHA decompressor",        "ZIP compressor",
     "LHA compressor",       "last packet directory",    "reply packet path",       "last text-import directory",
     "last text-export directory", "default user name",  "tagline selection",       "palette image",
-    "current area position", "current message position", "board extensions"};
+    "current area position", "current message position", "board extensions", "message archive", "archive days"};
 
 std::string optionsPath() { return systemsDirectory + kOptionsFileName; }
 
@@ -81,6 +81,10 @@ void storeField(int field, const std::string& value) {
     options.currentAreaPosition = numberOf(value);
   } else if (field == kMessagePositionField) {
     options.currentMessagePosition = numberOf(value);
+  } else if (field == kArchiveOnField) {
+    options.archiveOn = value != "Off";
+  } else if (field == kArchiveDaysField) {
+    options.archiveKeepDays = std::max(numberOf(value), 0);
   }
 }
 
@@ -88,6 +92,8 @@ std::string fieldValue(int field) {
   if (const std::string* setting = stringSetting(field)) return *setting;
   if (field == kPaletteField) return paletteField();
   if (field == kAreaPositionField) return std::to_string(options.currentAreaPosition);
+  if (field == kArchiveOnField) return options.archiveOn ? "On" : "Off";
+  if (field == kArchiveDaysField) return std::to_string(options.archiveKeepDays);
   return std::to_string(options.currentMessagePosition);
 }
 
@@ -148,7 +154,10 @@ ParseResult loadOptions() {
 
 bool saveOptions() {
   std::string bytes;
-  for (int field = 1; field <= kOptionFieldCount; ++field) {
+  // The archive's fields only when they say more than their absence does.
+  const bool archiveDefaults = options.archiveOn && options.archiveKeepDays == 0;
+  const int fields = archiveDefaults ? kFirstArchiveField - 1 : kOptionFieldCount;
+  for (int field = 1; field <= fields; ++field) {
     const std::string value = fieldValue(field);
     // Longer strings cannot be stored; cutting them keeps the file readable.
     const std::size_t n = std::min(value.size(), kMaxFieldLength);

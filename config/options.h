@@ -1,6 +1,6 @@
 // The user's settings and OPTIONS.DAT, the file that keeps them between runs.
 //
-// OPTIONS.DAT lies in the systems directory: fourteen fields back to back, no
+// OPTIONS.DAT lies in the systems directory: sixteen fields back to back, no
 // header, no separators, nothing after them. Each field:
 //
 //   OFFSET  SIZE  DESCRIPTION
@@ -28,12 +28,17 @@
 //   15     0-255  board extensions: "Read and Write", "Read Only" or "Off"
 //                 (long headers, character sets and the extension files
 //                 read from packets, and written into reply packets)
+//   16     0-3    message archive: "On" or "Off"
+//   17     0-11   days the archive keeps a board's messages, decimal text;
+//                 0 keeps them all
 //
 // Strings are code page 437 bytes without a terminator. A field missing at the
 // end of the file, or of length 0, is empty (0 for the positions); a palette
 // field of any other length than 200 leaves the palette alone. Fields past
 // the fourteenth come after all of them, so a file of this version reads
-// in one that knows fourteen; one missing there keeps its default.
+// in one that knows fourteen; one missing there keeps its default. Fields 16
+// and 17 are written only when the archive is off or keeps messages for a
+// time: a file that ends before them has it on, keeping everything.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +66,8 @@ struct Options {
   std::int32_t currentAreaPosition = 0;     // 13
   std::int32_t currentMessagePosition = 0;  // 14
   std::string boardExtensions;              // 15: "Read and Write", "Read Only" or "Off"
+  bool archiveOn = true;                    // 16
+  std::int32_t archiveKeepDays = 0;         // 17: 0 keeps every message
 };
 
 constexpr const char* kExtensionsReadWrite = "Read and Write";
@@ -75,10 +82,12 @@ extern Options options;
 // Every setting empty or 0, as before the defaults are set.
 void resetOptions();
 
-constexpr int kOptionFieldCount = 15;
+constexpr int kOptionFieldCount = 17;
 // The fields every version reads; those after them keep their defaults
 // when the file ends before them.
 constexpr int kClassicOptionFieldCount = 14;
+// The archive's fields, written only when not at their defaults.
+constexpr int kFirstArchiveField = 16;
 constexpr int kOptionLengthOffset = 0;  // within a field
 constexpr int kOptionLengthSize = 1;
 constexpr int kOptionBytesOffset = kOptionLengthOffset + kOptionLengthSize;
@@ -88,6 +97,8 @@ constexpr int kPaletteField = 12;
 constexpr int kAreaPositionField = 13;
 constexpr int kMessagePositionField = 14;
 constexpr int kBoardExtensionsField = 15;
+constexpr int kArchiveOnField = 16;
+constexpr int kArchiveDaysField = 17;
 // No file the program writes is longer; bytes beyond are never read.
 constexpr int kMaxOptionsFileSize = kOptionFieldCount * (kOptionLengthSize + kMaxOptionFieldSize);
 static_assert(kPaletteFieldSize <= kMaxOptionFieldSize, "the palette fits its field");
@@ -100,7 +111,8 @@ constexpr const char* kOptionsFileName = "OPTIONS.DAT";
 ParseResult loadOptions();
 // The fields of an OPTIONS.DAT image into the settings, as loadOptions does.
 ParseResult parseOptions(ByteView image);
-// Writes all fields; false when the file could not be written.
+// Writes the fields (16 and 17 only when not at their defaults); false when
+// the file could not be written.
 bool saveOptions();
 // What a path setting names.
 enum class SettingKind {

@@ -1,5 +1,8 @@
 #include "config/options_menu.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "config/color_editor.h"
 #include "config/directories.h"
 #include "config/help_viewer.h"
@@ -37,6 +40,32 @@ const OptionRow kRows[] = {
 constexpr int kReplyPathRow = 0, kUserNameRow = 1, kTaglineRow = 6, kExtensionsRow = 7;
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 
+// The message archive's row: its switch and how long it keeps messages,
+// chosen in turn.
+constexpr int kArchiveRowY = 332;  // below Adjust Colors, clear of the other rows
+constexpr int kArchiveKeepChoices[] = {0, 365, 90, 30};
+
+std::string archiveSetting() {
+  if (!options.archiveOn) return "Off";
+  if (options.archiveKeepDays == 0) return "On, messages kept for ever";
+  return "On, messages kept " + std::to_string(options.archiveKeepDays) + " days";
+}
+
+void cycleArchiveSetting() {
+  if (!options.archiveOn) {
+    options.archiveOn = true;
+    options.archiveKeepDays = 0;
+    return;
+  }
+  const auto* end = std::end(kArchiveKeepChoices);
+  const auto* at = std::find(std::begin(kArchiveKeepChoices), end, options.archiveKeepDays);
+  if (at == end || at + 1 == end) {
+    options.archiveOn = false;
+  } else {
+    options.archiveKeepDays = *(at + 1);
+  }
+}
+
 const char* const kAdjustColors = "Adjust Colors";
 constexpr Rect kAdjustColorsButton{220, 300, 420, 330};
 
@@ -49,6 +78,8 @@ void drawOptionsScreen() {
     drawText(kLabelX, row.y, Shadow1, 0, row.label);
     drawText(kValueX, row.y, Block1, kValueWidth, options.*row.value);
   }
+  drawText(kLabelX, kArchiveRowY, Shadow1, 0, "  Message Archive:");
+  drawText(kValueX, kArchiveRowY, Block1, kValueWidth, archiveSetting());
   drawButton(kAdjustColorsButton, kAdjustColors, ButtonHotkey);
   copyRect(1, 0, kShownArea);
   setScreenTitle(" - Options Menu");
@@ -109,6 +140,11 @@ bool runOptionAction() {
         setting = slash == std::string::npos ? programDirectory : setting.substr(0, slash + 1);
       }
     }
+    return true;
+  }
+  if (mouseIn({kLabelX, kArchiveRowY, 610, kArchiveRowY + 16})) {
+    cycleArchiveSetting();
+    waitForRelease();
     return true;
   }
   return false;

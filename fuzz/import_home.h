@@ -60,12 +60,13 @@ inline bool areaFileName(const std::string& name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
-// Only SYSTEM.DAT and area files in the work directory; nothing new
-// anywhere else.
+// Only SYSTEM.DAT and area files in the work directory, and the message
+// archive (with its log) in the home; nothing new anywhere else.
 inline void checkImportWrites() {
   namespace fs = std::filesystem;
   for (const auto& e : fs::recursive_directory_iterator(fuzzHome)) {
     const fs::path rel = fs::relative(e.path(), fuzzHome);
+    if (rel.parent_path().empty() && rel.string().rfind("ARCHIVE.DB", 0) == 0 && e.is_regular_file()) continue;
     check(rel.begin()->string() == "WORK");
     if (rel.parent_path() == "WORK" && e.is_regular_file()) check(areaFileName(rel.filename().string()));
   }

@@ -63,10 +63,11 @@ std::size_t lengthAt(const std::uint8_t* data) {
 }
 
 // Only SYSTEM.DAT and area files in the work directory; the packet's files in
-// TEMP; nothing anywhere else.
+// TEMP; the message archive (with its log) in the home; nothing anywhere else.
 void checkWrites() {
   for (const auto& e : fs::recursive_directory_iterator(fuzzing::fuzzHome)) {
     const fs::path rel = fs::relative(e.path(), fuzzing::fuzzHome);
+    if (rel.parent_path().empty() && rel.string().rfind("ARCHIVE.DB", 0) == 0 && e.is_regular_file()) continue;
     check(rel.begin()->string() == "WORK");
     if (rel.parent_path() == "WORK" && e.is_regular_file()) check(fuzzing::areaFileName(rel.filename().string()));
   }

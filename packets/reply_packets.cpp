@@ -6,6 +6,7 @@
 #include "core/memblock.h"
 #include "packets/file_ops.h"
 #include "packets/systems.h"
+#include "reading/archive_sent.h"
 #include "reading/find_menu.h"
 #include "replies/reply_store.h"
 #include "screen/buttons.h"
@@ -103,6 +104,11 @@ void sayRepliesRead(const std::string& fileName) {
 }
 
 void sayReplyPacketWritten(const std::string& path, const std::string& packetId) {
+  // Written, the replies are sent as far as the archive can tell.
+  ReplyRecord reply;
+  for (std::int32_t n = 0; storedReply(n, reply); ++n) {
+    if (reply.areaNumber != kNoReplyArea) archiveSentReply(reply.areaNumber, reply.from, reply.subject, reply.text);
+  }
   const std::string title = "Reply packet written to";
   if (!packetId.empty() && replyPacketStem(packetId) != upperText(packetId)) {
     promptOk(title + "|" + path + "||The identifier " + packetId + " is no DOS file name:|" +

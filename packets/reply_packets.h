@@ -49,7 +49,8 @@ extern RepliesRead repliesRead;
 void sayRepliesRead(const std::string& fileName);
 
 // The box that tells where a reply packet went, for the user to upload it,
-// shown long enough to read. When the packet cannot carry the identifier
+// shown long enough to read; the replies of the store go into the archive
+// as sent. When the packet cannot carry the identifier
 // (packetId given and no DOS name) the user is told why it is named as it
 // is, and answers OK.
 void sayReplyPacketWritten(const std::string& path, const std::string& packetId);

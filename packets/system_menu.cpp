@@ -8,6 +8,8 @@
 #include "packets/packet_life.h"
 #include "packets/packet_loading.h"
 #include "packets/systems.h"
+#include "reading/archive.h"
+#include "reading/archive_export.h"
 #include "reading/message_base.h"
 #include "screen/buttons.h"
 #include "screen/fileselector.h"
@@ -65,6 +67,11 @@ void choosePacket(int& next) {
 
 }  // namespace
 
+// Delete the loaded board's messages from the archive, after asking;
+// export an area of them as an mbox file.
+constexpr int kCharCtrlD = 4;
+constexpr int kCharCtrlE = 5;
+
 void systemScreen(int& menuId) {
   drawSystemScreen();
   int next = MenuNone;
@@ -76,6 +83,12 @@ void systemScreen(int& menuId) {
       drawSystemScreen();
     } else if (areaCount() > 0 && (input.keyCode == KeyRight || input.keyChar == kCharEnter)) {
       next = MenuMessage;
+    } else if (input.keyChar == kCharCtrlD) {
+      askDeleteLoadedBoardArchive();
+      drawSystemScreen();
+    } else if (input.keyChar == kCharCtrlE) {
+      askExportArchiveArea();
+      drawSystemScreen();
     }
   } while (!leavesScreen(next, MenuSystem));
   menuId = next;

@@ -12,6 +12,7 @@
 #include "config/directories.h"
 #include "config/help_viewer.h"
 #include "platform/dosfs.h"
+#include "reading/archive_results.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/message_order.h"
@@ -38,10 +39,15 @@ constexpr Rect kCountField = rectAt(kCountX, kMatchesY, 40, 16);
 constexpr Rect kSearchingPanel{120, 180, 520, 230};
 constexpr int kSearchingNameY = 205, kSearchingCentreX = 320, kMostShownAreaName = 48;
 const char* const kNewSearch = "New Search";
+// The scope switch, in the row's free part between New Search and the arrows.
+constexpr Rect kArchiveButton{190, 360, 270, 390};
+const char* const kArchive = "Archive";
 
 std::string findFilePath() { return systemsDirectory + "FIND.DAT"; }
 
-std::int32_t resultCount() { return static_cast<std::int32_t>(findState.results.entries.size()); }
+std::int32_t resultCount() {
+  return static_cast<std::int32_t>(findInArchive ? archiveResults.entries.size() : findState.results.entries.size());
+}
 
 // ---- FIND.DAT and the results ----------------------------------------------
 
@@ -241,6 +247,7 @@ void recordsWorthMatching(ByteView image, const std::vector<std::int32_t>& recor
 // ---- The screen ------------------------------------------------------------
 
 ListRow resultRow(std::int32_t entry) {
+  if (findInArchive) return {archiveResults.entries[static_cast<std::size_t>(entry)].row, Block1};
   return {findState.results.entries[static_cast<std::size_t>(entry)].subject, Block1};
 }
 
@@ -270,10 +277,12 @@ void drawFindScreen(ScrollList& list) {
   setDrawPage(1);
   clearPage();
   drawMenuBar();
-  drawButton(kFindPanel, "Find", ButtonCaptionAtTop);
+  drawButton(kFindPanel, findInArchive ? "Find in Archive" : "Find", ButtonCaptionAtTop);
   drawText(kSearchLabelX, kSearchY, Shadow1, 0, "Search String:");
-  drawText(kSearchX, kSearchY, Block1, kMaxSearchString, findState.results.searchString);
+  drawText(kSearchX, kSearchY, Block1, kMaxSearchString,
+           findInArchive ? archiveResults.searchString : findState.results.searchString);
   drawButton(kNewSearchButton, kNewSearch, ButtonHotkey);
+  drawButton(kArchiveButton, kArchive, ButtonHotkey);
   drawListArrows(list.layout);
   drawText(kMatchesLabelX, kMatchesY, Shadow1, 0, "Matches:");
   drawCount();
@@ -324,6 +333,10 @@ void sayUnsaved() {
 // ---- Opening a result ------------------------------------------------------
 
 void openResult(int& next) {
+  if (findInArchive) {
+    if (openArchiveResult(findState.cursor)) next = MenuMessage;
+    return;
+  }
   const FindResult& entry = findState.results.entries[static_cast<std::size_t>(findState.cursor)];
   messageBase.currentArea = entry.areaPosition;
   loadArea();
@@ -341,7 +354,15 @@ constexpr int kSearchFieldWidth = kMaxSearchString;
 
 void newSearch(ScrollList& list) {
   int answer = 2;
-  if (areaCount() == 0) {
+  if (findInArchive) {
+    promptBox("Enter New Search String", "", 1, "OK|Cancel", kSearchFieldWidth, answer);
+    const std::string field = promptField(0).substr(0, kMaxSearchString);
+    if (answer == 1 && !field.empty() && !input.quitRequested) {
+      findState.cursor = 0;
+      findState.top = 0;
+      runArchiveSearch(field);
+    }
+  } else if (areaCount() == 0) {
     answer = 1;
     promptBox("No Messages in Packet?", "", 1, "OK", 0, answer);
   } else {
@@ -363,6 +384,13 @@ void applyFindInput(ScrollList& list, int& next) {
   }
   if (buttonActivated(kNewSearchButton, kNewSearch, ButtonHotkey)) {
     newSearch(list);
+    return;
+  }
+  if (buttonActivated(kArchiveButton, kArchive, ButtonHotkey)) {
+    findInArchive = !findInArchive;
+    findState.cursor = 0;
+    findState.top = 0;
+    drawFindScreen(list);
     return;
   }
   const ListResult result = applyListInput(list);
@@ -451,6 +479,7 @@ void runSearch() {
 
 void findScreen(int& menuId) {
   loadFindResults();
+  loadArchiveResults();
   ScrollList list;
   list.layout = resultLayout();
   list.row = resultRow;

@@ -5,6 +5,7 @@
 
 #include "config/directories.h"
 #include "platform/dosfs.h"
+#include "reading/archive.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/message_notes.h"
@@ -152,6 +153,7 @@ bool storeMessage(const MessageHeader& header, std::int32_t areaNumber, AppendSt
   if (file->pending.size() >= kAreaBufferSize && !writeAlignedPiece(*file)) return false;
   countInCurrentArea();
   noteStoredMessage(areaNumber, header);
+  archiveMessage(header, areaNumber, appendText);
   return true;
 }
 
@@ -160,6 +162,7 @@ bool closeAreaFiles() {
   const bool notes = writeMessageNotes();
   const bool ok = !writer().failed && notes;
   writer().failed = false;
+  endArchiveBatch(ok);
   return ok;
 }
 

@@ -9,7 +9,10 @@
 #include <cstdio>
 
 #include "config/help_viewer.h"
+#include "config/options.h"
 #include "core/packed_date.h"
+#include "reading/archive_results.h"
+#include "reading/archive_threads.h"
 #include "reading/area_index.h"
 #include "reading/message_base.h"
 #include "reading/message_export.h"
@@ -69,6 +72,16 @@ struct ViewerState {
 
 ViewerState viewer;
 
+// An archived message shown in place of the packet's.
+struct ArchivedShown {
+  bool active = false;
+  bool ofLoadedBoard = false;
+  bool forReplies = false;  // shown last, and of the loaded board
+  ArchivedMessage message;
+};
+
+ArchivedShown archived;
+
 std::int32_t messageCount() { return static_cast<std::int32_t>(messageBase.messageList.size()); }
 std::int32_t lineCount() { return decodedText.lineCount; }
 std::int32_t lastPageTop() { return std::max(lineCount() - kViewerRows, 0); }
@@ -85,10 +98,13 @@ std::int32_t currentRecordLength() {
 void buildDisplayStrings() {
   const MessageHeader& h = messageBase.header;
   AreaRecord area;
-  viewer.area = areaAt(messageBase.currentArea, area) ? shownAreaName(area.areaName) : std::string();
+  viewer.area = archived.active ? "Archive"
+                : areaAt(messageBase.currentArea, area) ? shownAreaName(area.areaName) : std::string();
   viewer.date = shownDate(h.date);
   viewer.time = shownTime(h.time);
-  viewer.position = std::to_string(messageBase.currentMessage + 1) + " of " + std::to_string(messageCount());
+  viewer.position = archived.active ? "1 of 1"
+                                    : std::to_string(messageBase.currentMessage + 1) + " of " +
+                                          std::to_string(messageCount());
   viewer.status = (h.status & StatusPrivate) ? "Private" : "Public";
 }
 
@@ -121,8 +137,8 @@ void drawHeaderValues() {
     drawText(kRightValueX, kHeaderRowY[i], Block1, kRightValueWidth, *right[i]);
     if (i > 0) drawHeaderHighlight(*left[i], kHeaderRowY[i]);
   }
-  if (viewer.unreadArea == messageBase.currentArea && viewer.unreadMessage == messageBase.currentMessage &&
-      messageCount() > 0) {
+  if (!archived.active && viewer.unreadArea == messageBase.currentArea &&
+      viewer.unreadMessage == messageBase.currentMessage && messageCount() > 0) {
     drawText(kUnreadX, kHeaderRowY[0], Highlight, kUnreadWidth, "Unread");
   }
 }
@@ -231,6 +247,14 @@ bool somethingHeld() { return input.mouseButtons != 0 || input.keyChar != 0 || i
 // The arrow buttons and keys: with Ctrl one step of an area, otherwise a
 // message at a time while held. next becomes MenuSystem past the ends.
 void holdStep(bool forward, int& next) {
+  // The first step from an archived message goes back to the packet's.
+  if (archived.active) {
+    archived.active = false;
+    searchText.clear();
+    showFirstPageOfMessage();
+    waitForRelease();
+    return;
+  }
   // Ctrl counts as it was at the press: it is often let go during the pause.
   const bool byArea = input.ctrlFlag != 0;
   const Rect& button = forward ? kNextButton : kPreviousButton;
@@ -315,9 +339,26 @@ constexpr int kInformationRows = 10;
 // code page 437 when nothing was noted.
 std::string shownCharset() {
   MessageNote note;
+  if (archived.active) return "CP437";  // as the archive keeps its text
   if (messageCount() == 0) return {};
   messageNoteOf(messageBase.currentMessage, note);
   return note.charset.empty() ? "CP437" : note.charset;
+}
+
+// The archive's id of the message shown; 0 when the archive lacks it.
+std::int64_t shownArchiveId() {
+  if (archived.active) return archived.message.id;
+  if (messageCount() == 0 || !options.archiveOn) return 0;
+  return archivedIdOfLoaded(messageBase.header, messageBase.currentAreaNumber);
+}
+
+// ", 2 of 5 in its thread" when the archive knows the thread.
+std::string threadPlace() {
+  std::vector<ThreadEntry> thread;
+  std::int32_t position = 0;
+  const std::int64_t id = shownArchiveId();
+  if (id == 0 || !archiveThread(id, thread, position)) return "";
+  return ", " + std::to_string(position + 1) + " of " + std::to_string(thread.size()) + " in its thread";
 }
 
 void drawInformation() {
@@ -326,13 +367,14 @@ void drawInformation() {
   const char* const labels[kInformationRows] = {" System:", "   Area:", "   From:", "     To:", "Subject:",
                                                 "Message:", "   Date:", " Status:", "   Size:", "Charset:"};
   const std::string values[kInformationRows] = {
-      loadedSystemName(),
+      archived.active ? archived.message.boardName : loadedSystemName(),
       viewer.area,
       h.fromName,
       h.toName,
       h.subject,
-      std::string("#").append(std::to_string(messageBase.currentMessage + 1)).append(" of ").append(
-          std::to_string(messageCount())).append(" messages"),
+      (archived.active ? std::string("Archive")
+                       : std::string("#").append(std::to_string(messageBase.currentMessage + 1)).append(" of ").append(
+                             std::to_string(messageCount())).append(" messages")) + threadPlace(),
       viewer.date + " at " + viewer.time,
       (h.status & StatusPrivate) ? "Private Message" : "Public Message",
       std::to_string(lineCount()) + " Lines",
@@ -362,6 +404,7 @@ void addAddress(const std::string& name) {
 }
 
 void chooseArea() {
+  archived.active = false;
   const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
   std::int32_t position = area;
   areaIndex(position, true);
@@ -378,6 +421,7 @@ void chooseArea() {
 }
 
 void nextUnread() {
+  archived.active = false;
   if (!goToNextUnread()) {
     promptOk("No unread messages");
     loadCurrentMessage();
@@ -388,6 +432,7 @@ void nextUnread() {
 }
 
 void chooseMessage() {
+  archived.active = false;
   const std::int32_t area = messageBase.currentArea, message = messageBase.currentMessage;
   messageIndex();
   if (area != messageBase.currentArea || message != messageBase.currentMessage) {
@@ -455,6 +500,27 @@ bool applyTextKeys() {
 
 constexpr int kCharCtrlA = 1;
 constexpr int kCharCtrlC = 3;
+constexpr int kCharCtrlT = 20;
+
+// The thread of the message shown, across packets; the one chosen opens in
+// the Archive area.
+void listThread() {
+  std::vector<ThreadEntry> thread;
+  std::int32_t position = 0;
+  const std::int64_t id = shownArchiveId();
+  if (id == 0 || !archiveThread(id, thread, position)) {
+    promptOk("This message is not in the archive.");
+    loadCurrentMessage();
+    return;
+  }
+  const std::int64_t chosen = threadList(thread, position);
+  ArchivedMessage message;
+  if (chosen != 0 && archivedMessage(chosen, message)) {
+    openArchivedInViewer(message);
+    viewer.top = 0;
+    drawViewerScreen();
+  }
+}
 
 void applyOtherKeys() {
   const int c = input.keyChar;
@@ -466,6 +532,8 @@ void applyOtherKeys() {
     toggleSwitch(ansiOn, "ANSI Decoding");
   } else if (c == kCharTab || rightOnHeader) {
     showMessageInformation();
+  } else if (c == kCharCtrlT) {
+    listThread();
   } else if (c == kCharSpace && (messageBase.header.status & StatusTextNotInPacket)) {
     toggleRetrievalMarksSaid(input.ctrlFlag != 0);
     loadCurrentMessage();
@@ -504,7 +572,12 @@ std::string shownTime(std::uint16_t packedTime) {
 
 void loadCurrentMessage() {
   clearDisplayStrings();
-  if (messageCount() > 0) {
+  archived.forReplies = archived.active && archived.ofLoadedBoard;
+  if (archived.active) {
+    messageBase.header = archived.message.header;
+    decodeText(archived.message.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
+    buildDisplayStrings();
+  } else if (messageCount() > 0) {
     if (currentRecordLength() > kLongRecordLength) showStatus(kStatusBoxWidth, "Extracting Message...", "");
     decodeMessage();
     buildDisplayStrings();
@@ -513,7 +586,7 @@ void loadCurrentMessage() {
     decodeText({}, 0, decodedText);
   }
   drawHeaderValues();
-  if (messageCount() > 0 && (messageBase.header.status & StatusTextNotInPacket)) {
+  if (!archived.active && messageCount() > 0 && (messageBase.header.status & StatusTextNotInPacket)) {
     drawSummaryNotice();
   } else {
     drawTextRows();
@@ -538,7 +611,7 @@ void showMessageInformation() {
 void messageViewer(int& menuId) {
   viewer.top = 0;
   viewer.unreadArea = viewer.unreadMessage = -1;
-  if (!searchText.empty()) {
+  if (!searchText.empty() && !archived.active) {
     decodeMessage();
     viewer.top = firstMatchTop(0);
   }
@@ -549,7 +622,42 @@ void messageViewer(int& menuId) {
     helpHook("- Message Viewer");
     if (!applyButtons(next) && !applyTextKeys()) applyOtherKeys();
   } while (!leavesScreen(next, MenuMessage));
+  // What the reply side reads is the packet's message unless the archived
+  // one is of the loaded board.
+  if (archived.active && !archived.ofLoadedBoard) decodeMessage();
+  archived.active = false;
   menuId = next;
+}
+
+// Only while the packet of its board is loaded: another load forgets it.
+bool answersArchived() { return archived.forReplies && archivedOfLoadedBoard(archived.message); }
+
+bool viewedMessage(MessageHeader& out) {
+  if (answersArchived()) {
+    out = archived.message.header;
+    return true;
+  }
+  if (!messageAt(messageBase.currentMessage, out)) return false;
+  // The board's number lives beside the area file.
+  MessageNote note;
+  messageNoteOf(messageBase.currentMessage, note);
+  out.number = note.number;
+  return true;
+}
+
+void decodeViewedMessage() {
+  if (!answersArchived()) {
+    decodeMessage();
+    return;
+  }
+  messageBase.header = archived.message.header;
+  decodeText(messageBase.header.text, (ansiOn ? DecodeAnsi : 0) | (cleaningOn ? DecodeCleaning : 0), decodedText);
+}
+
+void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard) {
+  archived.active = true;
+  archived.ofLoadedBoard = ofLoadedBoard;
+  archived.message = message;
 }
 
 }  // namespace kestrune

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "reading/archive.h"
+#include "reading/area_file.h"
+
 namespace kestrune {
 
 constexpr int kViewerRows = 20;
@@ -25,5 +28,15 @@ void messageViewer(int& menuId);
 void loadCurrentMessage();
 // The box with everything known of the current message; waits for "OK".
 void showMessageInformation();
+// Shows an archived message read-only in the "Archive" area the next time
+// the viewer opens, until it is left or a step or index moves on; replies
+// answer it when ofLoadedBoard, else the packet's own message.
+void showArchivedMessage(const ArchivedMessage& message, bool ofLoadedBoard);
+// The message the reply side answers and quotes: the one the viewer showed
+// last, an archived one of the loaded board too, with the board's number of
+// it. False when there is none.
+bool viewedMessage(MessageHeader& out);
+// Decodes that message into the working header and decodedText.
+void decodeViewedMessage();
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include "config/help_viewer.h"
 #include "platform/window.h"
 #include "reading/message_base.h"
+#include "reading/message_viewer.h"
 #include "reading/message_text.h"
 #include "replies/editor_blocks.h"
 #include "replies/reply_editor.h"
@@ -332,7 +333,7 @@ void resetQuoteView() { quoteView = QuoteView{}; }
 
 void quoteMenu() {
   QuoteView& v = quoteView;
-  decodeMessage();
+  decodeViewedMessage();
   v.blockStart = v.blockEnd = -1;
   v.lineCount = decodedText.lineCount;
   // Another message since the last use may be shorter.
@@ -379,7 +380,7 @@ void quoteMenu() {
     } else if (input.keyChar == kCharTab) {
       v.quoteTop = 0;
       cleaningOn = !cleaningOn;
-      decodeMessage();
+      decodeViewedMessage();
       v.blockStart = v.blockEnd = -1;
       v.dragRow = v.dragColumn = 0;
       v.lineCount = decodedText.lineCount;

@@ -6,7 +6,7 @@
 #include "config/options.h"
 #include "packets/systems.h"
 #include "reading/message_base.h"
-#include "reading/message_notes.h"
+#include "reading/message_viewer.h"
 #include "replies/address_book.h"
 #include "replies/reply_areas.h"
 #include "replies/reply_editor.h"
@@ -165,13 +165,11 @@ bool listRightClick() {
 // packet's user.
 void startNewReply() {
   MessageHeader message;
-  if (!messageAt(messageBase.currentMessage, message)) message = MessageHeader{};
+  if (!viewedMessage(message)) message = MessageHeader{};
   currentReply.from = systemRecord.userName;
   currentReply.to = message.fromName;
   currentReply.subject = message.subject;
-  MessageNote note;
-  messageNoteOf(messageBase.currentMessage, note);
-  currentReply.reference = note.number;
+  currentReply.reference = message.number;
   int saved = 0;
   newReply(saved);
 }

@@ -140,8 +140,11 @@ TEST_F(BluewaveLoad, DamagedRecordsNeverCrash) {
     const ReaderRun run = load("BAD.ZIP", more);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(work("SYSTEM.DAT").empty());
-    // Beside the packet, only what every start makes.
-    EXPECT_EQ(kestrune::test::hostFileNames(home), (std::vector<std::string>{"BAD.ZIP", "KREADER.LCK", "K_READER.TXT", "SAMPLE.QWK"}));
+    // Beside the packet, only what every start makes and the message archive
+    // of the messages stored.
+    std::vector<std::string> names = kestrune::test::hostFileNames(home);
+    std::erase(names, "ARCHIVE.DB");
+    EXPECT_EQ(names, (std::vector<std::string>{"BAD.ZIP", "KREADER.LCK", "K_READER.TXT", "SAMPLE.QWK"}));
     for (const auto& e : fs::recursive_directory_iterator(home)) {
       const fs::path rel = fs::relative(e.path(), home);
       if (rel.parent_path() != "WORK" || !e.is_regular_file()) continue;

@@ -374,7 +374,8 @@ TEST_F(QwkLoad, DamagedPacketsLoadWhatTheyCanAndWriteOnlyInTheWorkDirectory) {
     EXPECT_EQ(run.status, 0) << run.output;
     for (const auto& [path, bytes] : treeOf(home)) {
       const bool inWork = path.rfind("WORK/", 0) == 0;
-      EXPECT_TRUE(inWork || path == "DAMAGED.QWK" || path == "SAMPLE.QWK" || path == "KREADER.LCK") << path;
+      EXPECT_TRUE(inWork || path == "DAMAGED.QWK" || path == "SAMPLE.QWK" || path == "KREADER.LCK" ||
+                  path == "ARCHIVE.DB") << path;
     }
   }
 }
