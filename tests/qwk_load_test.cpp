@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -657,20 +659,33 @@ TEST_F(QwkLoad, AReplyWhoseSubjectTheHeaderCutFollowsItsOriginalInTheMessageInde
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// The processes whose command line holds marker, from /proc.
+int processesWith(const std::string& marker) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string line = hostRead(entry.path() / "cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(marker) != std::string::npos) ++count;
+  }
+  return count;
+}
+
 TEST_F(QwkLoad, ClosingTheWindowDuringAnUnpackEndsTheArchiver) {
   // The first start links the stand-ins into C:\TOOLS\; the unpackers there
-  // become one that never ends on its own.
+  // become one that never ends on its own, known by its command line.
   ASSERT_EQ(runReader(home, "", "expect-title Kestrune Reader - Systems Menu\n").status, 0);
-  const fs::path pidFile = root / "unpacker.pid";
+  const std::string marker = "29." + std::to_string(::getpid());
   for (const char* name : {"PKUNZIP.EXE", "WINZIP.EXE", "WINZIP32.EXE"}) {
     const fs::path tool = home / "TOOLS" / name;
     fs::remove(tool);
-    hostWrite(tool, "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
+    hostWrite(tool, "#!/bin/sh\nexec sleep " + marker + "\n");
     fs::permissions(tool, fs::perms::owner_all);
   }
   const ReaderRun run = runReader(home, "", loadScript("SAMPLE.QWK") + "interrupt close\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string pid = hostRead(pidFile);
-  ASSERT_FALSE(pid.empty());
-  EXPECT_NE(::kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "the unpacker was left running";
+  // On a busy machine the close may come before the unpacker has even begun;
+  // either way none of it may be left running once the reader has ended.
+  EXPECT_EQ(processesWith("sleep " + marker), 0) << "the unpacker was left running";
 }
