@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/program.h"
 #include "platform/window_backend.h"
-#ifdef KESTRUNE_HAVE_SDL
 #include "platform/window_sdl.h"
-#endif
 
 namespace kestrune::platform {
 
@@ -102,10 +101,27 @@ ColourTable colourTable(const std::uint8_t* paletteRgb) {
   return table;
 }
 
-const WindowBackend* backendTable(Backend wanted) {
+// SDL is loaded by the first window that needs it, never by a headless run;
+// a load that failed says why in sdlLoadProblem.
+const WindowBackend* sdlLoaded = nullptr;
+std::string sdlLoadProblem;
+
+const WindowBackend* sdlBackend() {
 #ifdef KESTRUNE_HAVE_SDL
-  if (wanted == Backend::Sdl) return &sdlWindowBackend();
+  if (!sdlLoaded) {
+    std::string why;
+    if (void* entry = shippedModuleEntry(kSdlWindowModule, kSdlWindowEntry, why))
+      sdlLoaded = reinterpret_cast<SdlWindowEntry>(entry)();
+    sdlLoadProblem = sdlLoaded ? std::string() : "The window library could not be loaded: " + why;
+  }
+#else
+  sdlLoadProblem = "this build has no window backend (built without SDL)";
 #endif
+  return sdlLoaded;
+}
+
+const WindowBackend* backendTable(Backend wanted) {
+  if (wanted == Backend::Sdl) return sdlBackend();
   return wanted == Backend::Headless ? &headlessBackend : nullptr;
 }
 
@@ -122,7 +138,7 @@ bool openWindow(Backend wanted, const std::string& titleCp437) {
 }
 
 std::string windowOpenError() {
-  if (!backendTable(backend)) return "this build has no window backend (built without SDL)";
+  if (backend == Backend::Sdl && !sdlLoaded) return sdlLoadProblem;
   return active->openError();
 }
 
