@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <bitset>
 #include <deque>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct Shown {
   std::uint8_t palette[kPaletteEntries * 3] = {};
   bool valid = false;
 } shown;
+// The rows of the picture whose colour is still to be made from shown.
+std::bitset<kWindowHeight> staleRows;
 
 // The colour of every byte a pixel can hold; indices past the palette show
 // as entry 0.
@@ -169,26 +172,41 @@ bool pollingWhileWorking() { return headless.working; }
 bool keyIsDown(int virtualKey) { return active->keyIsDown(virtualKey); }
 bool capsLockOn() { return active->capsLockOn(); }
 
+// The picture in colour, made from the indices of the rows that changed
+// since it was last asked for: a headless run that takes no screenshot never
+// pays for the colour of every frame.
+const std::uint8_t* colourPicture() {
+  if (staleRows.none()) return picture.data();
+  const ColourTable colour = colourTable(shown.palette);
+  for (int row = 0; row < kWindowHeight; ++row) {
+    if (!staleRows.test(static_cast<std::size_t>(row))) continue;
+    const std::uint8_t* from = shown.pixels.data() + row * kWindowWidth;
+    std::uint8_t* out = picture.data() + static_cast<std::size_t>(row) * kWindowWidth * 3;
+    for (int x = 0; x < kWindowWidth; ++x, out += 3) std::copy_n(colour.rgb[from[x]], 3, out);
+  }
+  staleRows.reset();
+  return picture.data();
+}
+
 void present(const std::uint8_t* pixels, const std::uint8_t* paletteRgb) {
   // A progress panel or a moved cursor changes a few rows of the picture:
-  // only rows that differ from the last picture are turned into colour,
-  // unless the palette changed too.
+  // only rows that differ from the last picture are taken (and later turned
+  // into colour), unless the palette changed too.
   const bool samePalette = shown.valid && std::equal(paletteRgb, paletteRgb + kPaletteEntries * 3, shown.palette);
-  const ColourTable colour = colourTable(paletteRgb);
+  if (!samePalette) staleRows.set();
   for (int row = 0; row < kWindowHeight; ++row) {
     const std::uint8_t* from = pixels + row * kWindowWidth;
     std::uint8_t* last = shown.pixels.data() + row * kWindowWidth;
     if (samePalette && std::equal(from, from + kWindowWidth, last)) continue;
     std::copy_n(from, kWindowWidth, last);
-    std::uint8_t* out = picture.data() + static_cast<std::size_t>(row) * kWindowWidth * 3;
-    for (int x = 0; x < kWindowWidth; ++x, out += 3) std::copy_n(colour.rgb[from[x]], 3, out);
+    staleRows.set(static_cast<std::size_t>(row));
   }
   std::copy_n(paletteRgb, kPaletteEntries * 3, shown.palette);
   shown.valid = true;
-  if (opened) active->present(picture.data());
+  if (opened && active != &headlessBackend) active->present(colourPicture());
 }
 
-const std::uint8_t* presentedRgb() { return picture.data(); }
+const std::uint8_t* presentedRgb() { return colourPicture(); }
 
 std::uint32_t ticks() { return active->ticks(); }
 void idle() { active->idle(); }
