@@ -1115,29 +1115,32 @@ bool removeAllFiles(const std::string& dosDirectory) {
   Found d;
   if (!resolvePath(dosDirectory, d)) return fail(pathProblem);
   if (!d.exists || !S_ISDIR(d.st.st_mode)) return fail(DosErrorPathNotFound);
-  const Stamp before = sweepBeforeWriting(d.host, stampOf(d.st));
   DIR* dir = hostCalls().opendir(d.host.c_str());
   if (!dir) return failHost();
-  // The entries a listing would show: no files of output channels in use.
-  std::vector<std::string> names;
+  // The one walk also clears what output channels of processes no longer
+  // running left; those of channels in use are no entries of the directory.
+  std::vector<std::string> names, stale;
   while (const dirent* e = hostCalls().readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (temporaryOwner(e->d_name) == 0) names.emplace_back(e->d_name);
+    const pid_t owner = temporaryOwner(e->d_name);
+    if (owner == 0) {
+      names.emplace_back(e->d_name);
+    } else if (ownerIsGone(owner)) {
+      stale.emplace_back(e->d_name);
+    }
   }
   hostCalls().closedir(dir);
-  bool removed = false;
+  for (const std::string& name : stale) hostCalls().unlink(join(d.host, name).c_str());
   for (const dn::NamedEntry& n : dn::nameEntries(names)) {
     if (n.dos.empty()) continue;
     const std::string host = join(d.host, n.host);
     struct stat st{};
     if (!statPath(host, st) || S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !writable(st))) continue;
-    removed = hostCalls().unlink(host.c_str()) == 0 || removed;
+    hostCalls().unlink(host.c_str());
   }
-  if (removed) {
-    // Many names went at once: the kept listing is read again when wanted.
-    noteChange(d.host, before, "", "");
-    layer().cache.erase(d.host);
-  }
+  // Many names went at once: a listing is read again when one is wanted.
+  layer().swept[d.host] = stampOfDirectory(d.host);
+  layer().cache.erase(d.host);
   return true;
 }
 

@@ -1114,6 +1114,8 @@ TEST_F(DosEntries, RemoveAllFilesTakesWhatRemoveFileWouldInOneWalk) {
   fs::create_symlink(w / "gone", w / "DANGLING");
   FileChannel open;  // a replacement being written: its file is no entry of the directory
   ASSERT_TRUE(open.openOutput("C:\\W\\F0.DAT"));
+  // What a save of a process long gone left.
+  hostWrite(w / ".kr2147483000-1.tmp", "stale");
   int stats = 0, listings = 0;
   platform::HostCalls& calls = platform::hostCalls();
   calls.stat = [&stats](const char* path, struct stat* st) { return ++stats, ::stat(path, st); };
@@ -1122,9 +1124,10 @@ TEST_F(DosEntries, RemoveAllFilesTakesWhatRemoveFileWouldInOneWalk) {
   EXPECT_TRUE(platform::removeAllFiles("C:\\W\\"));
   platform::hostCalls() = platform::realHostCalls();
   EXPECT_LE(stats, kFiles + 12);
-  EXPECT_LE(listings, 2);  // the leftovers' sweep on the first change, and the walk
+  EXPECT_EQ(listings, 1);  // the walk clears the leftovers of ended processes too
   EXPECT_EQ(list("C:\\W\\*.*", kAll), (std::vector<std::string>{".", "..", "KEPT.TXT", "SUB"}));
   EXPECT_EQ(hostRead(w / "SUB" / "INNER.TXT"), "i");
+  EXPECT_FALSE(fs::exists(w / ".kr2147483000-1.tmp"));
   ASSERT_TRUE(open.write("n", 1) && open.close());
   EXPECT_EQ(hostRead(w / "F0.DAT"), "n");
   EXPECT_FALSE(platform::removeAllFiles("C:\\NO\\SUCH\\"));
