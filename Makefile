@@ -24,7 +24,9 @@ TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev xvfb libx11-dev libxtst
 PREFIX ?= /usr/local
 DESTDIR ?=
 # Everything `make install` puts under PREFIX, for `make uninstall`.
-INSTALLED_FILES = bin/kestrune-reader lib/kestrune-reader/kestrune-archiver share/kestrune-reader/k_reader.txt \
+INSTALLED_FILES = bin/kestrune-reader lib/kestrune-reader/kestrune-archiver \
+                  lib/kestrune-reader/kestrune-window-sdl.so lib/kestrune-reader/kestrune-printing.so \
+                  share/kestrune-reader/k_reader.txt \
                   share/applications/kestrune-reader.desktop share/man/man1/kestrune-reader.1 \
                   share/icons/hicolor/48x48/apps/kestrune-reader.png \
                   share/icons/hicolor/256x256/apps/kestrune-reader.png

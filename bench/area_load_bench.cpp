@@ -8,7 +8,8 @@
 // zip, times unzip of it into an empty directory, then runs the reader in
 // scripted mode (Load Packet, the file; the run ends when the load has).
 // Both figures are whole processes, start-up included. KESTRUNE_BENCH_READER
-// names another build of the reader to time.
+// names another build of the reader to time; KESTRUNE_BENCH_ROUNDS how many
+// times each run is timed (3).
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
   // earlier readers, which took waiting for the archiver for idling.
   writeFile(root / "load.krs", "key L\ntype " + packetName + "\nkey Enter\nwait 2000\n");
   std::vector<double> unzipTimes, loadTimes;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < kestrune::bench::benchRounds(); ++round) {
     fs::remove_all(root / "unzipped");
     fs::create_directories(root / "unzipped");
     unzipTimes.push_back(runProgram({"unzip", "-q", packet.string(), "-d", (root / "unzipped").string()}, {}).seconds);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +56,13 @@ inline Run runProgram(const std::vector<std::string>& args, const std::vector<st
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// How many times a benchmark times each run: KESTRUNE_BENCH_ROUNDS, else 3.
+inline int benchRounds() {
+  const char* rounds = std::getenv("KESTRUNE_BENCH_ROUNDS");
+  const int n = rounds ? std::atoi(rounds) : 0;
+  return n > 0 ? n : 3;
 }
 
 inline double median(std::vector<double> values) {

@@ -8,7 +8,8 @@
 // until the Message screen shows) and a run that only starts and quits. The
 // load is the scripted run less the start-and-quit run. Peak memory is the
 // reader's own largest resident size. KESTRUNE_BENCH_READER names another
-// build of the reader to time.
+// build of the reader to time; KESTRUNE_BENCH_ROUNDS how many times each
+// run is timed (3).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   std::vector<double> unzipTimes, loadTimes, baseTimes;
   long peakKb = 0;
   std::uintmax_t largestArea = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < kestrune::bench::benchRounds(); ++round) {
     fs::remove_all(root / "unzipped");
     fs::create_directories(root / "unzipped");
     unzipTimes.push_back(runProgram({"unzip", "-q", packet.string(), "-d", (root / "unzipped").string()}, {}).seconds);

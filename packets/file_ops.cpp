@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "platform/dosfs.h"
 
 namespace kestrune {
 
-void deleteAllFiles(const std::string& directory) {
-  std::vector<std::string> names;
-  platform::FindState state;
-  const int mask = platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem | platform::AttrVolume |
-                   platform::AttrArchive;
-  for (bool found = platform::findFirst(directory + "*.*", mask, state); found; found = platform::findNext(state)) {
-    if ((state.attributes & platform::AttrDirectory) == 0) names.push_back(state.name);
-  }
-  for (const std::string& name : names) platform::removeFile(directory + name);
-}
+void deleteAllFiles(const std::string& directory) { platform::removeAllFiles(directory); }
 
 bool fileExists(const std::string& path) {
   if (path.empty()) return false;

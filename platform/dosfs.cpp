@@ -258,18 +258,15 @@ void removeStaleIn(const std::string& directory) {
 // Before this layer writes a directory: the leftovers of processes that
 // died are cleared, but a directory that only this layer changed since it
 // was last cleared is not read again, so an import writing thousands of
-// files does not list its directory for each.
-void sweepBeforeWriting(const std::string& directory) {
-  if (directory.empty()) return;
+// files does not list its directory for each. current is the directory's
+// stamp as the call's own resolution just saw it; the stamp once cleared
+// comes back.
+Stamp sweepBeforeWriting(const std::string& directory, const Stamp& current) {
+  if (directory.empty()) return current;
   const auto it = layer().swept.find(directory);
-  if (it == layer().swept.end() || !(it->second == stampOfDirectory(directory))) removeStaleIn(directory);
-}
-
-// After a change of this layer's own that began with the directory as it
-// was cleared.
-void noteOwnChange(const std::string& directory, const Stamp& before) {
-  const auto it = layer().swept.find(directory);
-  if (it != layer().swept.end() && it->second == before) it->second = stampOfDirectory(directory);
+  if (it != layer().swept.end() && it->second == current) return current;
+  removeStaleIn(directory);
+  return stampOfDirectory(directory);
 }
 
 // --- Directory listings ------------------------------------------------------
@@ -324,13 +321,20 @@ std::shared_ptr<const Listing> listingOf(const std::string& directory, const str
 // could change other entries' aliases forgets it too.
 void noteChange(const std::string& directory, const Stamp& before, const std::string& removed,
                 const std::string& added) {
-  noteOwnChange(directory, before);
   auto& cache = layer().cache;
   auto it = cache.find(directory);
+  const auto swept = layer().swept.find(directory);
+  const bool sweptBefore = swept != layer().swept.end() && swept->second == before;
+  const bool keptBefore = it != cache.end() && it->second.stamp == before;
+  // One look at the directory after the change serves both.
+  struct stat st{};
+  const bool statted = (sweptBefore || keptBefore) && hostCalls().stat(directory.c_str(), &st) == 0;
+  // The clearing stays good after a change that began with the directory as it was cleared.
+  if (sweptBefore) swept->second = statted ? stampOf(st) : Stamp{};
   if (it == cache.end()) return;
   CachedDirectory& cached = it->second;
   auto forget = [&] { cache.erase(it); };
-  if (!(cached.stamp == before)) return forget();
+  if (!keptBefore) return forget();
   if (cached.listing.use_count() > 1) cached.listing = std::make_shared<Listing>(*cached.listing);
   Listing& listing = *cached.listing;
   if (!removed.empty()) {
@@ -348,8 +352,7 @@ void noteChange(const std::string& directory, const Stamp& before, const std::st
     if (!listing.byKey.emplace(dn::upperAscii(dos), listing.entries.size()).second) return forget();
     listing.entries.push_back(Entry{added, dos, false, false});
   }
-  struct stat st{};
-  if (hostCalls().stat(directory.c_str(), &st) != 0) return forget();
+  if (!statted) return forget();
   cached.stamp = stampOf(st);
   cached.settled = false;
 }
@@ -836,8 +839,7 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
         noteFailure();
         start = f.st.st_size;
       } else {
-        sweepBeforeWriting(f.directory);
-        const Stamp before = directoryStamp(f);
+        const Stamp before = sweepBeforeWriting(f.directory, directoryStamp(f));
         fd = hostCalls().open(f.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         noteFailure();
         if (fd >= 0) noteChange(f.directory, before, "", f.name);
@@ -857,14 +859,15 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
       targetDirectory_ = targetPath_.substr(0, slash == 0 ? 1 : slash);
       targetName_ = targetPath_.substr(slash + 1);
       replacing_ = f.exists;
-      sweepBeforeWriting(targetDirectory_);
+      const Stamp swept = sweepBeforeWriting(
+          targetDirectory_, targetDirectory_ == f.directory ? directoryStamp(f) : stampOfDirectory(targetDirectory_));
       // A new file is written unnamed and linked in at the end; an old one
       // is replaced by renaming a hidden sibling over it.
       static const bool unnamedFiles = hostCalls().access("/proc/self/fd", X_OK) == 0;
       if (!f.exists && unnamedFiles)
         fd = hostCalls().open(targetDirectory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (fd < 0) {
-        const Stamp before = stampOfDirectory(targetDirectory_);
+        const Stamp before = swept;
         // Not named after the target, whose name may already be as long as
         // a name can be.
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -1079,8 +1082,7 @@ bool makeDirectory(const std::string& dosPath) {
   if (!resolvePath(dosPath, f, &p)) return fail(pathProblem);
   // DOS answers a name that is taken with "access denied".
   if (p.parts.empty() || f.exists) return fail(DosErrorAccessDenied);
-  sweepBeforeWriting(f.directory);
-  const Stamp before = directoryStamp(f);
+  const Stamp before = sweepBeforeWriting(f.directory, directoryStamp(f));
   if (hostCalls().mkdir(f.host.c_str(), 0777) != 0) return failHost();
   noteChange(f.directory, before, "", f.name);
   return true;
@@ -1091,8 +1093,7 @@ bool removeDirectory(const std::string& dosPath) {
   if (!resolvePath(dosPath, f)) return fail(pathProblem);
   if (f.root) return fail(DosErrorAccessDenied);
   if (!f.exists || !S_ISDIR(f.st.st_mode)) return fail(DosErrorPathNotFound);
-  sweepBeforeWriting(f.directory);
-  const Stamp before = directoryStamp(f);
+  const Stamp before = sweepBeforeWriting(f.directory, directoryStamp(f));
   if (hostCalls().rmdir(f.host.c_str()) != 0) return failHost();
   layer().cache.erase(f.host);
   noteChange(f.directory, before, f.name, "");
@@ -1104,10 +1105,42 @@ bool removeFile(const std::string& dosPath) {
   if (!resolveFile(dosPath, f)) return fail(pathProblem);
   if (!f.exists) return fail(DosErrorFileNotFound);
   if (S_ISDIR(f.st.st_mode) || (S_ISREG(f.st.st_mode) && !writable(f.st))) return fail(DosErrorAccessDenied);
-  sweepBeforeWriting(f.directory);
-  const Stamp before = directoryStamp(f);
+  const Stamp before = sweepBeforeWriting(f.directory, directoryStamp(f));
   if (hostCalls().unlink(f.host.c_str()) != 0) return failHost();
   noteChange(f.directory, before, f.name, "");
+  return true;
+}
+
+bool removeAllFiles(const std::string& dosDirectory) {
+  Found d;
+  if (!resolvePath(dosDirectory, d)) return fail(pathProblem);
+  if (!d.exists || !S_ISDIR(d.st.st_mode)) return fail(DosErrorPathNotFound);
+  DIR* dir = hostCalls().opendir(d.host.c_str());
+  if (!dir) return failHost();
+  // The one walk also clears what output channels of processes no longer
+  // running left; those of channels in use are no entries of the directory.
+  std::vector<std::string> names, stale;
+  while (const dirent* e = hostCalls().readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const pid_t owner = temporaryOwner(e->d_name);
+    if (owner == 0) {
+      names.emplace_back(e->d_name);
+    } else if (ownerIsGone(owner)) {
+      stale.emplace_back(e->d_name);
+    }
+  }
+  hostCalls().closedir(dir);
+  for (const std::string& name : stale) hostCalls().unlink(join(d.host, name).c_str());
+  for (const dn::NamedEntry& n : dn::nameEntries(names)) {
+    if (n.dos.empty()) continue;
+    const std::string host = join(d.host, n.host);
+    struct stat st{};
+    if (!statPath(host, st) || S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !writable(st))) continue;
+    hostCalls().unlink(host.c_str());
+  }
+  // Many names went at once: a listing is read again when one is wanted.
+  layer().swept[d.host] = stampOfDirectory(d.host);
+  layer().cache.erase(d.host);
   return true;
 }
 
@@ -1129,10 +1162,8 @@ bool renameFile(const std::string& fromPath, const std::string& toPath) {
     target = join(from.directory, targetName);
   }
   const bool sameDirectory = to.directory == from.directory;
-  sweepBeforeWriting(from.directory);
-  sweepBeforeWriting(to.directory);
-  const Stamp fromBefore = directoryStamp(from);
-  const Stamp toBefore = sameDirectory ? fromBefore : directoryStamp(to);
+  const Stamp fromBefore = sweepBeforeWriting(from.directory, directoryStamp(from));
+  const Stamp toBefore = sameDirectory ? fromBefore : sweepBeforeWriting(to.directory, directoryStamp(to));
   if (!renameNoReplace(from.host, target)) return failHost();
   if (sameDirectory) {
     noteChange(from.directory, fromBefore, from.name, targetName);

@@ -242,6 +242,10 @@ void removeStaleTemporaries(const std::string& dosDirectory);
 bool makeDirectory(const std::string& dosPath);
 bool removeDirectory(const std::string& dosPath);  // only an empty one
 bool removeFile(const std::string& dosPath);       // not read-only ones
+// Removes every file of the directory that removeFile would (subdirectories
+// and read-only files stay), in one walk of the directory. False when it is
+// not there.
+bool removeAllFiles(const std::string& dosDirectory);
 // Within one drive; the new name must not exist yet.
 bool renameFile(const std::string& fromPath, const std::string& toPath);
 std::int64_t fileLength(const std::string& dosPath);  // -1 when not a file

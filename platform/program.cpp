@@ -1,5 +1,6 @@
 #include "platform/program.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,23 @@ void linkShippedFile(const std::string& name, const std::string& dosPath) {
     ::unlink(host.c_str());
   }
   ::symlink(shipped.c_str(), host.c_str());
+}
+
+void* shippedModuleEntry(const std::string& module, const char* entry, std::string& problem) {
+  const std::string path = shippedFilePath(module);
+  if (path.empty()) {
+    problem = module + " is missing";
+    return nullptr;
+  }
+  // Never closed: what the module set up (the window, its libraries' exit
+  // handlers) stays valid until the program ends.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* address = handle ? ::dlsym(handle, entry) : nullptr;
+  if (!address) {
+    const char* why = ::dlerror();
+    problem = why ? why : path + " has no " + entry;
+  }
+  return address;
 }
 
 }  // namespace kestrune::platform

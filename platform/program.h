@@ -21,5 +21,10 @@ std::string shippedFilePath(const std::string& name);
 // anew; a file of the user's by that name is kept, and nothing is done when
 // no such file ships.
 void linkShippedFile(const std::string& name, const std::string& dosPath);
+// The address of entry in the module of this name that ships with the program
+// (found as shippedFilePath finds it), loaded on first use and kept for the
+// run. Null, with problem said in one line, when the module is not there or
+// cannot be loaded.
+void* shippedModuleEntry(const std::string& module, const char* entry, std::string& problem);
 
 }  // namespace kestrune::platform

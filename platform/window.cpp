@@ -1,14 +1,14 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <bitset>
 #include <deque>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/program.h"
 #include "platform/window_backend.h"
-#ifdef KESTRUNE_HAVE_SDL
 #include "platform/window_sdl.h"
-#endif
 
 namespace kestrune::platform {
 
@@ -86,6 +86,8 @@ struct Shown {
   std::uint8_t palette[kPaletteEntries * 3] = {};
   bool valid = false;
 } shown;
+// The rows of the picture whose colour is still to be made from shown.
+std::bitset<kWindowHeight> staleRows;
 
 // The colour of every byte a pixel can hold; indices past the palette show
 // as entry 0.
@@ -102,10 +104,27 @@ ColourTable colourTable(const std::uint8_t* paletteRgb) {
   return table;
 }
 
-const WindowBackend* backendTable(Backend wanted) {
+// SDL is loaded by the first window that needs it, never by a headless run;
+// a load that failed says why in sdlLoadProblem.
+const WindowBackend* sdlLoaded = nullptr;
+std::string sdlLoadProblem;
+
+const WindowBackend* sdlBackend() {
 #ifdef KESTRUNE_HAVE_SDL
-  if (wanted == Backend::Sdl) return &sdlWindowBackend();
+  if (!sdlLoaded) {
+    std::string why;
+    if (void* entry = shippedModuleEntry(kSdlWindowModule, kSdlWindowEntry, why))
+      sdlLoaded = reinterpret_cast<SdlWindowEntry>(entry)();
+    sdlLoadProblem = sdlLoaded ? std::string() : "The window library could not be loaded: " + why;
+  }
+#else
+  sdlLoadProblem = "this build has no window backend (built without SDL)";
 #endif
+  return sdlLoaded;
+}
+
+const WindowBackend* backendTable(Backend wanted) {
+  if (wanted == Backend::Sdl) return sdlBackend();
   return wanted == Backend::Headless ? &headlessBackend : nullptr;
 }
 
@@ -122,7 +141,7 @@ bool openWindow(Backend wanted, const std::string& titleCp437) {
 }
 
 std::string windowOpenError() {
-  if (!backendTable(backend)) return "this build has no window backend (built without SDL)";
+  if (backend == Backend::Sdl && !sdlLoaded) return sdlLoadProblem;
   return active->openError();
 }
 
@@ -153,26 +172,41 @@ bool pollingWhileWorking() { return headless.working; }
 bool keyIsDown(int virtualKey) { return active->keyIsDown(virtualKey); }
 bool capsLockOn() { return active->capsLockOn(); }
 
+// The picture in colour, made from the indices of the rows that changed
+// since it was last asked for: a headless run that takes no screenshot never
+// pays for the colour of every frame.
+const std::uint8_t* colourPicture() {
+  if (staleRows.none()) return picture.data();
+  const ColourTable colour = colourTable(shown.palette);
+  for (int row = 0; row < kWindowHeight; ++row) {
+    if (!staleRows.test(static_cast<std::size_t>(row))) continue;
+    const std::uint8_t* from = shown.pixels.data() + row * kWindowWidth;
+    std::uint8_t* out = picture.data() + static_cast<std::size_t>(row) * kWindowWidth * 3;
+    for (int x = 0; x < kWindowWidth; ++x, out += 3) std::copy_n(colour.rgb[from[x]], 3, out);
+  }
+  staleRows.reset();
+  return picture.data();
+}
+
 void present(const std::uint8_t* pixels, const std::uint8_t* paletteRgb) {
   // A progress panel or a moved cursor changes a few rows of the picture:
-  // only rows that differ from the last picture are turned into colour,
-  // unless the palette changed too.
+  // only rows that differ from the last picture are taken (and later turned
+  // into colour), unless the palette changed too.
   const bool samePalette = shown.valid && std::equal(paletteRgb, paletteRgb + kPaletteEntries * 3, shown.palette);
-  const ColourTable colour = colourTable(paletteRgb);
+  if (!samePalette) staleRows.set();
   for (int row = 0; row < kWindowHeight; ++row) {
     const std::uint8_t* from = pixels + row * kWindowWidth;
     std::uint8_t* last = shown.pixels.data() + row * kWindowWidth;
     if (samePalette && std::equal(from, from + kWindowWidth, last)) continue;
     std::copy_n(from, kWindowWidth, last);
-    std::uint8_t* out = picture.data() + static_cast<std::size_t>(row) * kWindowWidth * 3;
-    for (int x = 0; x < kWindowWidth; ++x, out += 3) std::copy_n(colour.rgb[from[x]], 3, out);
+    staleRows.set(static_cast<std::size_t>(row));
   }
   std::copy_n(paletteRgb, kPaletteEntries * 3, shown.palette);
   shown.valid = true;
-  if (opened) active->present(picture.data());
+  if (opened && active != &headlessBackend) active->present(colourPicture());
 }
 
-const std::uint8_t* presentedRgb() { return picture.data(); }
+const std::uint8_t* presentedRgb() { return colourPicture(); }
 
 std::uint32_t ticks() { return active->ticks(); }
 void idle() { active->idle(); }

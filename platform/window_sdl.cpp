@@ -567,14 +567,11 @@ void beep() {
 
 }  // namespace kestrune::platform::sdl
 
-namespace kestrune::platform {
-
-const WindowBackend& sdlWindowBackend() {
-  static const WindowBackend backend{sdl::open,       sdl::close,   sdl::setTitle, sdl::poll, sdl::keyIsDown,
-                                     sdl::capsLockOn, sdl::present, sdl::ticks,    sdl::idle, sdl::beep,
-                                     sdl::openError,  sdl::setClipboard, sdl::getClipboard,
-                                     sdl::captureMouse};
-  return backend;
+extern "C" const kestrune::platform::WindowBackend* kestrune_sdl_window_backend() {
+  namespace sdl = kestrune::platform::sdl;
+  static const kestrune::platform::WindowBackend backend{
+      sdl::open,       sdl::close,   sdl::setTitle, sdl::poll,      sdl::keyIsDown,     sdl::capsLockOn,
+      sdl::present,    sdl::ticks,   sdl::idle,     sdl::beep,      sdl::openError,     sdl::setClipboard,
+      sdl::getClipboard, sdl::captureMouse};
+  return &backend;
 }
-
-}  // namespace kestrune::platform

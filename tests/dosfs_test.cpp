@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "core/memblock_file.h"
 #include "platform/dosfs_names.h"
+#include "platform/hostcalls.h"
 #include "platform/program.h"
 
 using namespace kestrune;
@@ -1062,6 +1064,73 @@ TEST_F(DosEntries, LayerKeepsUpWithItsOwnChanges) {
   ASSERT_TRUE(platform::removeFile("C:\\W\\OTHER.DAT"));
   EXPECT_FALSE(dosRead("C:\\W\\Other.Dat"));
   EXPECT_EQ(list("C:\\W\\*.*", 0), (std::vector<std::string>{"NEW.DAT"}));
+}
+
+// An import creates a file per area in one directory: each new file costs
+// a look for its name and one at the directory before and after, not the
+// directory again for every step of the way.
+TEST_F(DosEntries, ANewFileInAKeptDirectoryCostsThreeStats) {
+  fs::create_directories(c() / "W");
+  hostWrite(c() / "W" / "Mixed.Dat", "m");
+  EXPECT_EQ(dosRead("C:\\W\\MIXED.DAT"), "m");  // the listing is kept from here on
+  ASSERT_TRUE(dosWrite("C:\\W\\FIRST.DAT", "f"));  // the directory is cleared of leftovers once
+  int stats = 0, listings = 0;
+  platform::HostCalls& calls = platform::hostCalls();
+  calls.stat = [&stats](const char* path, struct stat* st) { return ++stats, ::stat(path, st); };
+  calls.lstat = [&stats](const char* path, struct stat* st) { return ++stats, ::lstat(path, st); };
+  calls.opendir = [&listings](const char* path) { return ++listings, ::opendir(path); };
+  constexpr int kFiles = 50;
+  for (int n = 0; n < kFiles; ++n) {
+    FileChannel ch;
+    const std::string text = std::to_string(n);
+    EXPECT_TRUE(ch.openAppend("C:\\W\\A" + text + ".DAT") && ch.write(text.data(), 1 + (n > 9)) && ch.close()) << n;
+  }
+  const int appendStats = stats;
+  stats = 0;
+  ASSERT_TRUE(dosWrite("C:\\W\\SYSTEM.DAT", "s"));
+  const int outputStats = stats;
+  platform::hostCalls() = platform::realHostCalls();
+  EXPECT_LE(appendStats, 3 * kFiles);
+  EXPECT_LE(outputStats, 4);
+  EXPECT_EQ(listings, 0);
+  // The kept listing followed every one of them.
+  EXPECT_EQ(list("C:\\W\\*.DAT", 0).size(), static_cast<std::size_t>(kFiles + 3));
+  EXPECT_EQ(dosRead("C:\\W\\a49.dat"), "49");
+  EXPECT_EQ(dosRead("C:\\W\\system.dat"), "s");
+}
+
+// Emptying the temporary directory is one walk of it: a look at each entry
+// and its removal, no search and resolution of every name again.
+TEST_F(DosEntries, RemoveAllFilesTakesWhatRemoveFileWouldInOneWalk) {
+  const fs::path w = c() / "W";
+  fs::create_directories(w / "SUB");
+  constexpr int kFiles = 30;
+  for (int n = 0; n < kFiles; ++n) hostWrite(w / ("F" + std::to_string(n) + ".DAT"), "x");
+  hostWrite(w / ".hidden", "h");
+  hostWrite(w / "long host name.txt", "l");
+  hostWrite(w / "SUB" / "INNER.TXT", "i");
+  hostWrite(w / "KEPT.TXT", "k");
+  fs::permissions(w / "KEPT.TXT", fs::perms::owner_read);
+  fs::create_symlink(w / "gone", w / "DANGLING");
+  FileChannel open;  // a replacement being written: its file is no entry of the directory
+  ASSERT_TRUE(open.openOutput("C:\\W\\F0.DAT"));
+  // What a save of a process long gone left.
+  hostWrite(w / ".kr2147483000-1.tmp", "stale");
+  int stats = 0, listings = 0;
+  platform::HostCalls& calls = platform::hostCalls();
+  calls.stat = [&stats](const char* path, struct stat* st) { return ++stats, ::stat(path, st); };
+  calls.lstat = [&stats](const char* path, struct stat* st) { return ++stats, ::lstat(path, st); };
+  calls.opendir = [&listings](const char* path) { return ++listings, ::opendir(path); };
+  EXPECT_TRUE(platform::removeAllFiles("C:\\W\\"));
+  platform::hostCalls() = platform::realHostCalls();
+  EXPECT_LE(stats, kFiles + 12);
+  EXPECT_EQ(listings, 1);  // the walk clears the leftovers of ended processes too
+  EXPECT_EQ(list("C:\\W\\*.*", kAll), (std::vector<std::string>{".", "..", "KEPT.TXT", "SUB"}));
+  EXPECT_EQ(hostRead(w / "SUB" / "INNER.TXT"), "i");
+  EXPECT_FALSE(fs::exists(w / ".kr2147483000-1.tmp"));
+  ASSERT_TRUE(open.write("n", 1) && open.close());
+  EXPECT_EQ(hostRead(w / "F0.DAT"), "n");
+  EXPECT_FALSE(platform::removeAllFiles("C:\\NO\\SUCH\\"));
 }
 
 TEST_F(DosBlockTransfer, FileIntoBlockAndBack) {

@@ -25,6 +25,8 @@ const std::string kReader = KESTRUNE_READER_EXE;
 const std::set<std::string> kInstalledFiles = {
     "bin/kestrune-reader",
     "lib/kestrune-reader/kestrune-archiver",
+    "lib/kestrune-reader/kestrune-window-sdl.so",
+    "lib/kestrune-reader/kestrune-printing.so",
     "share/kestrune-reader/k_reader.txt",
     "share/applications/kestrune-reader.desktop",
     "share/man/man1/kestrune-reader.1",
@@ -77,6 +79,47 @@ TEST_F(InstallTest, AStagedTreeMovedElsewhereLoadsTheSamplePacketAndOpensTheHelp
   EXPECT_EQ(fs::read_symlink(home / "K_READER.TXT"), usr / "share/kestrune-reader/k_reader.txt");
   for (const char* tool : {"PKUNZIP.EXE", "PKZIP.EXE", "WINZIP.EXE", "LHA.EXE"})
     EXPECT_EQ(fs::read_symlink(home / "TOOLS" / tool), usr / "lib/kestrune-reader/kestrune-archiver") << tool;
+}
+
+// The window and the printed pages are modules the program loads when it
+// needs them: a tree without them still runs headless, and says what is
+// missing where a window or a printout was wanted.
+TEST_F(InstallTest, WithoutItsModulesTheReaderRunsHeadlessAndSaysWhatCannotBeLoaded) {
+  ASSERT_NO_FATAL_FAILURE(stage(dir / "stage"));
+  const fs::path usr = dir / "stage/usr", home = dir / "home";
+  for (const char* module : {"kestrune-window-sdl.so", "kestrune-printing.so"})
+    ASSERT_TRUE(fs::remove(usr / "lib/kestrune-reader" / module)) << module;
+  fs::create_directories(home);
+  const std::string reader = "env -u DISPLAY KESTRUNE_HOME=" + shellWord(home) + " " + shellWord(usr / "bin/kestrune-reader");
+
+  const auto window = runCommand(reader + " 2>&1");
+  EXPECT_EQ(window.status, 1) << window.output;
+  EXPECT_EQ(window.output, "kestrune-reader: The window library could not be loaded: kestrune-window-sdl.so is missing\n");
+  EXPECT_FALSE(fs::exists(home / "WORK"));
+
+  std::ofstream(dir / "run.krs") << "key L\n"
+                                    "type SAMPLE.QWK\n"
+                                    "key Enter\n"
+                                    "expect-title Kestrune Reader - Message Viewer\n"
+                                    "key p\n"
+                                    "key Enter\n" +
+                                        kestrune::test::promptExpects({"Nothing was printed: the pages could not be drawn.",
+                                                                       "The printing library could not be loaded:",
+                                                                       "kestrune-printing.so is missing"}) +
+                                        "key Enter\n"
+                                        "expect-title Kestrune Reader - Message Viewer\n"
+                                        "key q\n";
+  const auto printed = runCommand(reader + " --headless --script " + shellWord(dir / "run.krs") + " 2>&1");
+  EXPECT_EQ(printed.status, 0) << printed.output;
+}
+
+// Only what every run needs is linked: SDL, cairo and fontconfig come with
+// their modules.
+TEST(StartUpTest, TheReaderLinksNeitherTheWindowNorThePrintingLibraries) {
+  const auto libraries = runCommand("ldd " + shellWord(kReader) + " 2>&1");
+  ASSERT_EQ(libraries.status, 0) << libraries.output;
+  for (const char* library : {"libSDL2", "libcairo", "libfontconfig", "libfreetype", "libpulse"})
+    EXPECT_EQ(libraries.output.find(library), std::string::npos) << library << "\n" << libraries.output;
 }
 
 TEST_F(InstallTest, UninstallRemovesWhatInstallPut) {
