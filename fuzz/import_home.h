@@ -52,10 +52,10 @@ inline std::size_t lengthAt(const std::uint8_t* data) {
 }
 
 inline bool areaFileName(const std::string& name) {
-  if (name == "SYSTEM.DAT") return true;
+  // The notes of the messages sit beside the area files.
+  if (name == "SYSTEM.DAT" || name == "MESSAGES.NTS") return true;
   const std::size_t dot = name.find('.');
-  // An area file, or the notes beside it.
-  if (dot == 0 || dot > 4 || (name.substr(dot) != ".DAT" && name.substr(dot) != ".NTS")) return false;
+  if (dot == 0 || dot > 4 || name.substr(dot) != ".DAT") return false;
   return std::all_of(name.begin(), name.begin() + static_cast<long>(dot),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }

@@ -1,7 +1,6 @@
 #include "reading/message_notes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "config/directories.h"
@@ -15,10 +14,13 @@ namespace kestrune {
 
 namespace {
 
+// Each area's notes stay together, in the order of their records.
 std::map<std::int32_t, std::string>& pendingNotes() {
   static std::map<std::int32_t, std::string> notes;
   return notes;
 }
+
+std::string notesPath() { return workDirectory + kMessageNotesFileName; }
 
 void appendLong(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -26,15 +28,10 @@ void appendLong(std::string& out, std::uint32_t value) {
 
 }  // namespace
 
-std::string areaNotesFileName(std::int32_t areaNumber) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%X.NTS", static_cast<unsigned>(static_cast<std::uint32_t>(areaNumber)));
-  return name;
-}
-
 void keepMessageNote(std::int32_t areaNumber, std::int64_t recordOffset, const MessageHeader& header) {
   if (header.number == 0 && header.charset.empty()) return;
   std::string& out = pendingNotes()[areaNumber];
+  appendLong(out, static_cast<std::uint32_t>(areaNumber));
   appendLong(out, static_cast<std::uint32_t>(recordOffset));
   appendLong(out, static_cast<std::uint32_t>(header.number));
   const std::size_t n = std::min<std::size_t>(header.charset.size(), kMaxStringLength);
@@ -43,23 +40,19 @@ void keepMessageNote(std::int32_t areaNumber, std::int64_t recordOffset, const M
 }
 
 bool writeMessageNotes() {
-  bool ok = true;
-  for (const auto& [area, bytes] : pendingNotes()) {
-    platform::FileChannel file;
-    if (!file.openAppend(workDirectory + areaNotesFileName(area))) {
-      ok = false;
-      continue;
-    }
-    const bool written = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    ok = file.close() && written && ok;
-  }
+  std::string bytes;
+  for (const auto& entry : pendingNotes()) bytes += entry.second;
   pendingNotes().clear();
-  return ok;
+  if (bytes.empty()) return true;
+  platform::FileChannel file;
+  if (!file.openAppend(notesPath())) return false;
+  const bool written = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return file.close() && written;
 }
 
 bool messageNoteAt(std::int32_t areaNumber, std::int32_t recordOffset, MessageNote& out) {
   out = MessageNote{};
-  const std::string path = workDirectory + areaNotesFileName(areaNumber);
+  const std::string path = notesPath();
   if (platform::fileLength(path) < 0) return false;
   MemBlock block;
   std::int32_t size = 0;
@@ -67,10 +60,13 @@ bool messageNoteAt(std::int32_t areaNumber, std::int32_t recordOffset, MessageNo
   const ByteView image(block, size);
   ByteCursor at(image);
   while (!at.atEnd()) {
-    std::int32_t offset = 0, number = 0;
+    std::int32_t area = 0, offset = 0, number = 0;
     std::string charset;
-    if (!at.longInt(offset, "record offset") || !at.longInt(number, "number") || !at.counted(charset, "charset")) break;
-    if (offset != recordOffset) continue;
+    if (!at.longInt(area, "area number") || !at.longInt(offset, "record offset") || !at.longInt(number, "number") ||
+        !at.counted(charset, "charset")) {
+      break;
+    }
+    if (area != areaNumber || offset != recordOffset) continue;
     out.number = number;
     out.charset = charset;
     return true;

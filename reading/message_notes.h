@@ -1,18 +1,21 @@
 // What a packet told of its messages beyond the area file's record: the
 // board's message number (a reply's reference to the message it answers)
 // and the character set the text came in. The area file keeps neither, and
-// its layout stays as every version reads it; so each area with such notes
-// has a file beside its area file in the work directory, written as the
-// import stores the messages, read when a message needs them.
+// its layout stays as every version reads it; so the notes of every area
+// go into one file beside the area files in the work directory (one file,
+// not one an area: a packet of thousands of conferences would otherwise
+// cost a second file each), written as the import ends its storing, read
+// when a message needs them.
 //
-// The notes of area n: the hexadecimal digits of n (as its area file) and
-// ".NTS". Entries back to back, in the order of the records they note,
-// only for messages with something to note (little-endian):
+// MESSAGES.NTS: entries back to back, each area's in the order of the
+// records they note, only for messages with something to note
+// (little-endian):
 //
 //   OFFSET  SIZE  DESCRIPTION
-//   0       4     offset of the message's record in the area file
-//   4       4     the board's number of the message, signed; 0 none
-//   8       1+n   the character set the text came in, counted string;
+//   0       4     the area's number, as its area file is named
+//   4       4     offset of the message's record in the area file
+//   8       4     the board's number of the message, signed; 0 none
+//   12      1+n   the character set the text came in, counted string;
 //                 empty: code page 437, as stored
 //
 // Damage: an entry cut short by the end of the file ends the walk.
@@ -25,21 +28,21 @@
 
 namespace kestrune {
 
-constexpr int kNoteRecordOffset = 0;
-constexpr int kNoteNumberOffset = 4;
-constexpr int kNoteCharsetOffset = 8;
+constexpr const char* kMessageNotesFileName = "MESSAGES.NTS";
+constexpr int kNoteAreaOffset = 0;
+constexpr int kNoteRecordOffset = 4;
+constexpr int kNoteNumberOffset = 8;
+constexpr int kNoteCharsetOffset = 12;
 
 struct MessageNote {
   std::int32_t number = 0;
   std::string charset;
 };
 
-// "1A.NTS" for area 0x1A.
-std::string areaNotesFileName(std::int32_t areaNumber);
 // Notes the stored message whose record starts at recordOffset of its area
 // file; kept in memory until writeMessageNotes.
 void keepMessageNote(std::int32_t areaNumber, std::int64_t recordOffset, const MessageHeader& header);
-// Appends the notes kept to their files; false when one could not be
+// Appends the notes kept to MESSAGES.NTS; false when they could not be
 // written whole. The notes kept are gone either way.
 bool writeMessageNotes();
 // The notes of the record at recordOffset of the area's file; false (out

@@ -2,9 +2,13 @@
 // names, the counts in the system image and the image written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "packets/qwk/messages_dat.h"
 #include "packets/systems.h"
 #include "reading/message_base.h"
+#include "reading/message_notes.h"
 #include "tests/reader_home.h"
 
 using namespace kestrune;
@@ -119,4 +123,45 @@ TEST_F(MessageStoreTest, RecordsOfAnySizeReachTheirFilesWholeAndInOrder) {
   ASSERT_TRUE(writeSystemImage());
   EXPECT_EQ(read(work("1.DAT")), expected[1]);
   EXPECT_EQ(read(work("2.DAT")), expected[2]);
+}
+
+// The notes of every area share one file; the first message of each area
+// starts at the same offset, and each gets its own note back.
+TEST_F(MessageStoreTest, TheNotesOfEveryAreaShareOneFileAndEachMessageFindsItsOwn) {
+  importAreas({{"Zeta", 26}, {"Alpha", 0}, {"Plain", 7}});
+  MessageHeader m;
+  m.text = "x";
+  m.number = 101;
+  store(26, m);
+  m.number = 0;
+  m.charset = "UTF-8";
+  store(26, m);
+  m.number = 202;
+  m.charset.clear();
+  store(0, m);
+  m.number = 0;
+  store(7, m);  // nothing to note
+  ASSERT_TRUE(writeSystemImage());
+  const std::string record = messageImage("", "", "", "x");
+  const auto offset = static_cast<std::int32_t>(record.size());
+  struct Case {
+    std::int32_t area, offset;
+    bool found;
+    std::int32_t number;
+    const char* charset;
+  } cases[] = {{26, 0, true, 101, ""}, {26, offset, true, 0, "UTF-8"}, {0, 0, true, 202, ""}, {7, 0, false, 0, ""},
+               {0, offset, false, 0, ""}};
+  for (const Case& c : cases) {
+    MessageNote note;
+    EXPECT_EQ(messageNoteAt(c.area, c.offset, note), c.found) << c.area << " " << c.offset;
+    EXPECT_EQ(note.number, c.number) << c.area << " " << c.offset;
+    EXPECT_EQ(note.charset, c.charset) << c.area << " " << c.offset;
+  }
+  const std::vector<std::string> files = {"0.DAT", "1A.DAT", "7.DAT", "MESSAGES.NTS", "SYSTEM.DAT"};
+  std::vector<std::string> present;
+  for (const auto& entry : fs::directory_iterator(work(""))) {
+    if (entry.is_regular_file()) present.push_back(entry.path().filename().string());
+  }
+  std::sort(present.begin(), present.end());
+  EXPECT_EQ(present, files);
 }
