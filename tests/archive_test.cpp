@@ -32,28 +32,15 @@ struct QwkMessage {
   int number = 1, replyTo = 0;  // the board's numbers
 };
 
-std::string padded(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string messagesDat(const std::vector<QwkMessage>& messages) {
-  std::string out = padded("Produced by the test", 128);
+  std::string out = qwkField("Produced by the test", 128);
   for (const QwkMessage& m : messages) {
     std::string text = m.text;
     for (char& c : text)
       if (c == '\r') c = '\xE3';
-    text.resize((text.size() + 127) / 128 * 128, ' ');
-    std::string h = " " + padded(std::to_string(m.number), 7) + padded(m.date, 8) + padded("10:20", 5) +
-                    padded("All", 25) + padded(m.from, 25) + padded(m.subject, 25) + padded("", 12) +
-                    padded(std::to_string(m.replyTo), 8) +
-                    padded(std::to_string(text.size() / 128 + 1), 6);
-    h += '\xE1';
-    h += static_cast<char>(m.conference);
-    h += '\0';
-    h += "   ";
-    out += h + text;
+    out += qwkBlocks({std::to_string(m.number), m.date, "10:20", "All", m.from, m.subject, std::to_string(m.replyTo),
+                      m.conference},
+                     text);
   }
   return out;
 }
@@ -107,7 +94,7 @@ class MessageArchive : public PacketLoadTest {
 };
 
 std::string archiveRow(const std::string& date, const std::string& subject) {
-  return padded("Kestrune Test BBS", 16) + " " + padded(date, 10) + " " + subject;
+  return qwkField("Kestrune Test BBS", 16) + " " + qwkField(date, 10) + " " + subject;
 }
 
 // Whether the process still runs: one killed is done once it is a zombie,
@@ -228,8 +215,8 @@ TEST_F(MessageArchive, AThreadRunsAcrossPacketsAndItsListOpensAMessageOfTheFirst
                        "expect-title Kestrune Reader - Message Viewer\n" + expectCells(50, 28, "Block1", "Ben", 39);
   script += "key Tab\n" + expectCells(85, 240, "Block1", "#1 of 1 messages, 2 of 2 in its thread", 67) + "key Enter\n";
   script += "key Ctrl+T\n" +
-            expectCells(40, 50, "Block1", padded("3/15/2024", 10) + " " + padded("Ada", 20) + " Plans", 70) +
-            expectCells(40, 66, "Block2Inverse", padded("3/16/2024", 10) + " " + padded("Ben", 20) + " Plans", 70);
+            expectCells(40, 50, "Block1", qwkField("3/15/2024", 10) + " " + qwkField("Ada", 20) + " Plans", 70) +
+            expectCells(40, 66, "Block2Inverse", qwkField("3/16/2024", 10) + " " + qwkField("Ben", 20) + " Plans", 70);
   script += "key Up\nkey Enter\n" + expectCells(50, 8, "Block1", "Archive", 39) +
             expectCells(50, 28, "Block1", "Ada", 39) + "key Tab\n" +
             expectCells(85, 240, "Block1", "Archive, 1 of 2 in its thread", 67) + "key Enter\n";

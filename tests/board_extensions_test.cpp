@@ -20,24 +20,12 @@ using namespace kestrune::test::workfiles;
 
 namespace {
 
-std::string pad(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 struct QwkMessage {
   std::string number, to, from, subject, text;  // fields as the header holds them (cut at 25 here)
 };
 
 std::string blocksOf(const QwkMessage& m) {
-  std::string text = m.text;
-  text.resize((text.size() + 127) / 128 * 128, ' ');
-  std::string h = " " + pad(m.number, 7) + "03-15-24" + "09:05" + pad(m.to, 25) + pad(m.from, 25) +
-                  pad(m.subject, 25) + pad("", 12) + pad("", 8) + pad(std::to_string(text.size() / 128 + 1), 6);
-  h += '\xE1';
-  h += std::string(1, '\0') + std::string(1, '\0') + "   ";
-  return h + text;
+  return qwkBlocks({m.number, "03-15-24", "09:05", m.to, m.from, m.subject, "", 0}, m.text);
 }
 
 const char* const kControl =
@@ -63,7 +51,7 @@ std::vector<QwkMessage> modernMessages() {
 }
 
 std::string messagesDat(const std::vector<QwkMessage>& messages) {
-  std::string out = pad("Produced by the test", 128);
+  std::string out = qwkField("Produced by the test", 128);
   for (const QwkMessage& m : messages) out += blocksOf(m);
   return out;
 }
@@ -167,13 +155,13 @@ TEST_F(BoardExtensions, AReplyToALongSubjectCarriesItsNumberItsQwkeLinesAndItsSe
     std::string msgHeader, text, section;
   } cases[] = {
       {"code page 437", false, 0,
-       " " + pad("0", 7) + "06-15-24" + "10:20" + pad("ANN AUTHOR", 25) + pad("TESS READER", 25) +
-           pad(kLongSubject, 25) + pad("", 12) + pad("101", 8) + pad("2", 6),
+       " " + qwkField("0", 7) + "06-15-24" + "10:20" + qwkField("ANN AUTHOR", 25) + qwkField("TESS READER", 25) +
+           qwkField(kLongSubject, 25) + qwkField("", 12) + qwkField("101", 8) + qwkField("2", 6),
        "Subject: " + kLongSubject + "\xE3\xE3Thanks for the welcome.\xE3\xE3___ Kestrune Reader - 1.5\xE3",
        "[80]\nUtf8: false\nWhenWritten: 20240615102000\nTo: Ann Author\nSubject: " + kLongSubject + "\n"},
       {"UTF-8", true, 1,
-       " " + pad("0", 7) + "06-15-24" + "10:20" + pad("BJ\xC3\xB6RN SENDER", 25) + pad("TESS READER", 25) +
-           pad("Caf\xC3\xA9 \"quoted\" and a long", 25) + pad("", 12) + pad("102", 8) + pad("2", 6),
+       " " + qwkField("0", 7) + "06-15-24" + "10:20" + qwkField("BJ\xC3\xB6RN SENDER", 25) + qwkField("TESS READER", 25) +
+           qwkField("Caf\xC3\xA9 \"quoted\" and a long", 25) + qwkField("", 12) + qwkField("102", 8) + qwkField("2", 6),
        "Subject: Caf\xC3\xA9 \"quoted\" and a long tail\n\nThanks for the welcome.\n\n___ Kestrune Reader - 1.5\n",
        "[80]\nUtf8: true\nWhenWritten: 20240615102000\nTo: Bj\xC3\xB6rn Sender\nSubject: Caf\xC3\xA9 \"quoted\" and a long "
        "tail\n"},
@@ -194,7 +182,7 @@ TEST_F(BoardExtensions, AReplyToALongSubjectCarriesItsNumberItsQwkeLinesAndItsSe
     std::string text = c.text;
     text.resize((text.size() / 128 + 1) * 128, ' ');
     const std::string header = c.msgHeader + "\xE1" + std::string(4, '\0') + " ";
-    EXPECT_EQ(zipEntry(home / "MYBBS.REP", "MYBBS.MSG"), pad("MYBBS", 128) + header + text);
+    EXPECT_EQ(zipEntry(home / "MYBBS.REP", "MYBBS.MSG"), qwkField("MYBBS", 128) + header + text);
     EXPECT_EQ(zipEntry(home / "MYBBS.REP", "HEADERS.DAT"), c.section);
     // The number stays with the reply beside REPLY.DAT, known by the
     // checksum of its record, for a reply packet written in a later run.

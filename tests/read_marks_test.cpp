@@ -32,23 +32,11 @@ struct QwkMessage {
   int conference;
 };
 
-std::string field(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string messagesDat(const std::vector<QwkMessage>& messages) {
-  std::string out = field("Produced by the test", 128);
+  std::string out = qwkField("Produced by the test", 128);
   for (const QwkMessage& m : messages) {
-    const std::string text = field(m.subject + " text\xE3", 128);
-    std::string h = " " + field(std::to_string(m.number), 7) + "03-15-24" + "09:05" + field(m.to, 25) +
-                    field("Ada", 25) + field(m.subject, 25) + field("", 12) + field("0", 8) + field("2", 6);
-    h += '\xE1';
-    h += static_cast<char>(m.conference);
-    h += '\0';
-    h += "   ";
-    out += h + text;
+    out += qwkBlocks({std::to_string(m.number), "03-15-24", "09:05", m.to, "Ada", m.subject, "0", m.conference},
+                     qwkField(m.subject + " text\xE3", 128));
   }
   return out;
 }
@@ -223,7 +211,7 @@ TEST_F(ReadMarksRun, ANewPacketOfTheSystemKeepsTheMarksOfTheMessagesThatComeAgai
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_EQ(r.status, 0) << r.output;
   // Its own reply packet loaded back changes no mark.
-  const std::string reply = field("MYBBS", 128) + messagesDat({{0, "Ada", "Re: A1 local", 1}}).substr(128);
+  const std::string reply = qwkField("MYBBS", 128) + messagesDat({{0, "Ada", "Re: A1 local", 1}}).substr(128);
   zip({{"MYBBS.MSG", reply}}, "MYBBS.REP");
   const std::string beforeReply = hostRead(sideFile());
   r = run(loadScript("MYBBS.REP") + "expect-title Kestrune Reader - Reply Menu\nkey m\nkey Ctrl+Up\n" +

@@ -7,6 +7,7 @@
 // - ReaderHomeTest: a UI test (the harness of ui_harness.h) whose
 //   KESTRUNE_HOME is a home with C:\WORK\SYSTEMS\; MessageBaseTest adds the
 //   message base, reset before and after.
+// - qwkBlocks: a message of MESSAGES.DAT, header block and text blocks.
 // - headerImage, areaImage, messageImage: SYSTEM.DAT and area file images
 //   byte by byte; homeWith writes such areas into a home as a loaded packet,
 //   with OPTIONS.DAT saying where the reader was reading.
@@ -137,6 +138,34 @@ class ReaderHomeTest : public UiTest {
  private:
   std::string prefix_;
 };
+
+// A QWK field: cut or blank-padded to its width.
+inline std::string qwkField(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// What a test gives a QWK message's header block; the block count follows
+// from the text.
+struct QwkHeaderFields {
+  std::string number, date = "03-15-24", time = "09:05", to = "All", from = "Ada", subject, reference;
+  int conference = 0;
+};
+
+// A message as MESSAGES.DAT holds it: the header block (active, public) and
+// the text, whose lines end in 0xE3, padded with blanks to whole blocks.
+inline std::string qwkBlocks(const QwkHeaderFields& h, std::string text) {
+  text.resize((text.size() + 127) / 128 * 128, ' ');
+  std::string block = " " + qwkField(h.number, 7) + qwkField(h.date, 8) + qwkField(h.time, 5) + qwkField(h.to, 25) +
+                      qwkField(h.from, 25) + qwkField(h.subject, 25) + qwkField("", 12) + qwkField(h.reference, 8) +
+                      qwkField(std::to_string(text.size() / 128 + 1), 6);
+  block += '\xE1';
+  block += static_cast<char>(h.conference & 0xFF);
+  block += static_cast<char>((h.conference >> 8) & 0xFF);
+  block += "   ";
+  return block + text;
+}
 
 // SYSTEM.DAT and area file images byte by byte as the formats lay them out.
 inline std::string le32(std::int32_t v) {
