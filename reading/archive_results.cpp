@@ -2,6 +2,7 @@
 
 #include "config/directories.h"
 #include "config/options.h"
+#include "reading/find_results.h"
 #include "reading/message_base.h"
 #include "reading/message_files.h"
 #include "reading/message_text.h"
@@ -15,19 +16,9 @@ ArchiveResults archiveResults;
 
 namespace {
 
-constexpr int kBlockSize = 70;  // as FIND.DAT's
+constexpr int kBlockSize = kFindBlockSize;  // the frame FIND.DAT has
 constexpr int kMaxRow = kArchiveRowCells;
 static_assert(kArchiveRowOffset + 1 + kMaxRow <= kBlockSize);
-
-void putLong(std::string& block, int offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(offset + i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void putCounted(std::string& block, int offset, const std::string& text, std::size_t most) {
-  const std::string kept = text.substr(0, most);
-  block[static_cast<std::size_t>(offset)] = static_cast<char>(kept.size());
-  block.replace(static_cast<std::size_t>(offset) + 1, kept.size(), kept);
-}
 
 bool readHit(ByteView block, std::int64_t at, ArchiveHit& out, ParseResult& damage) {
   std::int32_t low = 0, high = 0;
@@ -67,34 +58,18 @@ std::string archiveResultsPath() { return systemsDirectory + "ARCHFIND.DAT"; }
 
 ParseResult parseArchiveResults(ByteView image, ArchiveResults& out) {
   out = ArchiveResults{};
-  ParseResult damage;
-  const ByteView head = image.part(0, kBlockSize);
-  if (head.size != kBlockSize) {
-    if (image.size > 0) noteDamage(damage, ParseStatus::Truncated, 0, "searchString");
-    return damage;
-  }
-  if (!head.counted(0, out.searchString)) noteDamage(damage, ParseStatus::BadLength, 0, "searchString");
-  const std::int64_t blocks = static_cast<std::int64_t>(image.size) / kBlockSize;
-  if (static_cast<std::int64_t>(image.size) % kBlockSize != 0) {
-    noteDamage(damage, ParseStatus::Truncated, blocks * kBlockSize, "result block");
-  }
-  for (std::int64_t n = 1; n < blocks && out.entries.size() < kMaxArchiveHits; ++n) {
-    const std::int64_t at = n * kBlockSize;
-    ArchiveHit hit;
-    if (readHit(image.part(at, kBlockSize), at, hit, damage)) out.entries.push_back(std::move(hit));
-  }
-  return damage;
+  return parseResultBlocks(image, out.searchString, out.entries, kMaxArchiveHits, readHit);
 }
 
 std::string archiveResultsImage(const ArchiveResults& results) {
   std::string image(kBlockSize, '\0');
-  putCounted(image, 0, results.searchString, kBlockSize - 1);
+  putBlockCounted(image, 0, results.searchString, kBlockSize - 1);
   for (const ArchiveHit& hit : results.entries) {
     std::string block(kBlockSize, '\0');
     const auto id = static_cast<std::uint64_t>(hit.id);
-    putLong(block, kArchiveIdLowOffset, static_cast<std::uint32_t>(id));
-    putLong(block, kArchiveIdHighOffset, static_cast<std::uint32_t>(id >> 32));
-    putCounted(block, kArchiveRowOffset, hit.row, kMaxRow);
+    putBlockLong(block, kArchiveIdLowOffset, static_cast<std::uint32_t>(id));
+    putBlockLong(block, kArchiveIdHighOffset, static_cast<std::uint32_t>(id >> 32));
+    putBlockCounted(block, kArchiveRowOffset, hit.row, kMaxRow);
     image += block;
   }
   return image;

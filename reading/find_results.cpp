@@ -27,54 +27,37 @@ bool readResult(ByteView block, std::int64_t at, std::int32_t areaCount, FindRes
   return true;
 }
 
-void putLong(std::string& block, int offset, std::int32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    block[static_cast<std::size_t>(offset + i)] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
-  }
-}
-
-void putCounted(std::string& block, int offset, const std::string& text, std::size_t most) {
-  const std::string kept = text.substr(0, most);
-  block[static_cast<std::size_t>(offset)] = static_cast<char>(kept.size());
-  block.replace(static_cast<std::size_t>(offset) + 1, kept.size(), kept);
-}
-
 }  // namespace
 
 ParseResult parseFindFile(ByteView image, std::int32_t areaCount, FindResults& out) {
   out = FindResults{};
-  ParseResult damage;
-  const ByteView head = image.part(0, kFindBlockSize);
-  if (head.size != kFindBlockSize) {
-    if (image.size > 0) noteDamage(damage, ParseStatus::Truncated, 0, "searchString");
-    return damage;
-  }
-  if (!head.counted(kSearchStringOffset, out.searchString)) {
-    noteDamage(damage, ParseStatus::BadLength, kSearchStringOffset, "searchString");
-  }
-  const std::int64_t blocks = static_cast<std::int64_t>(image.size) / kFindBlockSize;
-  if (static_cast<std::int64_t>(image.size) % kFindBlockSize != 0) {
-    noteDamage(damage, ParseStatus::Truncated, blocks * kFindBlockSize, "result block");
-  }
-  for (std::int64_t n = 1; n < blocks && out.entries.size() < kMaxFindResults; ++n) {
-    const std::int64_t at = n * kFindBlockSize;
-    FindResult entry;
-    if (readResult(image.part(at, kFindBlockSize), at, areaCount, entry, damage)) out.entries.push_back(std::move(entry));
-  }
-  return damage;
+  return parseResultBlocks(image, out.searchString, out.entries, kMaxFindResults,
+                           [areaCount](ByteView block, std::int64_t at, FindResult& entry, ParseResult& damage) {
+                             return readResult(block, at, areaCount, entry, damage);
+                           });
 }
 
 std::string findFileImage(const FindResults& results) {
   std::string image(kFindBlockSize, '\0');
-  putCounted(image, kSearchStringOffset, results.searchString, kFindBlockSize - 1);
+  putBlockCounted(image, kSearchStringOffset, results.searchString, kFindBlockSize - 1);
   for (const FindResult& entry : results.entries) {
     std::string block(kFindBlockSize, '\0');
-    putLong(block, kResultAreaOffset, entry.areaPosition);
-    putLong(block, kResultRecordOffset, entry.recordOffset);
-    putCounted(block, kResultSubjectOffset, entry.subject, kMaxResultSubject);
+    putBlockLong(block, kResultAreaOffset, static_cast<std::uint32_t>(entry.areaPosition));
+    putBlockLong(block, kResultRecordOffset, static_cast<std::uint32_t>(entry.recordOffset));
+    putBlockCounted(block, kResultSubjectOffset, entry.subject, kMaxResultSubject);
     image += block;
   }
   return image;
+}
+
+void putBlockLong(std::string& block, int offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(offset + i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void putBlockCounted(std::string& block, int offset, const std::string& text, std::size_t most) {
+  const std::string kept = text.substr(0, most);
+  block[static_cast<std::size_t>(offset)] = static_cast<char>(kept.size());
+  block.replace(static_cast<std::size_t>(offset) + 1, kept.size(), kept);
 }
 
 }  // namespace kestrune

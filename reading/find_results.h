@@ -66,4 +66,36 @@ ParseResult parseFindFile(ByteView image, std::int32_t areaCount, FindResults& o
 // The image of FIND.DAT for these results, block by block.
 std::string findFileImage(const FindResults& results);
 
+// The frame FIND.DAT shares with the archive's results file: a first block
+// holding the search text, then one block a result, at most `most` taken;
+// a last block cut short is damage. readBlock(block, offset, damage) gives
+// the entry of one block, or nothing for one it drops.
+template <typename Entry, typename ReadBlock>
+ParseResult parseResultBlocks(ByteView image, std::string& searchString, std::vector<Entry>& entries,
+                              std::size_t most, ReadBlock readBlock) {
+  ParseResult damage;
+  const ByteView head = image.part(0, kFindBlockSize);
+  if (head.size != kFindBlockSize) {
+    if (image.size > 0) noteDamage(damage, ParseStatus::Truncated, 0, "searchString");
+    return damage;
+  }
+  if (!head.counted(kSearchStringOffset, searchString)) {
+    noteDamage(damage, ParseStatus::BadLength, kSearchStringOffset, "searchString");
+  }
+  const std::int64_t blocks = static_cast<std::int64_t>(image.size) / kFindBlockSize;
+  if (static_cast<std::int64_t>(image.size) % kFindBlockSize != 0) {
+    noteDamage(damage, ParseStatus::Truncated, blocks * kFindBlockSize, "result block");
+  }
+  for (std::int64_t n = 1; n < blocks && entries.size() < most; ++n) {
+    const std::int64_t at = n * kFindBlockSize;
+    Entry entry;
+    if (readBlock(image.part(at, kFindBlockSize), at, entry, damage)) entries.push_back(std::move(entry));
+  }
+  return damage;
+}
+// A block's fields as both files write them: little-endian, and a counted
+// string cut to `most`.
+void putBlockLong(std::string& block, int offset, std::uint32_t value);
+void putBlockCounted(std::string& block, int offset, const std::string& text, std::size_t most);
+
 }  // namespace kestrune
