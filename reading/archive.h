@@ -26,7 +26,11 @@
 //             unique (board, messageId) where messageId is given;
 //             unique (board, hash) where it is not
 //   words     FTS5, contentless, rowid = messages.id: subject, people
-//             (author and addressee), text; UTF-8, case folded
+//             (author and addressee), text; UTF-8, case folded; holds
+//             the messages up to wordsUpTo
+//   wordsUpTo id INTEGER, one row: the last message the index holds. An
+//             import adds only the messages; the first search (or
+//             removal) after it indexes those after this one.
 //
 // Failures (no such directory, a read-only or damaged file, a full disk)
 // are said once in a run and the reader goes on without the archive. A

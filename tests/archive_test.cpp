@@ -360,6 +360,34 @@ TEST_F(MessageArchive, ALoadKilledAnywhereLeavesTheArchiveWholeAsBeforeOrAfterTh
   }
 }
 
+TEST_F(MessageArchive, ALoadsWordsAreIndexedByTheNextSearchInThisRunOrALaterOne) {
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  packQwk({kLater}, "SECOND.QWK");
+  packQwk({kHostile, kShared}, "THIRD.QWK");
+  const auto next = [](const std::string& packet, const std::string& loaded) {
+    return "key S\n" + loadScript(packet) + deleteQuestion(loaded) +
+           "key N\nexpect-title Kestrune Reader - Message Viewer\nkey f\nkey a\n";
+  };
+  // The load adds the messages alone; a search of the next run finds them.
+  ASSERT_EQ(runReader(home, "", loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra'"), "0");
+  EXPECT_EQ(query("SELECT id FROM wordsUpTo"), "0");
+  ReaderRun run = runReader(home, "", next("SECOND.QWK", "C:\\FIRST.QWK") + archiveSearch("zebra") + countExpect(1));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra OR second'"), "2");
+  EXPECT_EQ(query("SELECT id FROM wordsUpTo"), "3");
+  // An archive of before the index waited (every message indexed) is taken
+  // as whole: its words are not added again.
+  query("DROP TABLE wordsUpTo", SQLITE_OPEN_READWRITE);
+  ASSERT_EQ(query("SELECT id FROM wordsUpTo"), "(failed)");
+  run = runReader(home, "", next("THIRD.QWK", "C:\\SECOND.QWK") + archiveSearch("news") + countExpect(2) +
+                                archiveSearch("zebra") + countExpect(1) + archiveSearch("apple") + countExpect(1));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra OR news OR apple'"), "4");
+  EXPECT_EQ(query("SELECT id FROM wordsUpTo"), "4");
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(MessageArchive, AReplyToAnArchivedMessageOfTheLoadedBoardGoesIntoItsOwnArea) {
   std::string script = loadBoth() + "key f\nkey a\n" + archiveSearch("zebra") + "key Enter\n" +
                        expectCells(50, 8, "Block1", "Archive", 39) + "key R\nkey N\n" +
