@@ -198,7 +198,13 @@ bool beginBatch() {
   if (a.inBatch) return true;
   if (!openArchive()) return false;
   const std::vector<std::string> header = headerStrings();
-  if (!a.db.execute("BEGIN IMMEDIATE") ) return false;
+  // An import mostly adds pages at the end of the file: a rollback journal
+  // keeps only the few it changes and writes the new ones once, where the
+  // write-ahead log would write each twice (the log, then the checkpoint).
+  // When the mode cannot change (another reader has the file open) the
+  // import goes on in the log.
+  a.db.execute("PRAGMA journal_mode=DELETE");
+  if (!a.db.execute("BEGIN IMMEDIATE")) return false;
   a.inBatch = true;
   a.packet = header[9];
   if (!boardId(header[0], header[1], a.board)) return false;
@@ -556,6 +562,7 @@ void endArchiveBatch(bool stored) {
   a.inBatch = false;
   if (!stored) {
     a.db.execute("ROLLBACK");
+    a.db.execute("PRAGMA journal_mode=WAL");
     return;
   }
   if (!endSentMatching(a.board) || !a.db.execute("COMMIT")) {
@@ -563,6 +570,7 @@ void endArchiveBatch(bool stored) {
     abandonBatch("cannot be written");
     return;
   }
+  a.db.execute("PRAGMA journal_mode=WAL");
   if (!pruneBoard(a.board)) sayUnusable("cannot remove old messages");
   saySentTally();
 }

@@ -8,6 +8,8 @@
 // that failed or was killed midway leaves the archive as it was. A message
 // the board sent before is not added again; summary entries (their text is
 // not the message's) and bulletins (dated by each load) are not archived.
+// The file is in WAL mode but for that transaction, which runs with a
+// rollback journal (ARCHIVE.DB-journal while it lasts).
 //
 // Tables (user_version 1):
 //
