@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/directories.h"
 #include "config/options.h"
@@ -226,8 +228,13 @@ struct ContentHash {
   void add(std::string_view bytes) {
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
+      // The first byte lowest: on a little-endian host, the word as it lies.
       std::uint64_t word = 0;
-      for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+      } else {
+        for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      }
       mix(word);
     }
     std::uint64_t tail = 0;

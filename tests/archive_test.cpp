@@ -205,6 +205,24 @@ TEST(MessageArchiveQuery, EachWordAndPhraseIsQuoted) {
   for (const auto& [typed, expression] : cases) EXPECT_EQ(kestrune::archiveMatchExpression(typed), expression) << typed;
 }
 
+// The hash a message without a Message-ID is kept once by, as archives
+// already written hold it: it must never change.
+TEST(MessageArchiveQuery, TheContentHashIsTheOneArchivesHold) {
+  kestrune::MessageHeader h;
+  h.fromName = "Ada";
+  h.subject = "Zebra crossing";
+  h.date = (2024 - 1980) * 512 + 3 * 32 + 15;
+  h.time = 10 * 2048 + 20 * 32;
+  const std::string hash = kestrune::archiveContentHash(
+      h, "The quick zebra jumps over the lazy modem\r\xe3 and then \x81""ber\r", 7);
+  std::string hex;
+  for (const char c : hash) {
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+  }
+  EXPECT_EQ(hex, "ce98b0961145d4d21691bf6fb4348458");
+}
+
 TEST_F(MessageArchive, AnArchiveThatCannotBeOpenedLeavesLoadingWorkingAndIsSaidOnce) {
   // A directory where the file would be: it can never be opened.
   fs::create_directories(home / "ARCHIVE.DB");
