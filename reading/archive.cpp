@@ -57,6 +57,9 @@ const char* const kWordsUpTo =
     "BEGIN IMMEDIATE; CREATE TABLE wordsUpTo(id INTEGER NOT NULL);"
     "INSERT INTO wordsUpTo SELECT coalesce(max(id), 0) FROM messages; COMMIT;";
 
+const char* const kImportCache = "PRAGMA cache_size=-1024";
+const char* const kAfterImport = "PRAGMA journal_mode=WAL; PRAGMA cache_size=-2000";
+
 const char* const kInsertMessage =
     "INSERT OR IGNORE INTO messages(board, areaNumber, areaName, areaTag, number, replyTo, fromName, toName,"
     " subject, date, time, stamp, private, messageId, inReplyTo, text, packet, hash)"
@@ -206,6 +209,9 @@ bool beginBatch() {
   // When the mode cannot change (another reader has the file open) the
   // import goes on in the log.
   a.db.execute("PRAGMA journal_mode=DELETE");
+  // The pages an import writes are not read again: a small cache keeps the
+  // load within its memory.
+  a.db.execute(kImportCache);
   if (!a.db.execute("BEGIN IMMEDIATE")) return false;
   a.inBatch = true;
   a.packet = header[9];
@@ -569,7 +575,7 @@ void endArchiveBatch(bool stored) {
   a.inBatch = false;
   if (!stored) {
     a.db.execute("ROLLBACK");
-    a.db.execute("PRAGMA journal_mode=WAL");
+    a.db.execute(kAfterImport);
     return;
   }
   if (!endSentMatching(a.board) || !a.db.execute("COMMIT")) {
@@ -577,7 +583,7 @@ void endArchiveBatch(bool stored) {
     abandonBatch("cannot be written");
     return;
   }
-  a.db.execute("PRAGMA journal_mode=WAL");
+  a.db.execute(kAfterImport);
   if (!pruneBoard(a.board)) sayUnusable("cannot remove old messages");
   saySentTally();
 }
