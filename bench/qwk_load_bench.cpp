@@ -155,8 +155,10 @@ int main(int argc, char** argv) {
               median(loadTimes) / unzipSeconds);
   std::printf("archive off / unzip:  %.2f (start-up included)\n", median(offTimes) / unzipSeconds);
   std::printf("archive on / off:     %.2f (target 1.20)\n", median(loadTimes) / median(offTimes));
-  std::printf("peak memory:          %.1f MB, archive off %.1f MB (budget %.1f MB: twice the largest area file, %.2f MB, + 16 MB)\n",
-              static_cast<double>(peakKb) / 1024, static_cast<double>(offPeakKb) / 1024, budgetKb / 1024, static_cast<double>(largestArea) / 1e6 * 1e6 / 1048576);
+  std::printf("peak memory:          %.1f MB, archive off %.1f MB\n", static_cast<double>(peakKb) / 1024,
+              static_cast<double>(offPeakKb) / 1024);
+  std::printf("memory budget:        %.1f MB (twice the largest area file, %.2f MB, + 16 MB)\n", budgetKb / 1024,
+              static_cast<double>(largestArea) / 1048576);
   fs::remove_all(root);
   return 0;
 }

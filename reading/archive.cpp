@@ -239,7 +239,7 @@ struct ContentHash {
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&word, bytes.data() + i, sizeof word);
       } else {
-        for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+        for (std::size_t k = 8; k > 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + k - 1]);
       }
       mix(word);
     }
@@ -454,7 +454,8 @@ std::int64_t removeSelected(Statement& select) {
   Database& db = archive().db;
   Statement forget, remove, upTo;
   // Every message's words are known before any are forgotten.
-  if (!indexPendingWords() || !db.prepare("INSERT INTO words(words, rowid, subject, people, text) VALUES('delete', ?1, ?2, ?3, ?4)", forget) ||
+  if (!indexPendingWords() ||
+      !db.prepare("INSERT INTO words(words, rowid, subject, people, text) VALUES('delete', ?1, ?2, ?3, ?4)", forget) ||
       !db.prepare("DELETE FROM messages WHERE id = ?1", remove)) {
     return -1;
   }
