@@ -5,7 +5,7 @@
 //
 // Loads packets of PER_PACKET new messages of about 1.2 KB each through the
 // real program until the archive holds MESSAGES, then, in this process,
-// times searches of one and two words and a phrase (each the median of
+// times the first search (which indexes the words of the loads), searches of one and two words and a phrase (each the median of
 // nine) and the opening of a result, and compares the database's bytes
 // with the bytes of the texts.
 #include <algorithm>
@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
 
   std::printf("archive: %d messages, loaded in packets of %d (median load %.2f s)\n", total, perPacket, median(loads));
   std::vector<kestrune::ArchiveHit> hits;
+  // The loads leave their words to the first search.
+  std::printf("first search (indexes the words of the loads): %.2f s\n",
+              millisecondsOf([&] { kestrune::searchArchive("modem", hits); }) / 1000);
   for (const char* words : {"rare1234", "rare1234 modem", "\"long distance\"", "modem"}) {
     std::vector<double> times;
     for (int i = 0; i < 9; ++i) times.push_back(millisecondsOf([&] { kestrune::searchArchive(words, hits); }));

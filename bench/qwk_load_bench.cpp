@@ -5,8 +5,9 @@
 // Makes a packet of that many messages of about 1.2 KB in that many
 // conferences, packs it with the real zip, times unzip of it into an empty
 // directory, then runs the reader in scripted mode (Load Packet, the file,
-// until the Message screen shows) and a run that only starts and quits. The
-// load is the scripted run less the start-and-quit run. Peak memory is the
+// until the Message screen shows) with the message archive on and with it
+// turned off on the Options screen, and a run that only starts and quits.
+// The load is the scripted run less the start-and-quit run. Peak memory is the
 // reader's own largest resident size. KESTRUNE_BENCH_READER names another
 // build of the reader to time; KESTRUNE_BENCH_ROUNDS how many times each
 // run is timed (3).
@@ -80,9 +81,11 @@ void makePacket(const fs::path& dir, int messages, int conferences) {
   }
 }
 
-Run runReader(const fs::path& home, const fs::path& script, const fs::path& packet) {
+// A home made afresh for each run, from the files of setup when given.
+Run runReader(const fs::path& home, const fs::path& script, const fs::path& packet, const fs::path& setup = {}) {
   fs::remove_all(home);
   fs::create_directories(home);
+  if (!setup.empty()) fs::copy(setup, home, fs::copy_options::recursive);
   if (!packet.empty()) fs::copy_file(packet, home / packet.filename());
   const char* other = std::getenv("KESTRUNE_BENCH_READER");
   return runProgram({other && *other ? other : KESTRUNE_READER, "--headless", "--script", script.string()},
@@ -107,14 +110,25 @@ int main(int argc, char** argv) {
 
   writeFile(root / "load.krs", "key L\ntype BIG.QWK\nkey Enter\nexpect-title Kestrune Reader - Message Viewer\n");
   writeFile(root / "quit.krs", "wait 300\n");
-  std::vector<double> unzipTimes, loadTimes, baseTimes;
-  long peakKb = 0;
+  // The Options screen's archive row goes On, 90 days, 30 days, Off.
+  writeFile(root / "off.krs", "key O\nclick 300 340\nclick 300 340\nclick 300 340\nclick 300 340\nkey S\n");
+  if (runReader(root / "offhome", root / "off.krs", {}).status != 0) {
+    std::fprintf(stderr, "turning the archive off failed\n");
+    return 1;
+  }
+  std::vector<double> unzipTimes, loadTimes, offTimes, baseTimes;
+  long peakKb = 0, offPeakKb = 0;
   std::uintmax_t largestArea = 0;
   for (int round = 0; round < kestrune::bench::benchRounds(); ++round) {
     fs::remove_all(root / "unzipped");
     fs::create_directories(root / "unzipped");
     unzipTimes.push_back(runProgram({"unzip", "-q", packet.string(), "-d", (root / "unzipped").string()}, {}).seconds);
     const Run base = runReader(root / "home", root / "quit.krs", {});
+    const Run off = runReader(root / "home", root / "load.krs", packet, root / "offhome");
+    if (off.status != 0 || fs::exists(root / "home" / "ARCHIVE.DB")) {
+      std::fprintf(stderr, "the scripted load without the archive failed (status %d)\n", off.status);
+      return 1;
+    }
     const Run load = runReader(root / "home", root / "load.krs", packet);
     if (load.status != 0) {
       std::fprintf(stderr, "the scripted load failed (status %d)\n", load.status);
@@ -122,7 +136,9 @@ int main(int argc, char** argv) {
     }
     baseTimes.push_back(base.seconds);
     loadTimes.push_back(load.seconds);
+    offTimes.push_back(off.seconds);
     peakKb = std::max(peakKb, load.peakKb);
+    offPeakKb = std::max(offPeakKb, off.peakKb);
     for (const auto& e : fs::directory_iterator(root / "home" / "WORK")) {
       if (e.is_regular_file() && e.path().filename() != "SYSTEM.DAT") largestArea = std::max(largestArea, e.file_size());
     }
@@ -134,12 +150,16 @@ int main(int argc, char** argv) {
               static_cast<double>(unpacked) / 1e6, static_cast<double>(fs::file_size(packet)) / 1e6);
   std::printf("unzip alone:          %.3f s\n", unzipSeconds);
   std::printf("reader start + quit:  %.3f s\n", median(baseTimes));
-  std::printf("reader with the load: %.3f s\n", median(loadTimes));
+  std::printf("reader with the load: %.3f s (archive off: %.3f s)\n", median(loadTimes), median(offTimes));
   std::printf("load / unzip:         %.2f (start-up left out)\n", loadSeconds / unzipSeconds);
   std::printf("reader / unzip:       %.2f (start-up included; target 1.15, 1.5 at 1 000)\n",
               median(loadTimes) / unzipSeconds);
-  std::printf("peak memory:          %.1f MB (budget %.1f MB: twice the largest area file, %.2f MB, + 16 MB)\n",
-              static_cast<double>(peakKb) / 1024, budgetKb / 1024, static_cast<double>(largestArea) / 1e6 * 1e6 / 1048576);
+  std::printf("archive off / unzip:  %.2f (start-up included)\n", median(offTimes) / unzipSeconds);
+  std::printf("archive on / off:     %.2f (target 1.20)\n", median(loadTimes) / median(offTimes));
+  std::printf("peak memory:          %.1f MB, archive off %.1f MB\n", static_cast<double>(peakKb) / 1024,
+              static_cast<double>(offPeakKb) / 1024);
+  std::printf("memory budget:        %.1f MB (twice the largest area file, %.2f MB, + 16 MB)\n", budgetKb / 1024,
+              static_cast<double>(largestArea) / 1048576);
   fs::remove_all(root);
   return 0;
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/directories.h"
 #include "config/options.h"
@@ -48,15 +50,27 @@ const char* const kSchema =
     " arrived INTEGER NOT NULL DEFAULT 0, UNIQUE(board, hash));"
     "PRAGMA user_version = 1;";
 
+// Made with its one row, of the last message, in one transaction: an
+// archive of before the index waited for its searches holds the words of
+// every message it has.
+const char* const kWordsUpTo =
+    "BEGIN IMMEDIATE; CREATE TABLE wordsUpTo(id INTEGER NOT NULL);"
+    "INSERT INTO wordsUpTo SELECT coalesce(max(id), 0) FROM messages; COMMIT;";
+
+const char* const kImportCache = "PRAGMA cache_size=-1024";
+const char* const kAfterImport = "PRAGMA journal_mode=WAL; PRAGMA cache_size=-2000";
+
 const char* const kInsertMessage =
     "INSERT OR IGNORE INTO messages(board, areaNumber, areaName, areaTag, number, replyTo, fromName, toName,"
     " subject, date, time, stamp, private, messageId, inReplyTo, text, packet, hash)"
     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
 const char* const kInsertWords = "INSERT INTO words(rowid, subject, people, text) VALUES(?1, ?2, ?3, ?4)";
+const char* const kPendingWords =
+    "SELECT id, subject, fromName, toName, text FROM messages WHERE id > (SELECT max(id) FROM wordsUpTo) ORDER BY id";
 
 struct Archive {
   Database db;
-  Statement insertMessage, insertWords;
+  Statement insertMessage, insertWords, pendingWords;
   bool opened = false;
   bool unusable = false;  // said once; the rest of the run goes without
   bool inBatch = false;
@@ -85,6 +99,7 @@ void closeStatements() {
   Archive& a = archive();
   a.insertMessage = Statement{};
   a.insertWords = Statement{};
+  a.pendingWords = Statement{};
 }
 
 std::int64_t userVersion(Database& db, bool& read) {
@@ -93,15 +108,32 @@ std::int64_t userVersion(Database& db, bool& read) {
   return read ? s.columnInt(0) : 0;
 }
 
+// Whether the schema names the table; only the first page is read, so that
+// damage further in is met where the archive is written.
+bool hasTable(Database& db, const char* name, bool& read) {
+  Statement s;
+  read = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", s) &&
+         s.bindText(1, name) && s.step() == StepResult::Row;
+  return read && s.columnInt(0) > 0;
+}
+
+bool addWordsUpTo(Database& db) {
+  if (db.execute(kWordsUpTo)) return true;
+  db.execute("ROLLBACK");
+  return false;
+}
+
 // Opens the file and sees that it is a database of this version or older.
 bool openAsItIs(Database& db, bool& damaged) {
   damaged = false;
   if (!db.open(archivePath())) return false;
-  bool read = false;
+  bool read = false, schemaRead = false;
   const std::int64_t version = userVersion(db, read);
   const bool newer = read && version > kArchiveVersion;
-  if (read && !newer && db.execute("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") &&
-      db.execute(kSchema)) {
+  const bool upTo = read && hasTable(db, "wordsUpTo", schemaRead);
+  if (read && schemaRead && !newer &&
+      db.execute("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") &&
+      db.execute(kSchema) && (upTo || addWordsUpTo(db))) {
     return true;
   }
   damaged = newer || db.fault() == DatabaseFault::Damaged;
@@ -127,7 +159,8 @@ bool openArchive() {
     promptOk("The message archive was damaged or of a newer version.|It is kept as " + archiveAsidePath() +
              "|and a new archive has been started.");
   }
-  if (!a.db.prepare(kInsertMessage, a.insertMessage) || !a.db.prepare(kInsertWords, a.insertWords)) {
+  if (!a.db.prepare(kInsertMessage, a.insertMessage) || !a.db.prepare(kInsertWords, a.insertWords) ||
+      !a.db.prepare(kPendingWords, a.pendingWords)) {
     sayUnusable("cannot be used");
     closeStatements();
     a.db.close();
@@ -170,7 +203,16 @@ bool beginBatch() {
   if (a.inBatch) return true;
   if (!openArchive()) return false;
   const std::vector<std::string> header = headerStrings();
-  if (!a.db.execute("BEGIN IMMEDIATE") ) return false;
+  // An import mostly adds pages at the end of the file: a rollback journal
+  // keeps only the few it changes and writes the new ones once, where the
+  // write-ahead log would write each twice (the log, then the checkpoint).
+  // When the mode cannot change (another reader has the file open) the
+  // import goes on in the log.
+  a.db.execute("PRAGMA journal_mode=DELETE");
+  // The pages an import writes are not read again: a small cache keeps the
+  // load within its memory.
+  a.db.execute(kImportCache);
+  if (!a.db.execute("BEGIN IMMEDIATE")) return false;
   a.inBatch = true;
   a.packet = header[9];
   if (!boardId(header[0], header[1], a.board)) return false;
@@ -192,8 +234,13 @@ struct ContentHash {
   void add(std::string_view bytes) {
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
+      // The first byte lowest: on a little-endian host, the word as it lies.
       std::uint64_t word = 0;
-      for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+      } else {
+        for (std::size_t k = 8; k > 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + k - 1]);
+      }
       mix(word);
     }
     std::uint64_t tail = 0;
@@ -295,15 +342,57 @@ bool addMessage(const MessageHeader& h, const std::string& text, std::int32_t ar
     matchSentReply(h, text, areaNumber, -1);
     return true;
   }
-  const std::int64_t id = a.db.lastInsertId();
-  matchSentReply(h, text, areaNumber, id);
-  Statement& w = a.insertWords;
+  matchSentReply(h, text, areaNumber, a.db.lastInsertId());
+  return true;
+}
+
+// ---- The words of the messages added since the last search ----------------
+
+// Tokenizing is most of what archiving a message costs: an import only adds
+// the messages, and the index takes in those after wordsUpTo when it is
+// next needed (a search, a removal). A load killed midway leaves both as
+// they were; an index brought up to date in part is undone whole.
+bool addWords(std::int64_t id, const std::string& subject, const std::string& people, const std::string& text) {
+  Statement& w = archive().insertWords;
   w.reset();
   w.bind(1, id);
-  w.bindText(2, indexedText(h.subject));
-  w.bindText(3, indexedText(h.fromName + " " + h.toName));
+  w.bindText(2, indexedText(subject));
+  w.bindText(3, indexedText(people));
   w.bindText(4, indexedText(text));
   return w.step() == StepResult::Done;
+}
+
+// In the caller's transaction.
+bool indexPendingWords() {
+  Archive& a = archive();
+  Statement& p = a.pendingWords;
+  p.reset();
+  StepResult step;
+  std::int64_t last = -1;
+  while ((step = p.step()) == StepResult::Row) {
+    last = p.columnInt(0);
+    if (!addWords(last, p.columnBytes(1), p.columnBytes(2) + " " + p.columnBytes(3), p.columnBytes(4))) break;
+  }
+  p.reset();
+  if (step != StepResult::Done) return false;
+  Statement upTo;
+  return last < 0 || (a.db.prepare("UPDATE wordsUpTo SET id = ?1", upTo) && upTo.bind(1, last) &&
+                      upTo.step() == StepResult::Done);
+}
+
+// The index up to date in a transaction of its own.
+bool bringWordsUpToDate() {
+  Database& db = archive().db;
+  Statement pending;
+  if (!db.prepare("SELECT (SELECT max(id) FROM messages) > (SELECT max(id) FROM wordsUpTo)", pending) ||
+      pending.step() != StepResult::Row) {
+    return false;
+  }
+  if (pending.columnInt(0) == 0) return true;
+  pending = Statement{};
+  if (!db.execute("BEGIN IMMEDIATE")) return false;
+  const bool ok = indexPendingWords();
+  return db.execute(ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
 void abandonBatch(const std::string& what) {
@@ -363,8 +452,10 @@ std::string hitRow(const std::string& board, std::uint16_t date, const std::stri
 // number removed, -1 when the archive failed.
 std::int64_t removeSelected(Statement& select) {
   Database& db = archive().db;
-  Statement forget, remove;
-  if (!db.prepare("INSERT INTO words(words, rowid, subject, people, text) VALUES('delete', ?1, ?2, ?3, ?4)", forget) ||
+  Statement forget, remove, upTo;
+  // Every message's words are known before any are forgotten.
+  if (!indexPendingWords() ||
+      !db.prepare("INSERT INTO words(words, rowid, subject, people, text) VALUES('delete', ?1, ?2, ?3, ?4)", forget) ||
       !db.prepare("DELETE FROM messages WHERE id = ?1", remove)) {
     return -1;
   }
@@ -382,7 +473,14 @@ std::int64_t removeSelected(Statement& select) {
     if (forget.step() != StepResult::Done || remove.step() != StepResult::Done) return -1;
     ++removed;
   }
-  return step == StepResult::Done ? removed : -1;
+  // An id freed at the top is given again: the next message added is
+  // after wordsUpTo.
+  if (step != StepResult::Done ||
+      !db.prepare("UPDATE wordsUpTo SET id = (SELECT coalesce(max(id), 0) FROM messages)", upTo) ||
+      upTo.step() != StepResult::Done) {
+    return -1;
+  }
+  return removed;
 }
 
 // Now as a timestamp of the same kind as the messages': the local clock's
@@ -478,6 +576,7 @@ void endArchiveBatch(bool stored) {
   a.inBatch = false;
   if (!stored) {
     a.db.execute("ROLLBACK");
+    a.db.execute(kAfterImport);
     return;
   }
   if (!endSentMatching(a.board) || !a.db.execute("COMMIT")) {
@@ -485,6 +584,7 @@ void endArchiveBatch(bool stored) {
     abandonBatch("cannot be written");
     return;
   }
+  a.db.execute(kAfterImport);
   if (!pruneBoard(a.board)) sayUnusable("cannot remove old messages");
   saySentTally();
 }
@@ -556,6 +656,10 @@ bool searchArchive(const std::string& typed, std::vector<ArchiveHit>& hits) {
   if (expression.empty()) return true;
   if (!openArchive()) return false;
   Database& db = archive().db;
+  if (!bringWordsUpToDate()) {
+    sayUnusable("cannot be searched");
+    return false;
+  }
   const std::int64_t loaded = loadedArchiveBoard();
   // The index gives its rows newest archived first and stops at the most
   // kept; a sort of every match by date would read them all.

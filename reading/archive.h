@@ -8,6 +8,8 @@
 // that failed or was killed midway leaves the archive as it was. A message
 // the board sent before is not added again; summary entries (their text is
 // not the message's) and bulletins (dated by each load) are not archived.
+// The file is in WAL mode but for that transaction, which runs with a
+// rollback journal (ARCHIVE.DB-journal while it lasts).
 //
 // Tables (user_version 1):
 //
@@ -26,7 +28,11 @@
 //             unique (board, messageId) where messageId is given;
 //             unique (board, hash) where it is not
 //   words     FTS5, contentless, rowid = messages.id: subject, people
-//             (author and addressee), text; UTF-8, case folded
+//             (author and addressee), text; UTF-8, case folded; holds
+//             the messages up to wordsUpTo
+//   wordsUpTo id INTEGER, one row: the last message the index holds. An
+//             import adds only the messages; the first search (or
+//             removal) after it indexes those after this one.
 //
 // Failures (no such directory, a read-only or damaged file, a full disk)
 // are said once in a run and the reader goes on without the archive. A

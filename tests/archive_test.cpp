@@ -192,6 +192,24 @@ TEST(MessageArchiveQuery, EachWordAndPhraseIsQuoted) {
   for (const auto& [typed, expression] : cases) EXPECT_EQ(kestrune::archiveMatchExpression(typed), expression) << typed;
 }
 
+// The hash a message without a Message-ID is kept once by, as archives
+// already written hold it: it must never change.
+TEST(MessageArchiveQuery, TheContentHashIsTheOneArchivesHold) {
+  kestrune::MessageHeader h;
+  h.fromName = "Ada";
+  h.subject = "Zebra crossing";
+  h.date = (2024 - 1980) * 512 + 3 * 32 + 15;
+  h.time = 10 * 2048 + 20 * 32;
+  const std::string hash = kestrune::archiveContentHash(
+      h, "The quick zebra jumps over the lazy modem\r\xe3 and then \x81""ber\r", 7);
+  std::string hex;
+  for (const char c : hash) {
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+  }
+  EXPECT_EQ(hex, "ce98b0961145d4d21691bf6fb4348458");
+}
+
 TEST_F(MessageArchive, AnArchiveThatCannotBeOpenedLeavesLoadingWorkingAndIsSaidOnce) {
   // A directory where the file would be: it can never be opened.
   fs::create_directories(home / "ARCHIVE.DB");
@@ -345,6 +363,34 @@ TEST_F(MessageArchive, ALoadKilledAnywhereLeavesTheArchiveWholeAsBeforeOrAfterTh
     const std::string count = query("SELECT count(*) FROM messages", SQLITE_OPEN_READWRITE);
     EXPECT_TRUE(count == "2" || count == "4002") << count;
   }
+}
+
+TEST_F(MessageArchive, ALoadsWordsAreIndexedByTheNextSearchInThisRunOrALaterOne) {
+  packQwk({kZebra, kShared}, "FIRST.QWK");
+  packQwk({kLater}, "SECOND.QWK");
+  packQwk({kHostile, kShared}, "THIRD.QWK");
+  const auto next = [](const std::string& packet, const std::string& loaded) {
+    return "key S\n" + loadScript(packet) + deleteQuestion(loaded) +
+           "key N\nexpect-title Kestrune Reader - Message Viewer\nkey f\nkey a\n";
+  };
+  // The load adds the messages alone; a search of the next run finds them.
+  ASSERT_EQ(runReader(home, "", loadScript("FIRST.QWK") + "expect-title Kestrune Reader - Message Viewer\n").status, 0);
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra'"), "0");
+  EXPECT_EQ(query("SELECT id FROM wordsUpTo"), "0");
+  ReaderRun run = runReader(home, "", next("SECOND.QWK", "C:\\FIRST.QWK") + archiveSearch("zebra") + countExpect(1));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra OR second'"), "2");
+  EXPECT_EQ(query("SELECT id FROM wordsUpTo"), "3");
+  // An archive of before the index waited (every message indexed) is taken
+  // as whole: its words are not added again.
+  query("DROP TABLE wordsUpTo", SQLITE_OPEN_READWRITE);
+  ASSERT_EQ(query("SELECT id FROM wordsUpTo"), "(failed)");
+  run = runReader(home, "", next("THIRD.QWK", "C:\\SECOND.QWK") + archiveSearch("news") + countExpect(2) +
+                                archiveSearch("zebra") + countExpect(1) + archiveSearch("apple") + countExpect(1));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(query("SELECT count(*) FROM words WHERE words MATCH 'zebra OR news OR apple'"), "4");
+  EXPECT_EQ(query("SELECT id FROM wordsUpTo"), "4");
+  EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(MessageArchive, AReplyToAnArchivedMessageOfTheLoadedBoardGoesIntoItsOwnArea) {
