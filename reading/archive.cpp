@@ -19,9 +19,10 @@
 #include "platform/database.h"
 #include "reading/archive_sent.h"
 #include "reading/message_base.h"
+#include "screen/buttons.h"
 #include "screen/input.h"
-#include "screen/text.h"
 #include "screen/promptbox.h"
+#include "screen/text.h"
 
 namespace kestrune {
 
@@ -362,6 +363,9 @@ bool addWords(std::int64_t id, const std::string& subject, const std::string& pe
   return w.step() == StepResult::Done;
 }
 
+// Messages indexed between two looks at the window.
+constexpr std::int64_t kWordsPerPoll = 2048;
+
 // In the caller's transaction.
 bool indexPendingWords() {
   Archive& a = archive();
@@ -369,9 +373,11 @@ bool indexPendingWords() {
   p.reset();
   StepResult step;
   std::int64_t last = -1;
+  std::int64_t added = 0;
   while ((step = p.step()) == StepResult::Row) {
     last = p.columnInt(0);
     if (!addWords(last, p.columnBytes(1), p.columnBytes(2) + " " + p.columnBytes(3), p.columnBytes(4))) break;
+    if (++added % kWordsPerPoll == 0) pollInputWhileWorking();
   }
   p.reset();
   if (step != StepResult::Done) return false;
@@ -390,6 +396,9 @@ bool bringWordsUpToDate() {
   }
   if (pending.columnInt(0) == 0) return true;
   pending = Statement{};
+  // About a second for every 100 000 messages loaded since: said, not a
+  // window that stands still.
+  showStatus(28, "Indexing the archive...", "");
   if (!db.execute("BEGIN IMMEDIATE")) return false;
   const bool ok = indexPendingWords();
   return db.execute(ok ? "COMMIT" : "ROLLBACK") && ok;
