@@ -131,7 +131,9 @@ TEST_F(MessageArchive, APacketRepeatingMessagesAddsEachOnce) {
 }
 
 TEST_F(MessageArchive, FindInArchiveFindsAMessageOfTheFirstPacketAndOpensIt) {
-  std::string script = loadBoth() + "key f\nkey a\n";
+  // The panel's caption says which scope is searched.
+  std::string script = loadBoth() + "key f\nexpect 303 14 UpButtonText Find\nkey a\n" +
+                       "expect 259 14 UpButtonText Find\\x20in\\x20Archive\n";
   script += "expect 80 35 Shadow1 Search\\x20String:\n";
   script += archiveSearch("ZEBRA") + countExpect(1) +
             expectCells(80, 60, "Block2Inverse", archiveRow("3/15/2024", "Zebra crossing"), 60);
