@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "config/options.h"
 #include "core/packed_date.h"
 #include "platform/cp437.h"
 #include "platform/database.h"
@@ -10,7 +9,7 @@
 #include "reading/archive.h"
 #include "reading/area_index.h"
 #include "reading/message_base.h"
-#include "screen/fileselector.h"
+#include "reading/message_export.h"
 #include "screen/promptbox.h"
 
 namespace kestrune {
@@ -139,13 +138,8 @@ void askExportArchiveArea() {
   }
   areaIndex(position);
   if (!areaAt(position, area)) return;
-  std::string directory = options.exportDirectory, fileName;
-  int chosen = 0;
-  fileSelector("Export Archive Area as mbox", directory, fileName, chosen);
-  if (chosen != 1 || fileName.empty()) return;
-  options.exportDirectory = directory;
-  saveOptions();
-  const std::string path = directory + fileName;
+  std::string path;
+  if (!chooseExportFile("Export Archive Area as mbox", path)) return;
   if (platform::fileLength(path) >= 0) {
     int answer = 2;
     promptBox("File Exists!", "", 0, "Overwrite|Cancel", 0, answer);

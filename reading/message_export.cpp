@@ -46,19 +46,25 @@ std::string exportText(const std::string& areaName) {
   return text;
 }
 
+bool chooseExportFile(const std::string& title, std::string& path) {
+  std::string directory = options.exportDirectory;
+  std::string fileName;
+  int chosen = 0;
+  fileSelector(title, directory, fileName, chosen);
+  if (chosen != 1 || fileName.empty()) return false;
+  options.exportDirectory = directory;
+  saveOptions();
+  path = directory + fileName;
+  return true;
+}
+
 void exportCurrentMessage(const std::string& areaName) {
   if (messageBase.messageList.empty()) {
     promptOk("No Message to Export?");
     return;
   }
-  std::string directory = options.exportDirectory;
-  std::string fileName;
-  int chosen = 0;
-  fileSelector("Export Message", directory, fileName, chosen);
-  if (chosen != 1 || fileName.empty()) return;
-  options.exportDirectory = directory;
-  saveOptions();
-  const std::string path = directory + fileName;
+  std::string path;
+  if (!chooseExportFile("Export Message", path)) return;
   bool append = false;
   if (!chooseWriteMode(path, append)) return;
   if (!writeFile(path, exportText(areaName), append)) {

@@ -12,5 +12,8 @@ std::string exportText(const std::string& areaName);
 // Asks for the file (the file selector, then "File Exists!" for a file that
 // is there) and writes it; nothing is written when the user cancels either.
 void exportCurrentMessage(const std::string& areaName);
+// The file selector in the export directory, titled so; the directory the
+// user went to is kept in the options. False when nothing was chosen.
+bool chooseExportFile(const std::string& title, std::string& path);
 
 }  // namespace kestrune
