@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/archivers/entry_list.h"
 
 using namespace kestrune::archivers;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 void checkListing(const Listing& listing, std::size_t size) {
   check(listing.entries.size() <= kMaxListedEntries);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "packets/archive_listing.h"
 #include "packets/systems.h"
 
@@ -12,9 +13,7 @@ using namespace kestrune;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 // Every entry costs its header at least: 46 bytes of central directory or
 // 30 of local header in a ZIP, 22 bytes of header in an LHA archive.

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/fuzz_check.h"
 #include "reading/archive_results.h"
 
 using namespace kestrune;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 bool same(const ArchiveResults& a, const ArchiveResults& b) {
   if (a.searchString != b.searchString || a.entries.size() != b.entries.size()) return false;

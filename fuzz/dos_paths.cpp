@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_names.h"
 
@@ -54,9 +55,7 @@ bool prepare() {
   return true;
 }
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 

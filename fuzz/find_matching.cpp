@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "reading/find_menu.h"
 #include "reading/message_text.h"
 #include "screen/text.h"
@@ -14,9 +15,7 @@ using namespace kestrune;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 bool anyLineHolds(const std::string& text, int flags, const std::string& wanted) {
   DecodedText decoded;

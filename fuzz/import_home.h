@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/directories.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_home.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
@@ -20,9 +21,6 @@
 
 namespace kestrune::fuzzing {
 
-inline void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 inline bool prepareImportHome() {
   namespace fs = std::filesystem;

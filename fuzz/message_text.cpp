@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "reading/message_text.h"
 #include "screen/textscreen.h"
 
@@ -15,9 +16,7 @@ using namespace kestrune;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 void checkPlanes(const DecodedText& d, std::size_t textLength) {
   check(d.lineCount >= 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/memblock.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_home.h"
 #include "packets/textutil.h"
 #include "platform/clock.h"
@@ -27,9 +28,7 @@ bool prepare() {
   return true;
 }
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 bool writeFile(const std::uint8_t* data, std::size_t size) {
   platform::FileChannel out;

@@ -7,15 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "reading/read_marks.h"
 
 using namespace kestrune;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 void put32(std::string& bytes, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);

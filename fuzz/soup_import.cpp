@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/directories.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_home.h"
 #include "fuzz/import_home.h"
 #include "packets/file_ops.h"
@@ -32,9 +33,7 @@ namespace {
 
 void cleanUp() { shutdownScreen(); }
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using kestrune::fuzzing::check;
 
 bool prepare() {
   if (!fuzzing::makeFuzzHome()) return false;
