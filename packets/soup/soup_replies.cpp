@@ -83,10 +83,8 @@ std::string bigEndianLength(std::size_t length) {
 // findAreaByNumber: its fall-back to area 0 could post private mail to a
 // newsgroup.)
 bool replyArea(std::int32_t number, AreaRecord& record) {
-  for (std::int32_t at = 0; areaAt(at, record); ++at) {
-    if (record.areaNumber == number) return true;
-  }
-  return false;
+  const std::int32_t at = areaPositionOfNumber(number);
+  return at >= 0 && areaAt(at, record);
 }
 
 SoupReply soupReplyOf(const ReplyRecord& stored, const AreaRecord& area) {
