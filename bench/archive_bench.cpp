@@ -120,6 +120,6 @@ int main(int argc, char** argv) {
   const double file = static_cast<double>(fs::file_size(home / "ARCHIVE.DB"));
   std::printf("size: %.1f MB for %.1f MB of text: %.2f times (target 1.5)\n", file / 1e6, texts / 1e6,
               texts > 0 ? file / texts : 0.0);
-  fs::remove_all(root);
+  kestrune::bench::removeBenchDirectory(root);
   return 0;
 }

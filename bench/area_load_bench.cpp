@@ -160,6 +160,6 @@ int main(int argc, char** argv) {
   std::printf("unzip alone:          %.3f s\n", median(unzipTimes));
   std::printf("reader with the load: %.3f s (start-up included)\n", median(loadTimes));
   std::printf("reader / unzip:       %.2f (target 2.00)\n", median(loadTimes) / median(unzipTimes));
-  fs::remove_all(root);
+  kestrune::bench::removeBenchDirectory(root);
   return 0;
 }

@@ -114,6 +114,6 @@ int main(int argc, char** argv) {
   std::printf("reader started and quit: %.3f s, peak %.1f MB (budget %.1f MB); cat of the file %.3f s\n", readerSeconds,
               readerPeak / 1024.0, 2 * fileMb + 16, catSeconds);
   resetMessageBase();
-  fs::remove_all(root);
+  kestrune::bench::removeBenchDirectory(root);
   return 0;
 }

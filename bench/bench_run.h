@@ -65,6 +65,16 @@ inline int benchRounds() {
   return n > 0 ? n : 3;
 }
 
+// KESTRUNE_BENCH_KEEP set: the packets and homes stay, to look at or to
+// profile a run by hand.
+inline void removeBenchDirectory(const std::filesystem::path& root) {
+  if (const char* keep = std::getenv("KESTRUNE_BENCH_KEEP"); keep && *keep) {
+    std::printf("kept:                 %s\n", root.c_str());
+    return;
+  }
+  std::filesystem::remove_all(root);
+}
+
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];

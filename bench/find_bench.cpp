@@ -174,6 +174,6 @@ int main(int argc, char** argv) {
     std::printf("  whole runs, reader / grep: %.2f (target 3.00); the search alone / grep: %.2f\n",
                 search.seconds / grep.seconds, (search.seconds - opened.seconds) / grep.seconds);
   }
-  fs::remove_all(root);
+  kestrune::bench::removeBenchDirectory(root);
   return 0;
 }

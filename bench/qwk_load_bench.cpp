@@ -160,6 +160,6 @@ int main(int argc, char** argv) {
               static_cast<double>(offPeakKb) / 1024);
   std::printf("memory budget:        %.1f MB (twice the largest area file, %.2f MB, + 16 MB)\n", budgetKb / 1024,
               static_cast<double>(largestArea) / 1048576);
-  fs::remove_all(root);
+  kestrune::bench::removeBenchDirectory(root);
   return 0;
 }

@@ -212,3 +212,36 @@ TEST(QwkeLines, TheMessageStepGivesIdentifiersAndTheCharacterSet) {
   EXPECT_EQ(m.charset, "");
   EXPECT_EQ(m.text, "@MSGID: <1@x>\rBody");
 }
+
+// The message step decides from the first line alone whether a text needs
+// reading at all: whatever it decides, the stored text is the one the top
+// block leaves.
+TEST(QwkeLines, TheFirstLineDecidesWhatTheMessageStepTakes) {
+  struct Case {
+    const char* what;
+    std::string text, stored, messageId;
+    bool qwke;
+  } cases[] = {
+      {"plain text", "Thanks\xE3" "Body\xE3", "Thanks\rBody\r", "", false},
+      {"a To: line the header does not confirm", "To: All of you, thanks\xE3" "Body", "To: All of you, thanks\rBody",
+       "", false},
+      {"a confirmed To: line and the empty line after it", "To: All\xE3\xE3" "Body", "Body", "", true},
+      {"a From: line ended by CR", "From: Ann\r\xE3" "Body", "Body", "", true},
+      {"a kludge at the top", "\x01MSGID: <3@x>\xE3" "Body", "\x01MSGID: <3@x>\rBody", "<3@x>", false},
+      {"an identifier below the top", "Thanks\xE3@MSGID: <1@x>\xE3", "Thanks\r@MSGID: <1@x>\r", "", false},
+  };
+  for (const Case& c : cases) {
+    MessageHeader m;
+    m.toName = "All";
+    m.fromName = "Ann";
+    m.subject = "Hi";
+    m.text = c.text;
+    QwkExtensionsSeen seen;
+    const AppendStoredText append = applyQwkExtensions(m, nullptr, seen);
+    std::string record;
+    append(record, m.text);
+    EXPECT_EQ(record, c.stored) << c.what;
+    EXPECT_EQ(m.messageId, c.messageId) << c.what;
+    EXPECT_EQ(seen.qwke, c.qwke) << c.what;
+  }
+}

@@ -95,6 +95,17 @@ std::string utf8Field(const std::string& field) {
                            platform::Charset::Utf8);
 }
 
+// Whether the first line of a text in the packet's own line ends is one that
+// takeTopKludges would take or keep: a text whose first line is neither has
+// nothing for it to do.
+bool opensWithTopKludge(const MessageHeader& m) {
+  const std::string_view raw(m.text);
+  const char lineEnds[] = {'\r', static_cast<char>(kQwkLineEnd)};
+  const std::string_view line = raw.substr(0, raw.find_first_of(std::string_view(lineEnds, 2)));
+  TopKludges unused;
+  return isControlLine(line) || readQwkeLine(line, unused, m.toName, m.fromName, m.subject);
+}
+
 }  // namespace
 
 bool chrsSaysUtf8(std::string_view raw) {
@@ -162,8 +173,7 @@ AppendStoredText applyQwkExtensions(MessageHeader& m, const HeadersSection* sect
   m.charset.clear();
   const bool utf8 = (section && section->utf8) || chrsSaysUtf8(m.text);
   // Most texts start with none of these lines: they are joined as they are.
-  const char first = m.text.empty() ? '\0' : m.text.front();
-  if (!section && !utf8 && std::string_view("TtFfSs@\x01").find(first) == std::string_view::npos) return appendQwkText;
+  if (!section && !utf8 && !opensWithTopKludge(m)) return appendQwkText;
   std::string text = qwkLinesOf(m.text, utf8);
   // The padding went before; a UTF-8 text's last line ends as a QWK text's
   // does, in a line end that goes with it.
