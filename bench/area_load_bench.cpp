@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
   // The wait costs nothing once the packet is in; it spans the unpack for
   // earlier readers, which took waiting for the archiver for idling.
   writeFile(root / "load.krs", "key L\ntype " + packetName + "\nkey Enter\nwait 2000\n");
-  std::vector<double> unzipTimes, loadTimes;
+  writeFile(root / "quit.krs", "wait 300\n");
+  std::vector<double> unzipTimes, loadTimes, baseTimes, createTimes, removeTimes;
+  std::uintmax_t areaBytes = 0;
   for (int round = 0; round < kestrune::bench::benchRounds(); ++round) {
     fs::remove_all(root / "unzipped");
     fs::create_directories(root / "unzipped");
@@ -154,12 +156,33 @@ int main(int argc, char** argv) {
       return 1;
     }
     loadTimes.push_back(load.seconds);
+    areaBytes = 0;
+    for (const auto& e : fs::directory_iterator(root / "home" / "WORK")) {
+      if (e.is_regular_file() && e.path().filename() != "SYSTEM.DAT") areaBytes += e.file_size();
+    }
+    // Under any load: the reader's start, one file per area, and for SOUP
+    // reading and removing as many unpacked files.
+    fs::remove_all(root / "home");
+    fs::create_directories(root / "home");
+    baseTimes.push_back(runProgram({reader, "--headless", "--script", (root / "quit.krs").string()},
+                                   {"KESTRUNE_HOME=" + (root / "home").string(), "DISPLAY="})
+                            .seconds);
+    const kestrune::bench::FileFloor files =
+        kestrune::bench::fileFloor(root / "floor", areas, static_cast<std::size_t>(areaBytes / areas));
+    createTimes.push_back(files.createSeconds);
+    removeTimes.push_back(files.readSeconds + files.removeSeconds);
   }
   std::printf("packet: %s, %d areas of %d messages, %.1f MB packed\n", soup ? "SOUP" : "Bluewave", areas, messages,
               static_cast<double>(fs::file_size(packet)) / 1e6);
   std::printf("unzip alone:          %.3f s\n", median(unzipTimes));
   std::printf("reader with the load: %.3f s (start-up included)\n", median(loadTimes));
   std::printf("reader / unzip:       %.2f (target 2.00)\n", median(loadTimes) / median(unzipTimes));
+  const double floorSeconds =
+      median(unzipTimes) + median(baseTimes) + median(createTimes) + (soup ? median(removeTimes) : 0.0);
+  char removal[96] = "";
+  if (soup) std::snprintf(removal, sizeof removal, " + as many unpacked files read and removed %.3f s", median(removeTimes));
+  std::printf("floor:                %.3f s = %.2f unzip (unzip + reader start %.3f s + %d area files created %.3f s%s)\n",
+              floorSeconds, floorSeconds / median(unzipTimes), median(baseTimes), areas, median(createTimes), removal);
   kestrune::bench::removeBenchDirectory(root);
   return 0;
 }

@@ -3,6 +3,7 @@
 // and message text made of words.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,49 @@ inline Run runProgram(const std::vector<std::string>& args, const std::vector<st
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The part of a floor that a load keeping one file per area cannot go
+// under: creating `count` files of `bytes` bytes each in an empty
+// directory (open with O_CREAT | O_EXCL, write, close), reading them back
+// and removing them.
+struct FileFloor {
+  double createSeconds = 0;
+  double readSeconds = 0;
+  double removeSeconds = 0;
+};
+
+inline FileFloor fileFloor(const std::filesystem::path& dir, int count, std::size_t bytes) {
+  using Clock = std::chrono::steady_clock;
+  FileFloor floor;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string data(bytes, 'x');
+  std::vector<std::string> paths;
+  for (int n = 0; n < count; ++n) paths.push_back((dir / (std::to_string(n) + ".DAT")).string());
+  const auto start = Clock::now();
+  for (const std::string& path : paths) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (!data.empty() && ::write(fd, data.data(), data.size()) < 0) std::perror(path.c_str());
+    ::close(fd);
+  }
+  const auto created = Clock::now();
+  std::vector<char> buffer(bytes + 1);
+  for (const std::string& path : paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  const auto read = Clock::now();
+  for (const std::string& path : paths) ::unlink(path.c_str());
+  floor.createSeconds = std::chrono::duration<double>(created - start).count();
+  floor.readSeconds = std::chrono::duration<double>(read - created).count();
+  floor.removeSeconds = std::chrono::duration<double>(Clock::now() - read).count();
+  std::filesystem::remove_all(dir);
+  return floor;
 }
 
 // How many times a benchmark times each run: KESTRUNE_BENCH_ROUNDS, else 3.

@@ -116,13 +116,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "turning the archive off failed\n");
     return 1;
   }
-  std::vector<double> unzipTimes, loadTimes, offTimes, baseTimes;
+  std::vector<double> unzipTimes, loadTimes, offTimes, baseTimes, copyTimes, createTimes;
   long peakKb = 0, offPeakKb = 0;
   std::uintmax_t largestArea = 0;
   for (int round = 0; round < kestrune::bench::benchRounds(); ++round) {
     fs::remove_all(root / "unzipped");
     fs::create_directories(root / "unzipped");
     unzipTimes.push_back(runProgram({"unzip", "-q", packet.string(), "-d", (root / "unzipped").string()}, {}).seconds);
+    // The import reads the messages and writes them once, into one file per
+    // conference: a copy of the file by dd, and the files created, are
+    // under any load.
+    copyTimes.push_back(runProgram({"dd", "if=" + (root / "unzipped" / "MESSAGES.DAT").string(),
+                                    "of=" + (root / "copy").string(), "bs=64k", "status=none"},
+                                   {})
+                            .seconds);
+    fs::remove(root / "copy");
+    createTimes.push_back(kestrune::bench::fileFloor(root / "floor", conferences, 0).createSeconds);
     const Run base = runReader(root / "home", root / "quit.krs", {});
     const Run off = runReader(root / "home", root / "load.krs", packet, root / "offhome");
     if (off.status != 0 || fs::exists(root / "home" / "ARCHIVE.DB")) {
@@ -151,6 +160,10 @@ int main(int argc, char** argv) {
   std::printf("unzip alone:          %.3f s\n", unzipSeconds);
   std::printf("reader start + quit:  %.3f s\n", median(baseTimes));
   std::printf("reader with the load: %.3f s (archive off: %.3f s)\n", median(loadTimes), median(offTimes));
+  const double floorSeconds = unzipSeconds + median(baseTimes) + median(copyTimes) + median(createTimes);
+  std::printf("floor:                %.3f s = %.2f unzip (unzip + reader start + dd of MESSAGES.DAT %.3f s"
+              " + %d files created %.3f s)\n",
+              floorSeconds, floorSeconds / unzipSeconds, median(copyTimes), conferences, median(createTimes));
   std::printf("load / unzip:         %.2f (start-up left out)\n", loadSeconds / unzipSeconds);
   std::printf("reader / unzip:       %.2f (start-up included; target 1.15, 1.5 at 1 000)\n",
               median(loadTimes) / unzipSeconds);
