@@ -111,6 +111,7 @@ bool sameContents(const fs::path& a, const fs::path& b) {
 struct Extracted {
   fs::path path;
   std::string name;
+  mode_t mode = 0;  // as the tool left it
 };
 
 // Moves finished files into `dest` under their own names. DOS names ignore
@@ -133,7 +134,7 @@ int moveFlat(const std::vector<Extracted>& files, const fs::path& dest, std::str
       if (::lstat(other.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(other.c_str());
     }
     // Archive modes mean nothing to DOS; the reader must be able to use the file.
-    ::chmod(file.path.c_str(), mode);
+    if ((file.mode & 07777) != mode) ::chmod(file.path.c_str(), mode);
     const fs::path target = dest / file.name;
     if (::rename(file.path.c_str(), target.c_str()) != 0) {
       if (problem.empty()) problem = "cannot write " + target.string() + ": " + lastError();
@@ -265,7 +266,7 @@ int extractArchive(const ExtractJob& job, std::string_view program) {
     const std::string name(entryBaseName(path.filename().string()));
     if (!isPlainFileName(name)) return;
     if (!job.excludeMask.empty() && dosMaskMatches(job.excludeMask, name)) return;
-    files.push_back({path, name});
+    files.push_back({path, name, fileStat.st_mode});
   });
   if (files.empty()) return fail(program, "no files found in " + job.archive);
   return moveFlat(latestEntries(std::move(files), listing.entries), dest, program);
