@@ -242,8 +242,10 @@ std::uint32_t readMarksSystemKey(const std::string& packetId) {
 std::uint32_t messageHeaderHash(const MessageHeader& h) {
   std::uint32_t key = kFnv32Basis;
   for (const std::string* field : {&h.fromName, &h.toName, &h.subject}) {
-    const std::string kept = field->substr(0, kMaxStringLength);
-    fnv(key, kFnv32Prime, std::string(1, static_cast<char>(kept.size())) + kept);
+    const std::string_view kept = std::string_view(*field).substr(0, kMaxStringLength);
+    const char length = static_cast<char>(kept.size());
+    fnv(key, kFnv32Prime, std::string_view(&length, 1));
+    fnv(key, kFnv32Prime, kept);
   }
   const char when[4] = {static_cast<char>(h.date & 0xFF), static_cast<char>(h.date >> 8),
                         static_cast<char>(h.time & 0xFF), static_cast<char>(h.time >> 8)};

@@ -341,3 +341,16 @@ TEST_F(ReadMarksFileTest, SoupMailToTheUsersAddressIsPersonalAndNewsToItIsNot) {
   EXPECT_EQ(personal[1].ordinal, 2);
   EXPECT_EQ(unreadInArea(0), 3);
 }
+
+// The side files of earlier runs know messages without board numbers by
+// this hash (FNV-1a over each name's length byte and bytes, then the packed
+// date and time): it must not change under them.
+TEST(ReadMarksHash, AHeaderHashesAsTheSideFilesOfEarlierRunsHaveIt) {
+  MessageHeader h;
+  h.fromName = "Ann Writer";
+  h.toName = "All";
+  h.subject = "Hello there";
+  h.date = 0x5A8C;
+  h.time = 0x1234;
+  EXPECT_EQ(messageHeaderHash(h), 0x10efbd7eu);
+}

@@ -100,8 +100,9 @@ std::string utf8Field(const std::string& field) {
 // nothing for it to do.
 bool opensWithTopKludge(const MessageHeader& m) {
   const std::string_view raw(m.text);
-  const char lineEnds[] = {'\r', static_cast<char>(kQwkLineEnd)};
-  const std::string_view line = raw.substr(0, raw.find_first_of(std::string_view(lineEnds, 2)));
+  const auto end = std::find_if(raw.begin(), raw.end(),
+                                [](char c) { return c == '\r' || c == static_cast<char>(kQwkLineEnd); });
+  const std::string_view line = raw.substr(0, static_cast<std::size_t>(end - raw.begin()));
   TopKludges unused;
   return isControlLine(line) || readQwkeLine(line, unused, m.toName, m.fromName, m.subject);
 }
