@@ -79,7 +79,8 @@ Backend backend = Backend::Headless;
 const WindowBackend* active = &headlessBackend;
 bool opened = false;
 std::string title;
-std::vector<std::uint8_t> picture(kWindowWidth * kWindowHeight * 3, 0);
+// Made when first asked for: a headless run without screenshots never needs it.
+std::vector<std::uint8_t> picture;
 // The indices and palette the picture was last made from.
 struct Shown {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kWindowWidth * kWindowHeight, 0);
@@ -176,6 +177,8 @@ bool capsLockOn() { return active->capsLockOn(); }
 // since it was last asked for: a headless run that takes no screenshot never
 // pays for the colour of every frame.
 const std::uint8_t* colourPicture() {
+  // Rows never presented show palette entry 0 of a palette never set: black.
+  if (picture.empty()) picture.assign(static_cast<std::size_t>(kWindowWidth) * kWindowHeight * 3, 0);
   if (staleRows.none()) return picture.data();
   const ColourTable colour = colourTable(shown.palette);
   for (int row = 0; row < kWindowHeight; ++row) {

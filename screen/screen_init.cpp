@@ -23,8 +23,15 @@ bool initScreen() {
 
   if (!platform::openWindow(screenBackend, kProductName)) return false;
 
-  for (auto& row : screen.pages) std::fill(std::begin(row), std::end(row), 0);
-  for (auto& row : screen.window) std::fill(std::begin(row), std::end(row), 0);
+  // The pages begin as zeros in the program's image, untouched: the first
+  // start leaves them so and the memory is taken as they are drawn. A start
+  // after a shutdown clears what was drawn before.
+  static bool started = false;
+  if (started) {
+    for (auto& row : screen.pages) std::fill(std::begin(row), std::end(row), 0);
+    for (auto& row : screen.window) std::fill(std::begin(row), std::end(row), 0);
+  }
+  started = true;
   setDrawPage(1);
 
   allocBlock(screen.palette, 256);
