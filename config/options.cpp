@@ -164,6 +164,14 @@ bool saveOptions() {
     bytes += static_cast<char>(n);
     bytes.append(value, 0, n);
   }
+  // Every load saves the options: a file that holds them already is left
+  // as it is, not replaced by the same bytes.
+  platform::FileChannel current;
+  if (current.openInput(optionsPath())) {
+    const bool same = current.length() == static_cast<std::int64_t>(bytes.size()) && readOptionsFile(current) == bytes;
+    current.close();
+    if (same) return true;
+  }
   platform::FileChannel file;
   if (!file.openOutput(optionsPath())) return false;
   const bool written = file.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));

@@ -1,6 +1,7 @@
 // OPTIONS.DAT as it is written and read back, whole, shortened and damaged;
 // and the Options screen through the real program, across restarts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,30 @@ TEST_F(OptionsFileTest, SavingWritesEveryFieldAndLoadingGivesEveryByteBack) {
   EXPECT_EQ(settings(), saved);
   ASSERT_TRUE(saveOptions());
   EXPECT_EQ(image(), expected);
+}
+
+// Every load saves the options: unchanged, the file stays the one it was;
+// changed, it is replaced.
+TEST_F(OptionsFileTest, SavingWhatTheFileHoldsLeavesItAsItIs) {
+  setEverySetting();
+  ASSERT_TRUE(saveOptions());
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode();
+  const std::string bytes = image();
+  ASSERT_TRUE(saveOptions());
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(image(), bytes);
+  options.defaultUserName = "Someone Else";
+  ASSERT_TRUE(saveOptions());
+  EXPECT_NE(image(), bytes);
+  // A longer file that begins with the same bytes is not the same file.
+  options.defaultUserName = "J\x81rgen M\x94ller <jm@example.org>";
+  writeImage(bytes + "tail");
+  ASSERT_TRUE(saveOptions());
+  EXPECT_EQ(image(), bytes);
 }
 
 TEST_F(OptionsFileTest, AShortenedFileEmptiesOnlyTheFieldsItLacks) {
