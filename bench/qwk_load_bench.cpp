@@ -7,6 +7,7 @@
 // directory, then runs the reader in scripted mode (Load Packet, the file,
 // until the Message screen shows) with the message archive on and with it
 // turned off on the Options screen, and a run that only starts and quits.
+// The archive on is one that an earlier, small packet of the board began.
 // The load is the scripted run less the start-and-quit run. Peak memory is the
 // reader's own largest resident size. KESTRUNE_BENCH_READER names another
 // build of the reader to time; KESTRUNE_BENCH_ROUNDS how many times each
@@ -61,13 +62,15 @@ std::string messageText(int n) {
   return kestrune::bench::wordsText(kWords, kCount, static_cast<std::uint32_t>(n) * 2654435761u + 12345u) + "\r";
 }
 
-void makePacket(const fs::path& dir, int messages, int conferences) {
+// first: the number of the first message, so that another packet of the
+// same board holds other messages.
+void makePacket(const fs::path& dir, int messages, int conferences, int first = 1) {
   fs::create_directories(dir);
   writeFile(dir / "CONTROL.DAT", controlDat(conferences));
   writeFile(dir / "DOOR.ID", "DOOR = Bench\r\nVERSION = 1.0\r\n");
   std::ofstream out(dir / "MESSAGES.DAT", std::ios::binary | std::ios::trunc);
   out << kestrune::qwkProducerBlock("Benchmark packet");
-  for (int n = 1; n <= messages; ++n) {
+  for (int n = first; n < first + messages; ++n) {
     QwkMessageFields m;
     m.number = n;
     m.conference = static_cast<std::uint16_t>(n % conferences);
@@ -101,10 +104,16 @@ int main(int argc, char** argv) {
   const fs::path packetDir = root / "packet";
   makePacket(packetDir, messages, conferences);
   const fs::path packet = root / "BIG.QWK";
-  const std::string zip = "cd '" + packetDir.string() + "' && zip -q '" + packet.string() + "' CONTROL.DAT DOOR.ID MESSAGES.DAT";
-  if (std::system(zip.c_str()) != 0) {
-    std::fprintf(stderr, "zip failed\n");
-    return 1;
+  // A small earlier packet of the same board, of other messages: the
+  // archive of a user who loads packets of this board already exists.
+  makePacket(root / "earlier", 100, conferences, messages + 1);
+  for (const auto& [dir, zipped] : {std::pair{packetDir, packet}, std::pair{root / "earlier", root / "EARLIER.QWK"}}) {
+    const std::string zip =
+        "cd '" + dir.string() + "' && zip -q '" + zipped.string() + "' CONTROL.DAT DOOR.ID MESSAGES.DAT";
+    if (std::system(zip.c_str()) != 0) {
+      std::fprintf(stderr, "zip failed\n");
+      return 1;
+    }
   }
   const auto unpacked = fs::file_size(packetDir / "MESSAGES.DAT");
 
@@ -116,6 +125,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "turning the archive off failed\n");
     return 1;
   }
+  writeFile(root / "earlier.krs", "key L\ntype EARLIER.QWK\nkey Enter\nexpect-title Kestrune Reader - Message Viewer\n");
+  if (runReader(root / "onhome", root / "earlier.krs", root / "EARLIER.QWK").status != 0 ||
+      !fs::exists(root / "onhome" / "ARCHIVE.DB")) {
+    std::fprintf(stderr, "loading the earlier packet failed\n");
+    return 1;
+  }
+  // Gone, so that the load of the next packet asks nothing about it.
+  fs::remove(root / "onhome" / "EARLIER.QWK");
   std::vector<double> unzipTimes, loadTimes, offTimes, baseTimes, copyTimes, createTimes;
   long peakKb = 0, offPeakKb = 0;
   std::uintmax_t largestArea = 0;
@@ -138,7 +155,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the scripted load without the archive failed (status %d)\n", off.status);
       return 1;
     }
-    const Run load = runReader(root / "home", root / "load.krs", packet);
+    const Run load = runReader(root / "home", root / "load.krs", packet, root / "onhome");
     if (load.status != 0) {
       std::fprintf(stderr, "the scripted load failed (status %d)\n", load.status);
       return 1;
