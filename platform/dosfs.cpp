@@ -790,6 +790,7 @@ FileChannel& FileChannel::operator=(FileChannel&& other) noexcept {
     bufferStart_ = other.bufferStart_;
     bufferFill_ = std::exchange(other.bufferFill_, 0);
     bufferDirty_ = std::exchange(other.bufferDirty_, false);
+    readAhead_ = other.readAhead_;
     tempPath_ = std::move(other.tempPath_);
     targetPath_ = std::move(other.targetPath_);
     targetDirectory_ = std::move(other.targetDirectory_);
@@ -900,6 +901,7 @@ bool FileChannel::open(const std::string& dosPath, Mode mode) {
   position_ = start;
   bufferFill_ = 0;
   bufferDirty_ = false;
+  readAhead_ = true;
   return true;
 }
 
@@ -929,7 +931,7 @@ std::int32_t FileChannel::read(void* buffer, std::int32_t count) {
       position_ += static_cast<std::int64_t>(n);
       continue;
     }
-    const bool direct = wanted - done >= kBufferSize;
+    const bool direct = !readAhead_ || wanted - done >= kBufferSize;
     if (!direct) buffer_.resize(kBufferSize);
     char* target = direct ? out + done : buffer_.data();
     const std::size_t ask = direct ? wanted - done : kBufferSize;

@@ -199,6 +199,10 @@ struct FileChannel {
   // Bytes read; 0 at the end, on error or on a channel that does not read.
   std::int32_t read(void* buffer, std::int32_t count);
   bool write(const void* data, std::int32_t count);
+  // Off (until the next open): reads go to the file as asked, none is
+  // filled ahead. For reads scattered over a large file, where each fill
+  // would be for nothing.
+  void setReadAhead(bool on) { readAhead_ = on; }
   // Any position from 0 on; writing past the end extends the file.
   bool seek(std::int64_t position);
   std::int64_t position() const { return position_; }
@@ -227,6 +231,7 @@ struct FileChannel {
   std::int64_t bufferStart_ = 0;
   std::size_t bufferFill_ = 0;
   bool bufferDirty_ = false;
+  bool readAhead_ = true;
   // Output: the sibling being written, the file it becomes, its directory.
   std::string tempPath_;
   std::string targetPath_;

@@ -1099,6 +1099,36 @@ TEST_F(DosEntries, ANewFileInAKeptDirectoryCostsThreeStats) {
   EXPECT_EQ(dosRead("C:\\W\\system.dat"), "s");
 }
 
+// Reads scattered over a file: with read-ahead off each read asks the host
+// for what it wants and no more, and gives the same bytes as with it on.
+TEST_F(DosEntries, WithoutReadAheadAReadAsksForWhatItWants) {
+  std::string bytes;
+  for (int n = 0; n < 20000; ++n) bytes += static_cast<char>('a' + n % 26);
+  hostWrite(c() / "BIG.DAT", bytes);
+  std::vector<std::size_t> asked;
+  platform::HostCalls& calls = platform::hostCalls();
+  calls.pread = [&asked](int fd, void* out, std::size_t n, off_t at) { return asked.push_back(n), ::pread(fd, out, n, at); };
+  const auto readAt = [](FileChannel& ch, std::int64_t at, int n) {
+    std::string out(static_cast<std::size_t>(n), '\0');
+    out.resize(ch.seek(at) ? static_cast<std::size_t>(std::max(ch.read(out.data(), n), 0)) : 0);
+    return out;
+  };
+  for (const bool ahead : {true, false}) {
+    asked.clear();
+    FileChannel ch;
+    ASSERT_TRUE(ch.openInput("C:\\BIG.DAT"));
+    ch.setReadAhead(ahead);
+    EXPECT_EQ(readAt(ch, 19990, 100), bytes.substr(19990)) << ahead;
+    EXPECT_EQ(readAt(ch, 128, 300), bytes.substr(128, 300)) << ahead;
+    EXPECT_EQ(readAt(ch, 5000, 0), "") << ahead;
+    EXPECT_EQ(readAt(ch, 130, 10), bytes.substr(130, 10)) << ahead;  // inside what was read ahead, when it was
+    // Off: 100 asked, 10 there, the 90 left asked once more at the end.
+    if (!ahead) EXPECT_EQ(asked, (std::vector<std::size_t>{100, 90, 300, 10}));
+    if (ahead) EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](std::size_t n) { return n > 300; }));
+  }
+  platform::hostCalls() = platform::realHostCalls();
+}
+
 // Emptying the temporary directory is one walk of it: a look at each entry
 // and its removal, no search and resolution of every name again.
 TEST_F(DosEntries, RemoveAllFilesTakesWhatRemoveFileWouldInOneWalk) {

@@ -325,6 +325,8 @@ void storePlanned(MessageImport& in, std::vector<PlannedMessage>& plan) {
   std::stable_sort(plan.begin(), plan.end(),
                    [](const PlannedMessage& a, const PlannedMessage& b) { return a.area < b.area; });
   std::uint8_t block[kQwkBlockSize];
+  // An area's messages lie far apart in a packet of many conferences.
+  in.file.setReadAhead(false);
   for (const PlannedMessage& message : plan) {
     ParseResult parsed;
     if (!readMessageAt(in, message.headerAt, block, parsed) ||
