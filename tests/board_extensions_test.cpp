@@ -233,6 +233,17 @@ TEST_F(BoardExtensions, AnExtendedReplyPacketReadBackKeepsItsWholeFields) {
   EXPECT_TRUE(fs::exists(home / "WORK" / "REPLY.REF"));
 }
 
+namespace {
+
+// An article as a binary SOUP message file holds it: its big-endian length first.
+std::string binary(const std::string& article) {
+  const std::size_t n = article.size();
+  return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                     static_cast<char>(n)} + article;
+}
+
+}  // namespace
+
 // SOUP articles: a Latin-1 one by its Content-Type, a UTF-8 one that says
 // nothing, their identifiers kept for the archive of messages.
 TEST_F(BoardExtensions, LatinOneAndUtf8SoupArticlesAreStoredInCodePage437) {
@@ -242,11 +253,6 @@ TEST_F(BoardExtensions, LatinOneAndUtf8SoupArticlesAreStoredInCodePage437) {
                             "Un caf\xE9 \x96 s'il vous pla\xEEt \x80" "2\n";
   const std::string utf8 = "From: Zo\xC3\xAB <zoe@example.org>\nSubject: Re: Caf\xC3\xA9 au lait\n"
                            "Message-ID: <b@x>\nReferences: <z@x>\n <a@x>\nDate: Tue, 6 Jan 98 10:07:00\n\nMerci \xE2\x80\x94 \xC3\xA0 demain\n";
-  const auto binary = [](const std::string& article) {
-    const std::size_t n = article.size();
-    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                       static_cast<char>(n)} + article;
-  };
   zip({{"AREAS", "0000001\tfr.test\tBn\n"}, {"0000001.MSG", binary(latin) + binary(utf8)}}, "SOUP.ZIP");
   const ReaderRun run = runReader(home, "",
                                   loadScript("SOUP.ZIP") + "expect-title Kestrune Reader - Message Viewer\n" +
@@ -271,4 +277,41 @@ TEST_F(BoardExtensions, LatinOneAndUtf8SoupArticlesAreStoredInCodePage437) {
             "Newsgroups: fr.test\nTo: Andr\xC3\xA9 <andre@example.org>\nSubject: Caf\xC3\xA9 au lait \"today\"\n"
             "Date: 15 Jun 2024 10:20\nX-Newsreader: Kestrune Reader 1.5 for Windows\nMIME-Version: 1.0\n"
             "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n\nMerci\n");
+}
+
+// SOUP articles as mail programs send them today: bodies in base64 and
+// quoted-printable, names and subjects in encoded words. The bodies are
+// read in their charset after decoding; a multipart body and a non-text
+// one stay as they came.
+TEST_F(BoardExtensions, EncodedSoupBodiesAndHeaderWordsAreReadAsTheirText) {
+  const std::string base64 = "From: =?UTF-8?B?Wm/Dqw==?= <zoe@example.org>\nSubject: =?utf-8?q?Caf=C3=A9_au?= "
+                             "=?UTF-8?Q?_lait?=\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+                             "Content-Transfer-Encoding: base64\nDate: Tue, 6 Jan 98 10:07:00\n\n"
+                             "TWVyY2kg4oCUIMOgIGRl\nbWFpbgpMaW5lIHR3bw==\n";
+  const std::string quoted = "From: Andre <andre@example.org>\nSubject: =?ISO-8859-1?Q?=E9t=E9?= and more\n"
+                             "Content-Type: text/plain; charset=ISO-8859-1\nContent-Transfer-Encoding: Quoted-Printable\n"
+                             "Date: Mon, 5 Jan 98 10:07:00\n\nUn caf=E9 tr=E8s long qui conti=\nnue ici, 1+1=3D2 =\n"
+                             "et =XY reste\n";
+  const std::string multipart = "From: Bob <bob@example.org>\nSubject: =?x-unknown?Q?kept?=\n"
+                                "Content-Type: multipart/alternative; boundary=\"b\"\n"
+                                "Content-Transfer-Encoding: base64\nDate: Mon, 5 Jan 98 10:07:00\n\n--b\nTWVyY2k=\n--b--\n";
+  zip({{"AREAS", "0000001\tfr.test\tBn\n"}, {"0000001.MSG", binary(base64) + binary(quoted) + binary(multipart)}},
+      "SOUP.ZIP");
+  const ReaderRun run = runReader(home, "",
+                                  loadScript("SOUP.ZIP") + "expect-title Kestrune Reader - Message Viewer\n" +
+                                      "key Q\n" + deleteQuestion() + "key N\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<Stored> stored = readAreaFile(work("0.DAT"));
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].from, "Zo\x89 <zoe@example.org>");
+  EXPECT_EQ(stored[0].subject, "Caf\x82 au lait");
+  EXPECT_NE(stored[0].text.find("Content-Transfer-Encoding: base64\r"), std::string::npos) << stored[0].text;
+  EXPECT_NE(stored[0].text.find("\r\rMerci - \x85 demain\rLine two"), std::string::npos) << stored[0].text;
+  EXPECT_EQ(stored[0].text.find("TWVy"), std::string::npos) << stored[0].text;
+  EXPECT_EQ(stored[1].subject, "\x82t\x82 and more");
+  EXPECT_NE(stored[1].text.find("\r\rUn caf\x82 tr\x8As long qui continue ici, 1+1=2 et =XY reste\r"),
+            std::string::npos)
+      << stored[1].text;
+  EXPECT_EQ(stored[2].subject, "=?x-unknown?Q?kept?=");
+  EXPECT_NE(stored[2].text.find("\r\r--b\rTWVyY2k=\r--b--\r"), std::string::npos) << stored[2].text;
 }

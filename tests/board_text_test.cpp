@@ -10,6 +10,7 @@
 #include "packets/qwk/headers_dat.h"
 #include "packets/qwk/qwk_replies.h"
 #include "packets/qwk/qwke.h"
+#include "packets/soup/soup_charsets.h"
 #include "platform/charset.h"
 
 using namespace kestrune;
@@ -244,4 +245,26 @@ TEST(QwkeLines, TheFirstLineDecidesWhatTheMessageStepTakes) {
     EXPECT_EQ(m.messageId, c.messageId) << c.what;
     EXPECT_EQ(seen.qwke, c.qwke) << c.what;
   }
+}
+
+// Encoded words of mail and news headers: B and Q, blanks between two words
+// dropped and other blanks kept, a charset this program does not read or a
+// word that is not one left as it stands, never a control byte made.
+TEST(HeaderWords, EncodedWordsBecomeTheirTextAndNothingElseChanges) {
+  struct Case {
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {"=?UTF-8?B?Wm/Dqw==?=", "Zo\x89"},
+      {"=?utf-8?q?Caf=C3=A9_au?= =?UTF-8?Q?_lait?=", "Caf\x82 au lait"},
+      {"Re: =?ISO-8859-1?Q?=E9t=E9?=  and more", "Re: \x82t\x82  and more"},
+      {"=?iso-8859-1*fr?q?d=E9j=E0?=", "d\x82j\x85"},
+      {"=?x-unknown?Q?kept?= as it is", "=?x-unknown?Q?kept?= as it is"},
+      {"=?UTF-8?X?z?= =?UTF-8?Q?no end", "=?UTF-8?X?z?= =?UTF-8?Q?no end"},
+      {"=?UTF-8?Q?with space?=", "=?UTF-8?Q?with space?="},
+      {"=?us-ascii?Q?a=01b=0Dc?=", "a b c"},
+      {"plain = text ?= here", "plain = text ?= here"},
+      {"=?UTF-8?B?4oKs?==?UTF-8?Q?x?=", "EURx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodedHeaderWords(c.value), c.shown) << c.value;
 }

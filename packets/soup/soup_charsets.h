@@ -5,6 +5,10 @@
 //                 Windows-1252) or US-ASCII; without one the text is
 //                 UTF-8 when it is valid UTF-8 and not ASCII, else taken
 //                 as it stands
+//   Content-Transfer-Encoding
+//                 base64 or quoted-printable: the body of a text/* (or
+//                 untyped) message is decoded before its charset is read;
+//                 multipart and other bodies stay as they stand
 //   Message-ID    the article's identifier
 //   References    the identifiers of the thread; the last is the article
 //                 it answers (In-Reply-To when there is no References)
@@ -19,6 +23,10 @@ namespace kestrune {
 // its character set, lines kept as they are; gives the set's name, empty
 // for text taken as it stands.
 std::string convertSoupArticle();
+// A header value with its encoded words ("=?charset?B?...?=", "?Q?", in a
+// charset this program reads) as code page 437 text; blanks between two
+// encoded words go, anything else stays as it is.
+std::string decodedHeaderWords(const std::string& value);
 // The current message's Message-ID and the identifier it answers.
 void soupIdentifiers(std::string& messageId, std::string& inReplyTo);
 // The article's bytes as a reply packet carries them: code page 437, or

@@ -476,23 +476,28 @@ void parseMailHeaders(std::string& newsgroup, std::string& toName, std::string& 
   time = 0;
   messageBase.header.status = 0;
   std::string fromAddress, senderName, senderAddress, replyAddress, name, address;
+  // Names and subjects in other character sets come as encoded words.
+  const bool decode = readBoardExtensions();
+  const auto shown = [decode](const std::string& text) { return decode ? decodedHeaderWords(text) : text; };
   for (const HeaderField& field : headerFields()) {
     const std::string& key = field.key;
     const std::string& value = field.value;
     if (key == "FROM") {
       splitAddress(value, fromName, fromAddress);
+      fromName = shown(fromName);
     } else if (key == "SENDER") {
       splitAddress(value, senderName, senderAddress);
+      senderName = shown(senderName);
     } else if (key == "REPLY-TO" && value.find('@') != kNotFound) {
       splitAddress(value, name, replyAddress);
     } else if (key == "NEWSGROUPS") {
       newsgroup = trimmed(value.substr(0, value.find(',')));
     } else if (key == "SUBJECT") {
-      subject = value;
+      subject = shown(value);
       cleanSubject(subject);
     } else if (key == "TO") {
       splitAddress(value, name, address);
-      toName = joinedAddress(name, address);
+      toName = joinedAddress(shown(name), address);
     } else if (key == "DATE") {
       parseMailDate(value, date, time);
     }
