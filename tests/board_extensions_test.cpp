@@ -280,9 +280,9 @@ TEST_F(BoardExtensions, LatinOneAndUtf8SoupArticlesAreStoredInCodePage437) {
 }
 
 // SOUP articles as mail programs send them today: bodies in base64 and
-// quoted-printable, names and subjects in encoded words. The bodies are
-// read in their charset after decoding; a multipart body and a non-text
-// one stay as they came.
+// quoted-printable, names and subjects in encoded words, multipart bodies
+// of alternatives and attachments. Each text is read in its own charset
+// after decoding; what is not text is named on a line of its own.
 TEST_F(BoardExtensions, EncodedSoupBodiesAndHeaderWordsAreReadAsTheirText) {
   const std::string base64 = "From: =?UTF-8?B?Wm/Dqw==?= <zoe@example.org>\nSubject: =?utf-8?q?Caf=C3=A9_au?= "
                              "=?UTF-8?Q?_lait?=\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
@@ -292,9 +292,16 @@ TEST_F(BoardExtensions, EncodedSoupBodiesAndHeaderWordsAreReadAsTheirText) {
                              "Content-Type: text/plain; charset=ISO-8859-1\nContent-Transfer-Encoding: Quoted-Printable\n"
                              "Date: Mon, 5 Jan 98 10:07:00\n\nUn caf=E9 tr=E8s long qui conti=\nnue ici, 1+1=3D2 =\n"
                              "et =XY reste\n";
-  const std::string multipart = "From: Bob <bob@example.org>\nSubject: =?x-unknown?Q?kept?=\n"
-                                "Content-Type: multipart/alternative; boundary=\"b\"\n"
-                                "Content-Transfer-Encoding: base64\nDate: Mon, 5 Jan 98 10:07:00\n\n--b\nTWVyY2k=\n--b--\n";
+  const std::string multipart =
+      "From: Bob <bob@example.org>\nSubject: =?x-unknown?Q?kept?=\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed;\n boundary=\"outer\"\nDate: Mon, 5 Jan 98 10:07:00\n\nThis is a MIME message.\n"
+      "--outer\nContent-Type: multipart/alternative; boundary=alt\n\n"
+      "--alt\nContent-Type: text/plain; charset=ISO-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "Voil=E0 le rapport.\n--alt\nContent-Type: text/html\n\n<p>Voil&agrave;</p>\n--alt--\n"
+      "--outer\nContent-Type: application/pdf; name=\"report.pdf\"\nContent-Disposition: attachment; "
+      "filename=\"report.pdf\"\nContent-Transfer-Encoding: base64\n\nJVBERi0x\n"
+      "--outer\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n\n-- \nBob \xE2\x80\x94 sig\n"
+      "--outer--\nthe epilogue\n";
   zip({{"AREAS", "0000001\tfr.test\tBn\n"}, {"0000001.MSG", binary(base64) + binary(quoted) + binary(multipart)}},
       "SOUP.ZIP");
   const ReaderRun run = runReader(home, "",
@@ -313,5 +320,11 @@ TEST_F(BoardExtensions, EncodedSoupBodiesAndHeaderWordsAreReadAsTheirText) {
             std::string::npos)
       << stored[1].text;
   EXPECT_EQ(stored[2].subject, "=?x-unknown?Q?kept?=");
-  EXPECT_NE(stored[2].text.find("\r\r--b\rTWVyY2k=\r--b--\r"), std::string::npos) << stored[2].text;
+  // The plain alternative, the attachment named, the signature part.
+  EXPECT_NE(stored[2].text.find("Date: Mon, 5 Jan 98 10:07:00\r\rVoil\x85 le rapport.\r"
+                                "[Attachment not shown: report.pdf, APPLICATION/PDF, 6 bytes]\r\r-- \rBob - sig\r"),
+            std::string::npos)
+      << stored[2].text;
+  for (const char* gone : {"<p>", "JVBERi0x", "epilogue", "--outer", "This is a MIME"})
+    EXPECT_EQ(stored[2].text.find(gone), std::string::npos) << gone;
 }

@@ -145,41 +145,215 @@ std::string quotedPrintableLine(std::string_view line, bool& softBreak) {
   return out;
 }
 
-// A single-part text body sent as base64 or quoted-printable becomes its
-// bytes, in place: the header lines stay as they came. Multipart bodies and
-// other types stay as they stand.
-void decodeTransferEncoding(const std::vector<Field>& fields) {
+// Quoted-printable text of LF (or CR LF) lines as its bytes.
+std::string quotedPrintableBytes(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    std::string_view line = text.substr(at, (lf == std::string_view::npos ? text.size() : lf) - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    bool softBreak = false;
+    out += quotedPrintableLine(line, softBreak);
+    if (!softBreak && lf != std::string_view::npos) out += '\n';
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
+  }
+  return out;
+}
+
+std::string transferDecoded(std::string_view body, const std::string& encoding) {
+  if (encoding == "BASE64") return base64Bytes(body);
+  if (encoding == "QUOTED-PRINTABLE") return quotedPrintableBytes(body);
+  return std::string(body);
+}
+
+// The value of a parameter of a header value (boundary=, name=, ...),
+// quotes taken off; empty without it.
+std::string parameterOf(const std::string& value, std::string_view name) {
+  const std::string upper = upperText(value);
+  std::size_t at = 0;
+  while ((at = upper.find(upperText(std::string(name)) + "=", at)) != std::string::npos) {
+    const bool starts = at == 0 || upper[at - 1] == ';' || upper[at - 1] == ' ' || upper[at - 1] == '\t';
+    at += name.size() + 1;
+    if (!starts) continue;
+    if (at < value.size() && value[at] == '"') {
+      const std::size_t close = value.find('"', at + 1);
+      return value.substr(at + 1, (close == std::string::npos ? value.size() : close) - at - 1);
+    }
+    return trimBlanks(value.substr(at, value.find(';', at) - at));
+  }
+  return {};
+}
+
+// A part of a message: its header fields and its body, from bytes of LF
+// (or CR LF) lines.
+struct Part {
+  std::vector<Field> fields;
+  std::string_view body;
+};
+
+Part partOf(std::string_view bytes) {
+  Part part;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', at);
+    std::string_view line = bytes.substr(at, (lf == std::string_view::npos ? bytes.size() : lf) - at);
+    at = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;
+    if ((line.front() == ' ' || line.front() == '\t') && !part.fields.empty()) {
+      part.fields.back().value += " " + std::string(blanksTrimmed(line));
+      continue;
+    }
+    const std::size_t colon = line.find(':');
+    // A part that begins with text and no header lines is all body.
+    if (colon == std::string_view::npos) {
+      part.fields.clear();
+      part.body = bytes;
+      return part;
+    }
+    part.fields.push_back({upperText(std::string(blanksTrimmed(line.substr(0, colon)))),
+                           std::string(blanksTrimmed(line.substr(colon + 1)))});
+  }
+  part.body = bytes.substr(at);
+  return part;
+}
+
+// The type of a Content-Type value, upper-cased, without its parameters;
+// text/plain when there is none.
+std::string mediaType(const std::string& contentType) {
+  const std::string type = upperText(trimBlanks(contentType.substr(0, contentType.find(';'))));
+  return type.empty() ? "TEXT/PLAIN" : type;
+}
+
+// Bytes in the charset a label names, else UTF-8 when they are valid UTF-8,
+// else as they stand, as code page 437. shown: the set's name, when any.
+std::string cp437Text(const std::string& bytes, const std::string& label, std::string& shown) {
+  platform::Charset charset = platform::Charset::Cp437;
+  const bool named = !label.empty() && platform::charsetOfLabel(label, charset);
+  if (named && charset == platform::Charset::Ascii && !platform::isAscii(bytes)) charset = platform::Charset::Cp437;
+  if (charset == platform::Charset::Cp437 && !platform::isAscii(bytes) && platform::isValidUtf8(bytes))
+    charset = platform::Charset::Utf8;
+  if (charset == platform::Charset::Cp437) {
+    if (shown.empty() && !named && !label.empty()) shown = label;
+    return bytes;
+  }
+  if (shown.empty()) shown = platform::charsetName(charset);
+  return platform::toCp437(bytes, charset);
+}
+
+// Multipart bodies nest this deep at most; deeper ones show as they came.
+constexpr int kMaxPartDepth = 8;
+
+// The parts between the boundary's delimiter lines; none when the body has
+// no delimiter line.
+std::vector<std::string_view> partsOf(std::string_view body, const std::string& boundary) {
+  std::vector<std::string_view> parts;
+  const std::string delimiter = "--" + boundary;
+  std::size_t at = 0, partAt = std::string_view::npos;
+  while (at < body.size()) {
+    const std::size_t lf = body.find('\n', at);
+    const std::size_t next = lf == std::string_view::npos ? body.size() : lf + 1;
+    std::string_view line = body.substr(at, next - at);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    if (line.size() >= delimiter.size() && line.compare(0, delimiter.size(), delimiter) == 0) {
+      const std::string_view rest = line.substr(delimiter.size());
+      if (rest.empty() || rest == "--") {
+        if (partAt != std::string_view::npos) parts.push_back(body.substr(partAt, at - partAt));
+        if (rest == "--") return parts;
+        partAt = next;
+      }
+    }
+    at = next;
+  }
+  if (partAt != std::string_view::npos) parts.push_back(body.substr(partAt));
+  return parts;
+}
+
+void appendPart(const Part& part, int depth, std::string& out, std::string& shown);
+
+void appendParts(std::string_view body, const std::string& contentType, int depth, std::string& out,
+                 std::string& shown) {
+  const std::vector<std::string_view> parts = partsOf(body, parameterOf(contentType, "boundary"));
+  if (parts.empty() || depth >= kMaxPartDepth) {
+    out += cp437Text(std::string(body), "", shown);
+    return;
+  }
+  if (mediaType(contentType) == "MULTIPART/ALTERNATIVE") {
+    // One of them, the plain text when there is one.
+    std::size_t chosen = 0;
+    for (std::size_t i = parts.size(); i-- > 0;) {
+      if (mediaType(headerValue(partOf(parts[i]).fields, "CONTENT-TYPE")) == "TEXT/PLAIN") chosen = i;
+    }
+    appendPart(partOf(parts[chosen]), depth + 1, out, shown);
+    return;
+  }
+  for (const std::string_view p : parts) appendPart(partOf(p), depth + 1, out, shown);
+}
+
+void appendPart(const Part& part, int depth, std::string& out, std::string& shown) {
+  const std::string contentType = headerValue(part.fields, "CONTENT-TYPE");
+  const std::string type = mediaType(contentType);
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  if (type.compare(0, 10, "MULTIPART/") == 0) {
+    appendParts(part.body, contentType, depth, out, shown);
+    return;
+  }
+  const std::string encoding = upperText(trimBlanks(headerValue(part.fields, "CONTENT-TRANSFER-ENCODING")));
+  const std::string bytes = transferDecoded(part.body, encoding);
+  const std::string disposition = headerValue(part.fields, "CONTENT-DISPOSITION");
+  std::string name = parameterOf(disposition, "filename");
+  if (name.empty()) name = parameterOf(contentType, "name");
+  const bool attached = upperText(trimBlanks(disposition.substr(0, disposition.find(';')))) == "ATTACHMENT";
+  if (type.compare(0, 5, "TEXT/") == 0 && !(attached && !name.empty())) {
+    if (!out.empty() && out.compare(out.size() - std::min<std::size_t>(out.size(), 2), 2, "\n\n") != 0) out += '\n';
+    out += cp437Text(bytes, parameterOf(contentType, "charset"), shown);
+    return;
+  }
+  // What cannot be read here is named, never passed over unsaid.
+  std::string unused;
+  const std::string shownName = name.empty() ? std::string() : decodedHeaderWords(cp437Text(name, "", unused));
+  out += "[Attachment not shown: " + (shownName.empty() ? std::string() : shownName + ", ") + type + ", " +
+         std::to_string(bytes.size()) + " bytes]\n";
+}
+
+// The body of the current message as its bytes: a text body sent as base64
+// or quoted-printable decoded; a multipart body as its text parts (the
+// plain one of alternatives) in code page 437, each by its own charset, and
+// a line naming each part that is not text. The header lines stay as they
+// came. True when the text is code page 437 already; shown then names the
+// charset of its first text part.
+bool decodeMimeBody(const std::vector<Field>& fields, std::string& shown) {
+  const std::string contentType = headerValue(fields, "CONTENT-TYPE");
+  const std::string type = mediaType(contentType);
   const std::string encoding = upperText(trimBlanks(headerValue(fields, "CONTENT-TRANSFER-ENCODING")));
-  const bool base64 = encoding == "BASE64";
-  if (!base64 && encoding != "QUOTED-PRINTABLE") return;
-  const std::string type = upperText(trimBlanks(headerValue(fields, "CONTENT-TYPE")));
-  if (!type.empty() && type.compare(0, 5, "TEXT/") != 0) return;
+  const bool multipart = type.compare(0, 10, "MULTIPART/") == 0 && !parameterOf(contentType, "boundary").empty();
+  const bool encoded = type.compare(0, 5, "TEXT/") == 0 && (encoding == "BASE64" || encoding == "QUOTED-PRINTABLE");
+  if (!multipart && !encoded) return false;
   SoupReader& r = soupReader;
   std::size_t blank = 0;
   while (blank < r.lines.size() && r.lines[blank].length != 0) ++blank;
-  if (blank == r.lines.size()) return;
-  // The message again as the packet's lines were, the body decoded.
-  std::string bytes;
-  for (std::size_t i = 0; i <= blank; ++i) {
-    bytes.append(r.text, static_cast<std::size_t>(r.lines[i].offset), static_cast<std::size_t>(r.lines[i].length));
-    bytes += '\n';
+  if (blank == r.lines.size()) return false;
+  // The message again as the packet's lines were.
+  std::string head, body;
+  for (std::size_t i = 0; i < r.lines.size(); ++i) {
+    std::string& to = i <= blank ? head : body;
+    to.append(r.text, static_cast<std::size_t>(r.lines[i].offset), static_cast<std::size_t>(r.lines[i].length));
+    to += '\n';
   }
-  const auto bodyAt = static_cast<std::size_t>(r.lines[blank].offset + 1);
-  const std::string_view body = std::string_view(r.text).substr(std::min(bodyAt, r.text.size()));
-  if (base64) {
-    bytes += base64Bytes(body);
-  } else {
-    std::size_t at = 0;
-    while (at < body.size()) {
-      const std::size_t cr = body.find('\r', at);
-      const std::size_t end = cr == std::string_view::npos ? body.size() : cr;
-      bool softBreak = false;
-      bytes += quotedPrintableLine(body.substr(at, end - at), softBreak);
-      if (!softBreak && cr != std::string_view::npos) bytes += '\n';
-      at = end + 1;
-    }
+  const std::size_t tail = r.lines.empty() ? 0 : static_cast<std::size_t>(r.lines.back().offset + r.lines.back().length + 1);
+  if (tail < r.text.size()) body.append(r.text, tail, std::string::npos);
+  if (!multipart) {
+    takeSoupMessage(head + transferDecoded(body, encoding));
+    return false;
   }
-  takeSoupMessage(bytes);
+  std::string text;
+  appendParts(body, contentType, 0, text, shown);
+  std::string unused;
+  takeSoupMessage(cp437Text(head, "", unused) + text);
+  return true;
 }
 
 // ---- Encoded words in header values -------------------------------------------
@@ -234,7 +408,8 @@ std::string lastIdentifier(const std::string& references) {
 std::string convertSoupArticle() {
   SoupReader& r = soupReader;
   const std::vector<Field> fields = articleHeaders();
-  decodeTransferEncoding(fields);
+  std::string shown;
+  if (decodeMimeBody(fields, shown)) return shown;
   const std::string label = charsetParameter(headerValue(fields, "CONTENT-TYPE"));
   platform::Charset charset = platform::Charset::Cp437;
   const bool named = !label.empty() && platform::charsetOfLabel(label, charset);

@@ -7,8 +7,13 @@
 //                 as it stands
 //   Content-Transfer-Encoding
 //                 base64 or quoted-printable: the body of a text/* (or
-//                 untyped) message is decoded before its charset is read;
-//                 multipart and other bodies stay as they stand
+//                 untyped) message is decoded before its charset is read
+//   Content-Type  multipart/* with a boundary: the text parts in order,
+//                 each decoded and read in its own charset (of
+//                 multipart/alternative only the text/plain one, else the
+//                 first); each other part, or a text part attached with a
+//                 file name, as one line "[Attachment not shown: NAME,
+//                 TYPE, SIZE bytes]"; nested up to 8 deep
 //   Message-ID    the article's identifier
 //   References    the identifiers of the thread; the last is the article
 //                 it answers (In-Reply-To when there is no References)
