@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
   kestrune::resetDirectories();
 
   std::printf("archive: %d messages, loaded in packets of %d (median load %.2f s)\n", total, perPacket, median(loads));
+  // Whether a load slows down as the archive it adds to grows.
+  std::printf("loads in turn:     ");
+  for (const double seconds : loads) std::printf(" %.2f", seconds);
+  std::printf(" s\n");
   std::vector<kestrune::ArchiveHit> hits;
   // The loads leave their words to the first search.
   std::printf("first search (indexes the words of the loads): %.2f s\n",
