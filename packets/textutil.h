@@ -34,6 +34,9 @@ void readTextBytes(platform::FileChannel& channel, std::int32_t& count, MemBlock
 // Removes trailing NULs and any number of leading "Re:" prefixes.
 void cleanSubject(std::string& subject);
 
+// The value of a hexadecimal digit, either case; -1 for any other byte.
+int hexDigitValue(char c);
+
 // A date (MM-DD-YY, MM/DD/YYYY, DD Mon YYYY, day first when the month would
 // be over 12) and an optional HH:MM time; today's date where none is found.
 void parseDateTime(const std::string& text, PackedDate& date, PackedTime& time);

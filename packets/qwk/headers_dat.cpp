@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "packets/textutil.h"
+
 namespace kestrune {
 
 namespace {
@@ -32,7 +34,7 @@ std::int64_t sectionOffset(std::string_view line) {
   if (digits.empty()) return -1;
   std::int64_t value = 0;
   for (char c : digits) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int digit = hexDigitValue(c);
     if (digit < 0) return -1;
     value = value * 16 + digit;
     if (value > kMaxSectionOffset) return -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "packets/soup/soup_import.h"
+#include "packets/textutil.h"
 #include "platform/charset.h"
 #include "platform/cp437.h"
 #include "screen/text.h"
@@ -20,6 +21,21 @@ struct Field {
   std::string key, value;  // key upper-cased
 };
 
+// One non-empty header line into fields: a field, or the continuation of
+// the last one when it begins with a blank. False for a line that is
+// neither.
+bool takeHeaderLine(std::string_view line, std::vector<Field>& fields) {
+  if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
+    fields.back().value += " " + std::string(blanksTrimmed(line));
+    return true;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  fields.push_back({upperText(std::string(blanksTrimmed(line.substr(0, colon)))),
+                    std::string(blanksTrimmed(line.substr(colon + 1)))});
+  return true;
+}
+
 // The header lines of the current message, unfolded.
 std::vector<Field> articleHeaders() {
   const SoupReader& r = soupReader;
@@ -27,14 +43,7 @@ std::vector<Field> articleHeaders() {
   for (const SoupLine& entry : r.lines) {
     const std::string_view line(r.text.data() + entry.offset, static_cast<std::size_t>(entry.length));
     if (line.empty()) break;
-    if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
-      fields.back().value += " " + std::string(blanksTrimmed(line));
-      continue;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    fields.push_back({upperText(std::string(blanksTrimmed(line.substr(0, colon)))),
-                      std::string(blanksTrimmed(line.substr(colon + 1)))});
+    takeHeaderLine(line, fields);
   }
   return fields;
 }
@@ -78,13 +87,6 @@ void convertLines(platform::Charset from) {
 }
 
 // ---- Transfer encodings ------------------------------------------------------
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 int base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -133,8 +135,8 @@ std::string quotedPrintableLine(std::string_view line, bool& softBreak) {
   std::string out;
   out.reserve(line.size());
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const int high = line[i] == '=' && i + 2 < line.size() ? hexValue(line[i + 1]) : -1;
-    const int low = high >= 0 ? hexValue(line[i + 2]) : -1;
+    const int high = line[i] == '=' && i + 2 < line.size() ? hexDigitValue(line[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigitValue(line[i + 2]) : -1;
     if (low >= 0) {
       out += static_cast<char>(high << 4 | low);
       i += 2;
@@ -202,19 +204,12 @@ Part partOf(std::string_view bytes) {
     at = lf == std::string_view::npos ? bytes.size() : lf + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) break;
-    if ((line.front() == ' ' || line.front() == '\t') && !part.fields.empty()) {
-      part.fields.back().value += " " + std::string(blanksTrimmed(line));
-      continue;
-    }
-    const std::size_t colon = line.find(':');
     // A part that begins with text and no header lines is all body.
-    if (colon == std::string_view::npos) {
+    if (!takeHeaderLine(line, part.fields)) {
       part.fields.clear();
       part.body = bytes;
       return part;
     }
-    part.fields.push_back({upperText(std::string(blanksTrimmed(line.substr(0, colon)))),
-                           std::string(blanksTrimmed(line.substr(colon + 1)))});
   }
   part.body = bytes.substr(at);
   return part;
